@@ -1,0 +1,31 @@
+#pragma once
+// The host's open database connection, as the plug-ins see it.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/object.h"
+#include "database/recordset.h"
+
+namespace tally::db {
+
+class Connection : public Object {
+ public:
+  // The text the connection was opened with: "sqlite:PATH" or "odbc:DSN=...;..." style,
+  // written the way a provider test can read (Provider=SQLite / Provider=MSDASQL;Driver=...).
+  virtual std::string ConnectionString() const = 0;
+
+  // Runs one statement; '?' placeholders take params in order. A failing statement throws
+  // Error with the database's native code and message.
+  virtual Recordset Execute(std::string_view sql, const std::vector<Variant>& params = {}) = 0;
+
+  // "sqlite", "odbc"
+  virtual std::string DriverName() const = 0;
+};
+
+// Opens "sqlite:PATH" or "odbc:CONNECTION-STRING". readOnly as the host opens it.
+std::shared_ptr<Connection> OpenConnection(const std::string& spec, bool readOnly = true);
+
+}  // namespace tally::db
