@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ std::filesystem::path RegistryFilePath();
 // Writes (or replaces) the lines for these ProgIDs with the library's path; removes them.
 void RegisterLibrary(const std::vector<std::string>& progIds, const std::filesystem::path& library);
 void UnregisterLibrary(const std::vector<std::string>& progIds);
+
+// The library the registry file names for progId (matched without regard to letter case).
+std::optional<std::filesystem::path> RegisteredLibrary(const std::string& progId);
 
 // The path of the shared library that holds the given address (for self-registration).
 std::filesystem::path LibraryPathOf(const void* address);

@@ -54,6 +54,7 @@ class Recordset {
  private:
   friend class Field;
   std::vector<std::string> columns_;
+  std::vector<std::string> foldedColumns_;  // lower-case ASCII, for name lookups
   std::vector<std::vector<Variant>> rows_;
   size_t position_ = 0;
 };

@@ -1,0 +1,237 @@
+// The component registry file: one "ProgID=absolute library path" line per ProgID. Other
+// lines (comments, blank lines, entries of other programs) are kept as they stand. Updates
+// hold a lock beside the file and replace it by rename, so readers never see half a file.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+
+namespace tally {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPathFileAccessError = 75;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ThrowFileError(const std::string& what, const fs::path& path, int error) {
+  throw Error(kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +
+                                        "': " + std::strerror(error));
+}
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string TrimmedLine(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return std::string(line);
+}
+
+struct Entry {
+  std::string progId;
+  std::string path;
+};
+
+// The ProgID and path of an entry line; nullopt for comments and anything else.
+std::optional<Entry> ParseLine(const std::string& line) {
+  const std::string t = TrimmedLine(line);
+  if (t.empty() || t.front() == '#' || t.front() == ';') return std::nullopt;
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  Entry e{TrimmedLine(std::string_view(t).substr(0, eq)),
+          TrimmedLine(std::string_view(t).substr(eq + 1))};
+  if (e.progId.empty()) return std::nullopt;
+  return e;
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return lines;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) ThrowFileError("cannot read the component registry", file, errno);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void CheckProgId(const std::string& progId) {
+  const bool bad = progId.empty() || progId.find_first_of("=\r\n#;") != std::string::npos ||
+                   TrimmedLine(progId) != progId;
+  if (bad) {
+    throw Error(errc::kInvalidArgument,
+                "Invalid procedure call or argument: ProgID '" + progId + "' cannot be registered");
+  }
+}
+
+// Holds an exclusive lock on "<registry>.lock" for the duration of an update.
+class RegistryLock {
+ public:
+  explicit RegistryLock(const fs::path& registry)
+      : fd_(::open((registry.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_.Get() < 0) ThrowFileError("cannot lock the component registry", registry, errno);
+    while (::flock(fd_.Get(), LOCK_EX) != 0) {
+      if (errno != EINTR) ThrowFileError("cannot lock the component registry", registry, errno);
+    }
+  }
+
+ private:
+  FileDescriptor fd_;
+};
+
+void WriteAtomically(const fs::path& file, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) content += line + "\n";
+
+  std::string temp = file.string() + ".XXXXXX";
+  FileDescriptor fd(::mkstemp(temp.data()));
+  if (fd.Get() < 0) ThrowFileError("cannot write the component registry", file, errno);
+  const char* data = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd.Get(), data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      ThrowFileError("cannot write the component registry", file, error);
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::fchmod(fd.Get(), 0644);
+  if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0 ||
+      ::rename(temp.c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ThrowFileError("cannot write the component registry", file, error);
+  }
+}
+
+template <class Change>
+void UpdateRegistry(Change change) {
+  const fs::path file = RegistryFilePath();
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) ThrowFileError("cannot create the folder of the component registry", file, ec.value());
+  RegistryLock lock(file);
+  std::vector<std::string> lines = ReadLines(file);
+  change(lines);
+  WriteAtomically(file, lines);
+}
+
+// Removes the entry lines of these ProgIDs; other lines stay in place.
+void RemoveEntries(std::vector<std::string>& lines, const std::vector<std::string>& progIds) {
+  std::vector<std::string> folded;
+  for (const auto& id : progIds) folded.push_back(Folded(id));
+  std::erase_if(lines, [&](const std::string& line) {
+    const auto entry = ParseLine(line);
+    if (!entry) return false;
+    const std::string id = Folded(entry->progId);
+    for (const auto& f : folded) {
+      if (f == id) return true;
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+fs::path RegistryFilePath() {
+  if (const char* explicit_file = std::getenv("TALLY_REGISTRY"); explicit_file && *explicit_file) {
+    return fs::absolute(explicit_file);
+  }
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+    return fs::path(config) / "tally" / "components.reg";
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  if (!home || !*home) {
+    throw Error(errc::kPathNotFound,
+                "Path not found: no home folder for the component registry (set TALLY_REGISTRY)");
+  }
+  return fs::path(home) / ".config" / "tally" / "components.reg";
+}
+
+void RegisterLibrary(const std::vector<std::string>& progIds, const fs::path& library) {
+  for (const auto& id : progIds) CheckProgId(id);
+  const fs::path absolute = fs::absolute(library).lexically_normal();
+  if (absolute.string().find_first_of("\r\n") != std::string::npos) {
+    throw Error(errc::kInvalidArgument,
+                "Invalid procedure call or argument: library path has a line break");
+  }
+  UpdateRegistry([&](std::vector<std::string>& lines) {
+    RemoveEntries(lines, progIds);
+    for (const auto& id : progIds) lines.push_back(id + "=" + absolute.string());
+  });
+}
+
+void UnregisterLibrary(const std::vector<std::string>& progIds) {
+  if (!fs::exists(RegistryFilePath())) return;
+  UpdateRegistry([&](std::vector<std::string>& lines) { RemoveEntries(lines, progIds); });
+}
+
+std::optional<fs::path> RegisteredLibrary(const std::string& progId) {
+  const std::string wanted = Folded(progId);
+  std::optional<fs::path> found;
+  for (const auto& line : ReadLines(RegistryFilePath())) {
+    const auto entry = ParseLine(line);
+    if (entry && Folded(entry->progId) == wanted) found = fs::path(entry->path);
+  }
+  return found;
+}
+
+fs::path LibraryPathOf(const void* address) {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) {
+    throw Error(errc::kFileNotFound, "File not found: no shared library holds the given address");
+  }
+  std::error_code ec;
+  fs::path path = fs::canonical(info.dli_fname, ec);
+  if (ec) path = fs::absolute(info.dli_fname).lexically_normal();
+  return path;
+}
+
+}  // namespace tally

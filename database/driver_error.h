@@ -1,0 +1,22 @@
+#pragma once
+// Errors of the database drivers: the database's own code and message, with the statement.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "automation/error.h"
+
+namespace tally::db {
+
+// The generic failure number of the classic data library, for drivers that give no code.
+inline constexpr int32_t kUnspecifiedFailure = -2147467259;  // 0x80004005
+
+// The first 200 characters of a statement (cut at a character boundary, "..." when cut).
+std::string StatementExcerpt(std::string_view sql);
+
+// message + " (statement: " + excerpt + ")", raised with the driver's number.
+[[noreturn]] void ThrowStatementError(int32_t number, const std::string& message,
+                                      std::string_view sql, const std::string& source);
+
+}  // namespace tally::db

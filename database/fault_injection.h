@@ -1,0 +1,27 @@
+#pragma once
+// Fault injection for tests of the layers above: make the N-th statement fail the way a
+// driver fails when the database goes away in the middle of a report.
+
+#include <string_view>
+
+namespace tally::db {
+
+// From now on, the n-th Execute on any connection (1 = the next one) and the count - 1
+// after it throw a driver error instead of running. n <= 0 disarms.
+void FailStatementsAfter(int n, int count = 1);
+void ResetStatementFaults();
+
+// Arms a fault for one scope and disarms it when the scope ends.
+class ScopedStatementFault {
+ public:
+  explicit ScopedStatementFault(int n, int count = 1) { FailStatementsAfter(n, count); }
+  ScopedStatementFault(const ScopedStatementFault&) = delete;
+  ScopedStatementFault& operator=(const ScopedStatementFault&) = delete;
+  ~ScopedStatementFault() { ResetStatementFaults(); }
+};
+
+// Called by each driver at the start of Execute: throws the injected error when due.
+// driver is "sqlite" or "odbc"; the error looks like that driver's own.
+void CheckStatementFault(std::string_view driver, std::string_view sql);
+
+}  // namespace tally::db

@@ -1,0 +1,98 @@
+#include "database/recordset.h"
+
+#include "automation/error.h"
+
+namespace tally::db {
+
+namespace {
+
+constexpr int32_t kNoCurrentRecord = 3021;
+constexpr int32_t kItemNotFound = 3265;
+
+// Column names are matched the way the classic data library does: ASCII letters without
+// regard to case, everything else byte for byte.
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+[[noreturn]] void ThrowNoCurrentRecord() {
+  throw Error(kNoCurrentRecord,
+              "Either BOF or EOF is True, or the current record has been deleted. Requested "
+              "operation requires a current record.");
+}
+
+[[noreturn]] void ThrowItemNotFound(const std::string& what) {
+  throw Error(kItemNotFound,
+              "Item cannot be found in the collection corresponding to the requested name or "
+              "ordinal: " +
+                  what);
+}
+
+}  // namespace
+
+const std::string& Field::Name() const { return owner_->columns_.at(column_); }
+
+const Variant& Field::Value() const {
+  if (owner_->AtEnd()) ThrowNoCurrentRecord();
+  return owner_->rows_[owner_->position_][column_];
+}
+
+Field Fields::Item(std::string_view name) const {
+  const int index = owner_->ColumnIndex(name);
+  if (index < 0) ThrowItemNotFound("'" + std::string(name) + "'");
+  return Field(owner_, static_cast<size_t>(index));
+}
+
+Field Fields::Item(size_t index) const {
+  if (index >= owner_->ColumnNames().size()) {
+    ThrowItemNotFound("column " + std::to_string(index) + " of " +
+                      std::to_string(owner_->ColumnNames().size()));
+  }
+  return Field(owner_, index);
+}
+
+size_t Fields::Count() const { return owner_->ColumnNames().size(); }
+
+Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {
+  foldedColumns_.reserve(columns_.size());
+  for (const auto& name : columns_) foldedColumns_.push_back(Folded(name));
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (rows_[r].size() != columns_.size()) {
+      throw Error(errc::kInvalidArgument,
+                  "Invalid procedure call or argument: row " + std::to_string(r) + " has " +
+                      std::to_string(rows_[r].size()) + " values for " +
+                      std::to_string(columns_.size()) + " columns");
+    }
+  }
+}
+
+void Recordset::MoveNext() {
+  if (AtEnd()) ThrowNoCurrentRecord();
+  ++position_;
+}
+
+int Recordset::ColumnIndex(std::string_view name) const {
+  const std::string wanted = Folded(name);
+  // The first of equal names wins, as with joined tables that share a column name.
+  for (size_t i = 0; i < foldedColumns_.size(); ++i) {
+    if (foldedColumns_[i] == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const Variant& Recordset::At(size_t row, size_t column) const {
+  if (row >= rows_.size() || column >= columns_.size()) {
+    throw Error(errc::kSubscriptOutOfRange,
+                "Subscript out of range: row " + std::to_string(row) + ", column " +
+                    std::to_string(column) + " of " + std::to_string(rows_.size()) + " x " +
+                    std::to_string(columns_.size()));
+  }
+  return rows_[row][column];
+}
+
+}  // namespace tally::db

@@ -1,0 +1,148 @@
+#include "frame/kq.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cctype>
+
+#include "automation/calendar.h"
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "frame/qt_dialogs.h"
+#include "frame/tallysheet_window.h"
+#include "hostkit/components.h"
+
+namespace tally::frame {
+
+namespace {
+
+constexpr int32_t kWrongArgumentCount = 450;
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+bool MonthlyLeaversRule(std::string_view loweredTable) {
+  return loweredTable == "dimattenresult";
+}
+
+bool SummaryLeaversRule(std::string_view loweredTable) {
+  return loweredTable.substr(0, 3) == "dim";
+}
+
+std::filesystem::path AppFolderOfLibrary(const void* address) {
+  return LibraryPathOf(address).parent_path().parent_path();
+}
+
+PluginModule::PluginModule(Deliverable deliverable) : deliverable_(std::move(deliverable)) {
+  context_.Kind = deliverable_.kind;
+  if (deliverable_.messages) context_.Messages = &deliverable_.messages(res::UiLanguage());
+  try {
+    // This code is linked into each plug-in library, so the address lies in that library.
+    context_.AppFolder = AppFolderOfLibrary(reinterpret_cast<const void*>(&MonthlyLeaversRule));
+  } catch (const std::exception&) {
+    context_.AppFolder = std::filesystem::current_path();
+  }
+}
+
+PluginModule::~PluginModule() = default;
+
+std::shared_ptr<frmTallysheet> PluginModule::Window() {
+  if (!window_) {
+    if (deliverable_.makeWindow) {
+      window_ = deliverable_.makeWindow(*this);
+    }
+    if (!window_) {
+      window_ = std::make_shared<frmTallysheet>(
+          *this, deliverable_.kind == DeliverableKind::Summary ? SummaryLayout() : MonthlyLayout());
+    }
+  }
+  return window_;
+}
+
+void KQ::ShowA(std::string& VarUser, std::string& VarTitle, std::string varTable,
+               std::string& VarCaption, const std::optional<Date>& varSysDate,
+               int16_t vLanType) {
+  (void)VarCaption;  // accepted and not used
+  RecordContext(VarUser, VarTitle, varTable, varSysDate, vLanType);
+  ChooseDialogs();
+  module_.Window()->Show();
+}
+
+void KQ::RecordContext(const std::string& user, const std::string& title,
+                       const std::string& table, const std::optional<Date>& sysDate,
+                       int16_t languageType) {
+  PluginContext& context = module_.Context();
+  context.LanguageType = languageType;
+  {
+    // Only the connection is kept; the component goes at once.
+    auto database = CreateObjectAs<hostkit::Cls_DataBase>(hostkit::kDataBaseProgId);
+    context.Connection = database->ActiveCn();
+  }
+  context.UserName = user;
+  context.HostTitle = title;
+  if (sysDate && sysDate->serial != 0.0) {
+    context.WorkingDate = *sysDate;
+  } else {
+    const Date today = Today();
+    context.WorkingDate = MakeDate(Year(today), Month(today), 1);
+  }
+  const std::string lowered = Lowered(table);
+  const auto rule = module_.GetDeliverable().isLeaversTable;
+  const bool leavers =
+      rule ? rule(lowered)
+           : (context.Kind == DeliverableKind::Summary ? SummaryLeaversRule(lowered)
+                                                        : MonthlyLeaversRule(lowered));
+  context.PersonTable = leavers ? "DimissionInfo" : "Persinfo";
+  context.LeaversMode = leavers;
+  context.ResultTable = table;
+}
+
+void KQ::ChooseDialogs() {
+  PluginContext& context = module_.Context();
+  if (context.UserDialogs) return;
+  try {
+    auto object = CreateObject(kDialogsProgId);
+    if (auto dialogs = std::dynamic_pointer_cast<Dialogs>(object)) {
+      context.UserDialogs = dialogs;
+      return;
+    }
+  } catch (const std::exception&) {
+    // No host dialogs: ours below.
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    context.UserDialogs = std::make_shared<QtDialogs>();
+  } else {
+    context.UserDialogs = std::make_shared<DefaultAnswerDialogs>();
+  }
+}
+
+Variant KQ::Invoke(std::string_view member, std::vector<Variant>& args) {
+  if (Lowered(std::string(member)) != "showa") return Object::Invoke(member, args);
+  return InvokeById(kShowADispatchId, args);
+}
+
+Variant KQ::InvokeById(int32_t dispatchId, std::vector<Variant>& args) {
+  if (dispatchId != kShowADispatchId) return Object::InvokeById(dispatchId, args);
+  if (args.size() < 4 || args.size() > 6) {
+    throw Error(kWrongArgumentCount, "ShowA takes four to six arguments, not " +
+                                         std::to_string(args.size()));
+  }
+  std::string user = args[0].ToText();
+  std::string title = args[1].ToText();
+  std::string table = args[2].ToText();
+  std::string caption = args[3].ToText();
+  std::optional<Date> sysDate;
+  if (args.size() > 4 && !args[4].IsEmpty()) sysDate = args[4].ToDate();
+  int16_t languageType = 0;
+  if (args.size() > 5 && !args[5].IsEmpty()) languageType = args[5].ToInt16();
+  ShowA(user, title, table, caption, sysDate, languageType);
+  return Variant();
+}
+
+std::shared_ptr<WindowDriver> KQ::SelectionWindow() { return module_.Window(); }
+
+}  // namespace tally::frame

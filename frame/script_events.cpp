@@ -1,0 +1,85 @@
+#include "frame/script_events.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include "automation/calendar.h"
+
+namespace tally::frame {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string Line(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonValue DateValue(const std::optional<Date>& date) {
+  return date ? QJsonValue(Q(FormatIsoDate(*date))) : QJsonValue(QJsonValue::Null);
+}
+
+}  // namespace
+
+void ScriptEvents::Write(const std::string& line) { out_ << line << '\n' << std::flush; }
+
+void ScriptEvents::Status(const std::string& text) {
+  Write(Line(QJsonObject{{"event", "status"}, {"text", Q(text)}}));
+}
+
+void ScriptEvents::MessageBox(const std::string& title, const std::string& text,
+                              const std::string& buttons, const std::string& answer) {
+  Write(Line(QJsonObject{{"event", "msgbox"},
+                         {"title", Q(title)},
+                         {"text", Q(text)},
+                         {"buttons", Q(buttons)},
+                         {"answer", Q(answer)}}));
+}
+
+void ScriptEvents::InputBox(const std::string& title, const std::string& prompt,
+                            const std::string& defaultText,
+                            const std::optional<std::string>& answer) {
+  Write(Line(QJsonObject{{"event", "inputbox"},
+                         {"title", Q(title)},
+                         {"prompt", Q(prompt)},
+                         {"default", Q(defaultText)},
+                         {"answer", answer ? QJsonValue(Q(*answer)) : QJsonValue(QJsonValue::Null)}}));
+}
+
+void ScriptEvents::Report(int32_t result, const std::string& path) {
+  Write(Line(QJsonObject{{"event", "report"}, {"result", result}, {"path", Q(path)}}));
+}
+
+void ScriptEvents::State(const WindowState& state) {
+  QJsonArray tree;
+  for (const auto& node : state.tree) {
+    tree.append(QJsonObject{{"key", Q(node.key)}, {"text", Q(node.text)}, {"expanded", node.expanded}});
+  }
+  QJsonArray items;
+  for (const auto& item : state.items) items.append(Q(item));
+  QJsonArray selected;
+  for (int32_t index : state.selected) selected.append(index);
+  QJsonObject object{{"event", "state"},
+                     {"year", Q(state.yearText)},
+                     {"month", Q(state.monthText)},
+                     {"begin", DateValue(state.begin)},
+                     {"end", DateValue(state.end)},
+                     {"tree", tree},
+                     {"items", items},
+                     {"selected", selected},
+                     {"nodeCondition", Q(state.nodeCondition)},
+                     {"status", Q(state.status)}};
+  if (state.wageTypes) {
+    QJsonArray wageTypes;
+    for (const auto& type : *state.wageTypes) wageTypes.append(Q(type));
+    object.insert("wageTypes", wageTypes);
+    object.insert("wageType", state.wageType ? QJsonValue(Q(*state.wageType)) : QJsonValue(QJsonValue::Null));
+  }
+  if (state.title) object.insert("title", Q(*state.title));
+  Write(Line(object));
+}
+
+}  // namespace tally::frame

@@ -1,0 +1,35 @@
+#pragma once
+// The events of a scripted run: one JSON object per line on the given stream.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "frame/window_driver.h"
+
+namespace tally::frame {
+
+class ScriptEvents {
+ public:
+  explicit ScriptEvents(std::ostream& out) : out_(out) {}
+
+  // {"event":"status","text":...}
+  void Status(const std::string& text);
+  // {"event":"msgbox","title":...,"text":...,"buttons":"ok|okcancel|yesno","answer":...}
+  void MessageBox(const std::string& title, const std::string& text, const std::string& buttons,
+                  const std::string& answer);
+  // {"event":"inputbox","title":...,"prompt":...,"default":...,"answer":...|null}
+  void InputBox(const std::string& title, const std::string& prompt,
+                const std::string& defaultText, const std::optional<std::string>& answer);
+  // {"event":"report","result":N,"path":...}
+  void Report(int32_t result, const std::string& path);
+  // {"event":"state",...}: the window's snapshot.
+  void State(const WindowState& state);
+
+ private:
+  void Write(const std::string& line);
+  std::ostream& out_;
+};
+
+}  // namespace tally::frame

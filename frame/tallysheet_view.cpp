@@ -1,0 +1,433 @@
+#include "frame/tallysheet_view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <unordered_map>
+
+#include "automation/calendar.h"
+#include "automation/error.h"
+#include "frame/tallysheet_window.h"
+
+namespace tally::frame {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect Pixels(const Twips& place) {
+  return QRect(TwipsToPixels(place.left), TwipsToPixels(place.top), TwipsToPixels(place.width),
+               TwipsToPixels(place.height));
+}
+
+// Qt must never see an exception: a failing action is reported like any handler's failure.
+template <class F>
+void Guarded(frmTallysheet& window, F&& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    window.UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, "", Icon::Exclamation);
+  } catch (const std::exception& error) {
+    window.UserDialogs().MessageBox(error.what(), Buttons::Ok, "", Icon::Exclamation);
+  }
+}
+
+// A text box whose whole text is selected when the focus enters it.
+class BoxEdit : public QLineEdit {
+ public:
+  BoxEdit(frmTallysheet& window, std::string name, QWidget* parent)
+      : QLineEdit(parent), window_(window), name_(std::move(name)) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    Guarded(window_, [&] { window_.SearchFocus(name_); });
+    selectAll();
+  }
+
+ private:
+  frmTallysheet& window_;
+  std::string name_;
+};
+
+}  // namespace
+
+class SheetWidget : public QWidget {
+ public:
+  explicit SheetWidget(frmTallysheet& window) : window_(window) {}
+  bool detaching = false;
+  bool inClose = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!detaching) {
+      inClose = true;
+      window_.ViewClosedByUser();
+      inClose = false;
+    }
+    event->accept();
+  }
+
+ private:
+  frmTallysheet& window_;
+};
+
+namespace {
+
+void BuildLabel(QWidget* parent, Control& model) {
+  auto* label = new QLabel(Q(model.Text()), parent);
+  label->move(Pixels(model.Spec().place).topLeft());
+  label->adjustSize();
+  label->setVisible(model.Spec().visible);
+  model.SetViewSync([label, &model] {
+    label->setText(Q(model.Text()));
+    label->adjustSize();
+  });
+}
+
+void BuildButton(QWidget* parent, frmTallysheet& window, Control& model) {
+  auto* button = new QPushButton(Q(model.Text()), parent);
+  button->setObjectName(Q(model.Name()));
+  button->setGeometry(Pixels(model.Spec().place));
+  const std::string name = model.Name();
+  QObject::connect(button, &QPushButton::clicked, button, [&window, name] {
+    if (name == "CmdConfirm") Guarded(window, [&] { window.Confirm(); });
+    if (name == "cmdClose") Guarded(window, [&] { window.Close(); });
+  });
+  model.SetViewSync([button, &model] { button->setText(Q(model.Text())); });
+}
+
+void BuildTextBox(QWidget* parent, frmTallysheet& window, TextBoxModel& model) {
+  auto* edit = new BoxEdit(window, model.Name(), parent);
+  const ControlSpec& spec = model.Spec();
+  edit->setObjectName(Q(spec.name));
+  edit->setGeometry(Pixels(spec.place));
+  edit->setReadOnly(spec.locked);
+  edit->setFrame(spec.border);
+  if (spec.centred) edit->setAlignment(Qt::AlignCenter);
+  if (spec.maxLength > 0) edit->setMaxLength(spec.maxLength);
+  edit->setText(Q(model.Text()));
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [&window, &model](const QString& text) {
+    Guarded(window, [&] { model.Type(text.toStdString()); });
+  });
+  const std::string name = spec.name;
+  QObject::connect(edit, &QLineEdit::returnPressed, edit, [&window, name] {
+    Guarded(window, [&] { window.SearchKeyPress(name, 13); });
+  });
+  model.SetViewSync([edit, &model] {
+    const QString text = Q(model.Text());
+    if (edit->text() != text) edit->setText(text);
+  });
+}
+
+void BuildSpinner(QWidget* parent, frmTallysheet& window, SpinnerModel& model) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(Q(model.Name()));
+  box->setGeometry(Pixels(model.Spec().place));
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (int step : {1, -1}) {
+    auto* button = new QToolButton(box);
+    button->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(button);
+    QObject::connect(button, &QToolButton::clicked, button, [&window, &model, step] {
+      const int32_t next = model.Value() + step;
+      // The spinner stops at its ends.
+      if (next < model.Spec().minimum || next > model.Spec().maximum) return;
+      Guarded(window, [&] { model.SetValue(next); });
+    });
+  }
+}
+
+void BuildDatePicker(QWidget* parent, frmTallysheet& window, DatePickerModel& model) {
+  auto* picker = new QDateEdit(parent);
+  picker->setObjectName(Q(model.Name()));
+  picker->setGeometry(Pixels(model.Spec().place));
+  picker->setCalendarPopup(true);
+  picker->setDisplayFormat("yyyy-MM-dd");
+  picker->setMinimumDate(QDate(1753, 1, 1));
+  auto sync = [picker, &model] {
+    const Date value = model.Value();
+    const QDate date(Year(value), Month(value), Day(value));
+    if (picker->date() != date) {
+      QSignalBlocker block(picker);
+      picker->setDate(date);
+    }
+  };
+  sync();
+  model.SetViewSync(sync);
+  QObject::connect(picker, &QDateEdit::dateChanged, picker, [&window, &model](const QDate& date) {
+    Guarded(window, [&] { model.SetValue(MakeDate(date.year(), date.month(), date.day())); });
+  });
+}
+
+void BuildTree(QWidget* parent, frmTallysheet& window, TreeModel& model) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setObjectName(Q(model.Name()));
+  tree->setGeometry(Pixels(model.Spec().place));
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  struct Mirror {
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, QTreeWidgetItem*> items;
+    bool syncing = false;
+  };
+  auto mirror = std::make_shared<Mirror>();
+  const QIcon rootIcon = tree->style()->standardIcon(QStyle::SP_ComputerIcon);
+  const QIcon nodeIcon = tree->style()->standardIcon(QStyle::SP_DirIcon);
+  auto sync = [tree, mirror, &model, rootIcon, nodeIcon] {
+    const auto nodes = model.Nodes();
+    bool prefix = nodes.size() >= mirror->keys.size();
+    for (size_t i = 0; prefix && i < mirror->keys.size(); i += std::max<size_t>(1, mirror->keys.size() - 1)) {
+      prefix = nodes[i].key == mirror->keys[i];
+    }
+    mirror->syncing = true;
+    if (!prefix) {
+      tree->clear();
+      mirror->keys.clear();
+      mirror->items.clear();
+    }
+    for (size_t i = mirror->keys.size(); i < nodes.size(); ++i) {
+      const auto& node = nodes[i];
+      auto parentIt = mirror->items.find(node.parentKey);
+      auto* item = parentIt == mirror->items.end() ? new QTreeWidgetItem(tree)
+                                                   : new QTreeWidgetItem(parentIt->second);
+      item->setText(0, Q(node.text));
+      item->setData(0, Qt::UserRole, Q(node.key));
+      item->setIcon(0, node.parentKey.empty() || node.image == 1 ? rootIcon : nodeIcon);
+      mirror->keys.push_back(node.key);
+      mirror->items.emplace(node.key, item);
+    }
+    for (const auto& node : nodes) {
+      auto* item = mirror->items[node.key];
+      if (item->isExpanded() != node.expanded) item->setExpanded(node.expanded);
+    }
+    mirror->syncing = false;
+  };
+  sync();
+  model.SetViewSync(sync);
+  QObject::connect(tree, &QTreeWidget::itemClicked, tree, [&window](QTreeWidgetItem* item, int) {
+    const std::string key = item->data(0, Qt::UserRole).toString().toStdString();
+    Guarded(window, [&] { window.ClickNode(key); });
+  });
+  auto expansion = [mirror, &model](QTreeWidgetItem* item, bool expanded) {
+    if (mirror->syncing) return;
+    mirror->syncing = true;
+    try {
+      model.SetExpanded(item->data(0, Qt::UserRole).toString().toStdString(), expanded);
+    } catch (const std::exception&) {
+    }
+    mirror->syncing = false;
+  };
+  QObject::connect(tree, &QTreeWidget::itemExpanded, tree,
+                   [expansion](QTreeWidgetItem* item) { expansion(item, true); });
+  QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
+                   [expansion](QTreeWidgetItem* item) { expansion(item, false); });
+}
+
+void BuildList(QWidget* parent, frmTallysheet& window, ListModel& model) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(Q(model.Name()));
+  list->setGeometry(Pixels(model.Spec().place));
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  struct Mirror {
+    std::vector<bool> selected;
+    bool syncing = false;
+  };
+  auto mirror = std::make_shared<Mirror>();
+  auto sync = [list, mirror, &model] {
+    mirror->syncing = true;
+    const auto& items = model.Items();
+    const size_t shown = static_cast<size_t>(list->count());
+    bool prefix = items.size() >= shown;
+    if (prefix && shown > 0) prefix = list->item(static_cast<int>(shown - 1))->text() == Q(items[shown - 1]);
+    if (!prefix) {
+      list->clear();
+      mirror->selected.clear();
+    }
+    for (size_t i = static_cast<size_t>(list->count()); i < items.size(); ++i) {
+      list->addItem(Q(items[i]));
+      mirror->selected.push_back(false);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool selected = model.Selected(static_cast<int32_t>(i));
+      if (mirror->selected[i] != selected) {
+        list->item(static_cast<int>(i))->setSelected(selected);
+        mirror->selected[i] = selected;
+      }
+    }
+    if (model.HasFocus() && !list->hasFocus()) list->setFocus();
+    mirror->syncing = false;
+  };
+  sync();
+  model.SetViewSync(sync);
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, mirror, &window, &model] {
+    if (mirror->syncing) return;
+    std::vector<int32_t> indices;
+    for (int i = 0; i < list->count(); ++i) {
+      const bool selected = list->item(i)->isSelected();
+      mirror->selected[static_cast<size_t>(i)] = selected;
+      if (selected) indices.push_back(i);
+    }
+    mirror->syncing = true;
+    Guarded(window, [&] { model.SetSelection(indices); });
+    mirror->syncing = false;
+    window.ListClick();
+  });
+}
+
+void BuildCombo(QWidget* parent, frmTallysheet& window, ComboBoxModel& model) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(Q(model.Name()));
+  combo->setGeometry(Pixels(model.Spec().place));
+  combo->setEditable(false);
+  auto sync = [combo, &model] {
+    QSignalBlocker block(combo);
+    const auto& items = model.Items();
+    bool same = combo->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(items[static_cast<size_t>(i)]);
+    if (!same) {
+      combo->clear();
+      for (const auto& item : items) combo->addItem(Q(item));
+    }
+    combo->setCurrentIndex(model.ListIndex());
+  };
+  sync();
+  model.SetViewSync(sync);
+  QObject::connect(combo, &QComboBox::activated, combo, [&window, &model](int index) {
+    Guarded(window, [&] { model.SetListIndex(index); });
+  });
+}
+
+void BuildStatusBar(QWidget* parent, StatusBarModel& model) {
+  auto* bar = new QStatusBar(parent);
+  bar->setObjectName(Q(model.Name()));
+  bar->setGeometry(Pixels(model.Spec().place));
+  bar->setSizeGripEnabled(false);
+  std::vector<QLabel*> panels;
+  for (int i = 1; i <= model.PanelCount(); ++i) {
+    auto* panel = new QLabel(Q(model.PanelText(i)), bar);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(panel, i == 1 ? 1 : 0);
+    panels.push_back(panel);
+  }
+  model.SetViewSync([panels, &model] {
+    for (int i = 1; i <= model.PanelCount(); ++i) panels[static_cast<size_t>(i - 1)]->setText(Q(model.PanelText(i)));
+  });
+}
+
+void BuildProgress(QWidget* parent, ProgressModel& model) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(Q(model.Name()));
+  bar->setGeometry(Pixels(model.Spec().place));
+  auto sync = [bar, &model] {
+    bar->setRange(model.Min(), model.Max());
+    bar->setValue(model.Value());
+    bar->setVisible(model.Visible());
+    // The window does not run its event loop while a report is built.
+    if (model.Visible()) bar->repaint();
+  };
+  sync();
+  model.SetViewSync(sync);
+}
+
+}  // namespace
+
+TallysheetView::TallysheetView(frmTallysheet& window)
+    : window_(window), widget_(new SheetWidget(window)) {
+  const WindowLayout& layout = window.Layout();
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (layout.minimiseButton) flags |= Qt::WindowMinimizeButtonHint;
+  widget_->setWindowFlags(flags);
+  widget_->setFont(QFont(Q(layout.fontFamily), layout.fontPoints));
+  widget_->setFixedSize(TwipsToPixels(layout.widthTwips), TwipsToPixels(layout.heightTwips));
+  widget_->setObjectName("frmTallysheet");
+  SyncCaption();
+
+  for (const auto& spec : layout.controls) {
+    if (!window.HasControl(spec.name)) continue;
+    Control& model = window.ControlByName(spec.name);
+    switch (spec.kind) {
+      case ControlKind::Label:
+        BuildLabel(widget_, model);
+        break;
+      case ControlKind::Button:
+        BuildButton(widget_, window, model);
+        break;
+      case ControlKind::TextBox:
+        BuildTextBox(widget_, window, static_cast<TextBoxModel&>(model));
+        break;
+      case ControlKind::Spinner:
+        BuildSpinner(widget_, window, static_cast<SpinnerModel&>(model));
+        break;
+      case ControlKind::DatePicker:
+        BuildDatePicker(widget_, window, static_cast<DatePickerModel&>(model));
+        break;
+      case ControlKind::TreeView:
+        BuildTree(widget_, window, static_cast<TreeModel&>(model));
+        break;
+      case ControlKind::ListBox:
+        BuildList(widget_, window, static_cast<ListModel&>(model));
+        break;
+      case ControlKind::ComboBox:
+        BuildCombo(widget_, window, static_cast<ComboBoxModel&>(model));
+        break;
+      case ControlKind::StatusBar:
+        BuildStatusBar(widget_, static_cast<StatusBarModel&>(model));
+        break;
+      case ControlKind::ProgressBar:
+        BuildProgress(widget_, static_cast<ProgressModel&>(model));
+        break;
+    }
+  }
+}
+
+TallysheetView::~TallysheetView() {
+  widget_->detaching = true;
+  widget_->close();
+  // Deleting a widget inside one of its own events would pull the ground from under Qt.
+  if (widget_->inClose || QThread::currentThread()->loopLevel() > 0) {
+    widget_->deleteLater();
+  } else {
+    delete widget_;
+  }
+}
+
+void TallysheetView::Show() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    widget_->move(area.center() - widget_->rect().center());
+  }
+  widget_->show();
+}
+
+void TallysheetView::BringForward() {
+  widget_->showNormal();
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void TallysheetView::SyncCaption() { widget_->setWindowTitle(Q(window_.Caption())); }
+
+QWidget* TallysheetView::Widget() const { return widget_; }
+
+}  // namespace tally::frame

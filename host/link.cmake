@@ -1,0 +1,13 @@
+# Libraries and shared sources tallyhost links. Each command's owner appends what its command
+# needs. The launcher links none of the plug-ins' code: it reaches their windows through the
+# header-only frame/window_driver.h and answers their dialogs with its own objects.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_sources(tallyhost PRIVATE
+  ${CMAKE_SOURCE_DIR}/host/options.cpp
+  ${CMAKE_SOURCE_DIR}/host/plugin_host.cpp
+  ${CMAKE_SOURCE_DIR}/frame/script_events.cpp
+  ${CMAKE_SOURCE_DIR}/frame/scripted_dialogs.cpp
+  ${CMAKE_SOURCE_DIR}/frame/script_driver.cpp
+)
+target_link_libraries(tallyhost PRIVATE tally_automation tally_database tally_hostkit tally_sheet
+                                        Qt6::Widgets ${CMAKE_DL_LIBS})

@@ -1,0 +1,135 @@
+#include "host/plugin_host.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <system_error>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "hostkit/components.h"
+#include "host/options.h"
+#include "spreadsheet/application.h"
+
+namespace tally::host {
+
+namespace {
+
+constexpr const char* kRegistryVariable = "TALLY_REGISTRY";
+
+// QApplication keeps references to these for its whole life.
+int qtArgc = 1;
+char qtProgramName[] = "tallyhost";
+char* qtArgv[] = {qtProgramName, nullptr};
+
+std::filesystem::path MakeTemporaryFolder() {
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "tallyhost-registry.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw Error(errc::kPathNotFound, "cannot create a temporary folder under " + base.string());
+  }
+  return pattern;
+}
+
+}  // namespace
+
+QtSession::QtSession(bool offscreen) {
+  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+  app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+}
+
+QtSession::~QtSession() = default;
+
+int QtSession::Exec() { return app_->exec(); }
+void QtSession::Quit() { app_->quit(); }
+void QtSession::ProcessEvents() { QCoreApplication::processEvents(); }
+
+bool QtSession::HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::string(platform) == "offscreen") return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::string ConnectionSpec(const HostOptions& options) {
+  if (options.db) return *options.db;
+  if (options.app) return "sqlite:" + (*options.app / "host.db").string();
+  throw UsageError("no database: give --db CONN or --app DIR");
+}
+
+PluginHost::PluginHost(const HostOptions& options) {
+  connection_ = db::OpenConnection(ConnectionSpec(options), /*readOnly=*/true);
+  hostkit::RegisterHostComponents(connection_);
+  sheet::RegisterApplicationFactory();
+  if (options.app) RegisterPlugins(*options.app / "plugins");
+}
+
+PluginHost::~PluginHost() {
+  if (registryFolder_.empty()) return;
+  if (previousRegistry_) {
+    setenv(kRegistryVariable, previousRegistry_->c_str(), 1);
+  } else {
+    unsetenv(kRegistryVariable);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(registryFolder_, ec);
+}
+
+// The libraries of APP/plugins register themselves, as their installer would, into a
+// registry of this run only: the user's own registry is left as it is.
+void PluginHost::RegisterPlugins(const std::filesystem::path& pluginFolder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(pluginFolder, ec)) {
+    throw Error(errc::kPathNotFound, "plug-in folder not found: " + pluginFolder.string());
+  }
+  registryFolder_ = MakeTemporaryFolder();
+  if (const char* previous = std::getenv(kRegistryVariable)) previousRegistry_ = previous;
+  setenv(kRegistryVariable, (registryFolder_ / "components.reg").c_str(), 1);
+
+  for (const auto& entry : std::filesystem::directory_iterator(pluginFolder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".so") continue;
+    // Kept loaded until the process ends: the plug-in's module state (its window among it)
+    // must outlive every object the host holds, as with any in-process server.
+    void* handle = dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      throw Error(errc::kCannotCreateObject,
+                  "cannot load plug-in " + entry.path().string() + ": " + dlerror());
+    }
+    using RegisterFunction = int (*)();
+    auto registerServer = reinterpret_cast<RegisterFunction>(dlsym(handle, "DllRegisterServer"));
+    if (registerServer == nullptr) continue;  // not a plug-in library
+    if (registerServer() != 0) {
+      throw Error(errc::kCannotCreateObject,
+                  "plug-in " + entry.path().string() + " failed to register itself");
+    }
+  }
+}
+
+std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
+  return CreateObject(progId);
+}
+
+std::shared_ptr<frame::WindowDriver> PluginHost::WindowOf(const std::shared_ptr<Object>& plugin) {
+  auto source = std::dynamic_pointer_cast<frame::WindowSource>(plugin);
+  std::shared_ptr<frame::WindowDriver> window = source ? source->SelectionWindow() : nullptr;
+  if (!window) throw Error(438, "the plug-in object has no selection window to drive");
+  return window;
+}
+
+void PluginHost::ShowA(Object& plugin, const ShowArguments& arguments) {
+  std::vector<Variant> args;
+  args.emplace_back(arguments.user);
+  args.emplace_back(arguments.title);
+  args.emplace_back(arguments.table);
+  args.emplace_back(arguments.caption);
+  args.push_back(arguments.date ? Variant(*arguments.date) : Variant());
+  args.emplace_back(arguments.language);
+  plugin.Invoke("ShowA", args);
+}
+
+}  // namespace tally::host

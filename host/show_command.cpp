@@ -1,0 +1,322 @@
+// tallyhost show, run and demo: the launcher as the host of a plug-in's selection window,
+// shown on the display, driven by a script, or run on the sample application folder.
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "automation/calendar.h"
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "frame/plugin_context.h"
+#include "frame/script_driver.h"
+#include "frame/script_events.h"
+#include "frame/scripted_dialogs.h"
+#include "host/command.h"
+#include "host/options.h"
+#include "host/plugin_host.h"
+
+namespace tally::host {
+
+namespace {
+
+const char* const kShowHelp =
+    "Usage: tallyhost show PROGID [--app DIR] [--db CONN] --user U --title T --table TBL\n"
+    "                      [--caption C] [--date \"YYYY-MM-DD[ HH:MM]\"] [--lang N]\n\n"
+    "Acts as the host: opens the database read-only, registers the host components,\n"
+    "creates the plug-in by its ProgID (Tallymonth.KQ, Tallysum.KQ), calls ShowA and runs\n"
+    "the selection window until it is closed. Needs a display.\n\n"
+    "  --app DIR      application folder: plug-ins from DIR/plugins, database DIR/host.db;\n"
+    "                 without it the plug-in comes from the component registry\n"
+    "  --db CONN      sqlite:PATH or odbc:CONNECTION-STRING (overrides DIR/host.db)\n"
+    "  --user U       the signed-in user (VarUser)\n"
+    "  --title T      the host title (VarTitle)\n"
+    "  --table TBL    the attendance-result or summary table (varTable)\n"
+    "  --caption C    VarCaption (accepted, not used by the plug-ins)\n"
+    "  --date D       the working date (varSysDate); omitted: the first of this month\n"
+    "  --lang N       the language type (vLanType), default 0\n";
+
+const char* const kRunHelp =
+    "Usage: tallyhost run PROGID [show options] --script FILE|-\n\n"
+    "Drives the same window as `show` without a display (Qt offscreen) from a script, one\n"
+    "action per line ('#' starts a comment, TEXT is the rest of the line):\n"
+    "  year N | month N             set a spinner (a value it refuses is refused)\n"
+    "  begin YYYY-MM-DD | end ...   set a date picker (monthly window)\n"
+    "  node KEY                     click the tree node with that key\n"
+    "  select I ... | none | all    replace the list's selection (0-based)\n"
+    "  empid TEXT | employee TEXT   type into a search box\n"
+    "  enter empid|employee         press Enter there\n"
+    "  wagetype TEXT | title TEXT   the summary window's wage type and title\n"
+    "  answer [TEXT] | answer-cancel   queue the next input-box answer\n"
+    "  reply ok|cancel|yes|no       queue the next message-box button\n"
+    "  confirm | dump | close\n\n"
+    "Events go to standard output, one JSON object a line: status, msgbox, inputbox,\n"
+    "report, state. A box with only OK needs no reply; another box takes the next queued\n"
+    "reply or its default button; an input box the next queued answer or its preset.\n"
+    "Exit 0 when the script ran through; 2 with a message on standard error for an\n"
+    "unknown action, a bad argument or a node key that does not exist.\n";
+
+const char* const kDemoHelp =
+    "Usage: tallyhost demo [--app DIR] [--summary]\n\n"
+    "Writes the sample application folder DIR (default ./app) when it is missing, then runs\n"
+    "the monthly plug-in (Tallysum with --summary) as the sample user admin for the latest\n"
+    "sample month: the window when there is a display, otherwise a scripted export of one\n"
+    "department, printing the status text and the output path.\n\n"
+    "  --app DIR      the application folder\n"
+    "  --summary      the summary plug-in instead of the monthly one\n"
+    "  --title T      the host title (default 考勤月報表, or 考勤匯總報表 with --summary)\n"
+    "  --table TBL    the table (default AttenResult, or AttenSum with --summary)\n";
+
+const OptionSpec kShowOptions{{"app", "db", "user", "title", "table", "caption", "date", "lang"},
+                              {}};
+const OptionSpec kRunOptions{
+    {"app", "db", "user", "title", "table", "caption", "date", "lang", "script"}, {}};
+const OptionSpec kDemoOptions{{"app", "title", "table"}, {"summary"}};
+
+struct Session {
+  std::string progId;
+  HostOptions host;
+  ShowArguments show;
+};
+
+Session ParseSession(const Options& options) {
+  if (options.Positional().size() != 1) throw UsageError("expects one PROGID");
+  Session session;
+  session.progId = options.Positional().front();
+  if (auto app = options.Value("app")) session.host.app = std::filesystem::absolute(*app);
+  session.host.db = options.Value("db");
+  session.show.user = options.Required("user");
+  session.show.title = options.Required("title");
+  session.show.table = options.Required("table");
+  session.show.caption = options.Value("caption").value_or("");
+  if (auto date = options.Value("date")) {
+    session.show.date = ParseDate(*date);
+    if (!session.show.date) throw UsageError("--date is not a date: " + *date);
+  }
+  if (auto lang = options.Value("lang")) {
+    try {
+      session.show.language = Variant(*lang).ToInt16();
+    } catch (const Error&) {
+      throw UsageError("--lang is not a 16-bit whole number: " + *lang);
+    }
+  }
+  ConnectionSpec(session.host);  // a missing database is a usage error
+  return session;
+}
+
+int UsageFailure(const std::string& command, const std::string& message, const char* help) {
+  std::cerr << "tallyhost " << command << ": " << message << "\n\n" << help;
+  return 2;
+}
+
+// Shows the window and runs the event loop until it unloads.
+int ShowWindow(const Session& session) {
+  if (!QtSession::HasDisplay()) {
+    std::cerr << "tallyhost show: no display (DISPLAY or WAYLAND_DISPLAY); use `tallyhost run`"
+                 " to drive the window from a script\n";
+    return 1;
+  }
+  QtSession qt(/*offscreen=*/false);
+  PluginHost host(session.host);
+  auto plugin = host.Create(session.progId);
+  auto window = PluginHost::WindowOf(plugin);
+  window->SetClosedListener([&qt] { qt.Quit(); });
+  PluginHost::ShowA(*plugin, session.show);
+  if (!window->IsLoaded()) return 0;
+  qt.Exec();
+  return 0;
+}
+
+// Runs a script against the window; events to `events`, refusals to `warnings`.
+int RunScript(const Session& session, std::istream& script, std::ostream& eventStream,
+              std::ostream& warnings) {
+  QtSession qt(/*offscreen=*/true);
+  PluginHost host(session.host);
+  frame::ScriptEvents events(eventStream);
+  auto dialogs = std::make_shared<frame::ScriptedDialogs>(events);
+  RegisterFactory(frame::kDialogsProgId, [dialogs] { return dialogs; });
+
+  auto plugin = host.Create(session.progId);
+  auto window = PluginHost::WindowOf(plugin);
+  // Listeners first, so the statuses of the load are reported too.
+  window->SetStatusListener([&events](const std::string& text) { events.Status(text); });
+  window->SetReportListener(
+      [&events](int32_t result, const std::string& path) { events.Report(result, path); });
+  PluginHost::ShowA(*plugin, session.show);
+  qt.ProcessEvents();
+
+  frame::ScriptDriver driver(*window, *dialogs, events, warnings);
+  driver.SetIdle([&qt] { qt.ProcessEvents(); });
+  try {
+    driver.Run(script);
+  } catch (const frame::ScriptError& error) {
+    std::cerr << "tallyhost run: " << error.what() << "\n";
+    if (window->IsLoaded()) window->Close();
+    UnregisterFactory(frame::kDialogsProgId);
+    return 2;
+  }
+  UnregisterFactory(frame::kDialogsProgId);
+  return 0;
+}
+
+int Show(const std::vector<std::string>& args) {
+  try {
+    Options options(args, kShowOptions);
+    if (options.Has("help")) {
+      std::cout << kShowHelp;
+      return 0;
+    }
+    return ShowWindow(ParseSession(options));
+  } catch (const UsageError& error) {
+    return UsageFailure("show", error.what(), kShowHelp);
+  }
+}
+
+int Run(const std::vector<std::string>& args) {
+  Session session;
+  std::string scriptPath;
+  try {
+    Options options(args, kRunOptions);
+    if (options.Has("help")) {
+      std::cout << kRunHelp;
+      return 0;
+    }
+    session = ParseSession(options);
+    scriptPath = options.Required("script");
+  } catch (const UsageError& error) {
+    return UsageFailure("run", error.what(), kRunHelp);
+  }
+  if (scriptPath == "-") return RunScript(session, std::cin, std::cout, std::cerr);
+  std::ifstream script(scriptPath);
+  if (!script) {
+    std::cerr << "tallyhost run: cannot read the script " << scriptPath << "\n";
+    return 2;
+  }
+  return RunScript(session, script, std::cout, std::cerr);
+}
+
+// The sample folder through the `sample` command, as `tallyhost sample DIR` writes it.
+void EnsureSampleFolder(const std::filesystem::path& app) {
+  std::error_code ec;
+  if (std::filesystem::exists(app / "host.db", ec) &&
+      std::filesystem::is_directory(app / "plugins", ec)) {
+    return;
+  }
+  for (const auto& command : Commands()) {
+    if (command.name == "sample") {
+      if (int code = command.run({app.string()}); code != 0) {
+        throw Error(errc::kPathNotFound, "tallyhost sample " + app.string() + " failed");
+      }
+      return;
+    }
+  }
+  throw Error(errc::kPathNotFound, "this tallyhost has no sample command to write " +
+                                       app.string());
+}
+
+// The first day of the latest month of the sample attendance (every sample table covers the
+// same months).
+Date LatestMonth(db::Connection& connection) {
+  auto rows = connection.Execute("SELECT MAX(WkDate) AS Latest FROM AttenResult");
+  if (rows.RecordCount() > 0) {
+    if (auto latest = ParseDate(rows.Fields().Item("Latest").Value().ToText())) {
+      return MakeDate(Year(*latest), Month(*latest), 1);
+    }
+  }
+  return MakeDate(Year(Today()), Month(Today()), 1);
+}
+
+int Demo(const std::vector<std::string>& args) {
+  const bool summary = [&] {
+    for (const auto& arg : args) {
+      if (arg == "--summary") return true;
+    }
+    return false;
+  }();
+  Session session;
+  try {
+    Options options(args, kDemoOptions);
+    if (options.Has("help")) {
+      std::cout << kDemoHelp;
+      return 0;
+    }
+    session.host.app = std::filesystem::absolute(options.Value("app").value_or("app"));
+    session.progId = summary ? "Tallysum.KQ" : "Tallymonth.KQ";
+    session.show.user = "admin";
+    session.show.title = options.Value("title").value_or(summary ? "考勤匯總報表" : "考勤月報表");
+    session.show.table = options.Value("table").value_or(summary ? "AttenSum" : "AttenResult");
+  } catch (const UsageError& error) {
+    return UsageFailure("demo", error.what(), kDemoHelp);
+  }
+
+  EnsureSampleFolder(*session.host.app);
+  {
+    auto connection = db::OpenConnection(ConnectionSpec(session.host), true);
+    session.show.date = LatestMonth(*connection);
+  }
+  if (QtSession::HasDisplay()) return ShowWindow(session);
+
+  // Without a display: export the first department of the tree.
+  QtSession qt(/*offscreen=*/true);
+  PluginHost host(session.host);
+  std::ostringstream eventLog;
+  frame::ScriptEvents events(eventLog);
+  auto dialogs = std::make_shared<frame::ScriptedDialogs>(events);
+  RegisterFactory(frame::kDialogsProgId, [dialogs] { return dialogs; });
+  auto plugin = host.Create(session.progId);
+  auto window = PluginHost::WindowOf(plugin);
+  std::string outputPath;
+  int32_t result = -1;
+  window->SetReportListener([&](int32_t r, const std::string& path) {
+    result = r;
+    outputPath = path;
+  });
+  PluginHost::ShowA(*plugin, session.show);
+
+  std::string department;
+  for (const auto& node : window->State().tree) {
+    if (std::count(node.key.begin(), node.key.end(), '.') == 2) {
+      department = node.key;
+      break;
+    }
+  }
+  if (department.empty()) {
+    std::cerr << "tallyhost demo: the organisation tree has no department\n";
+    window->Close();
+    UnregisterFactory(frame::kDialogsProgId);
+    return 1;
+  }
+  window->ClickNode(department);
+  const auto clicked = window->State();
+  std::string departmentName;
+  for (const auto& node : clicked.tree) {
+    if (node.key == department) departmentName = node.text;
+  }
+  window->Confirm();
+  const std::string status = window->StatusText();
+  window->Close();
+  UnregisterFactory(frame::kDialogsProgId);
+
+  std::cout << "department: " << departmentName << " (" << clicked.items.size()
+            << " employees), period " << (clicked.begin ? FormatIsoDate(*clicked.begin) : "")
+            << " to " << (clicked.end ? FormatIsoDate(*clicked.end) : "") << "\n";
+  std::cout << "status: " << status << "\n";
+  if (outputPath.empty() || result < 0) {
+    std::cerr << eventLog.str();
+    return 1;
+  }
+  std::cout << "output: " << outputPath << "\n";
+  return 0;
+}
+
+const bool kRegistered = [] {
+  RegisterCommand({"show", "show a plug-in's selection window as the host does", Show});
+  RegisterCommand({"run", "drive a plug-in's selection window from a script (no display)", Run});
+  RegisterCommand({"demo", "run the monthly plug-in on the sample application folder", Demo});
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace tally::host

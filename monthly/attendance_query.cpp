@@ -1,0 +1,46 @@
+#include "monthly/attendance_query.h"
+
+#include "automation/calendar.h"
+
+namespace tally::monthly {
+
+std::string TextLiteral(const std::string& text) {
+  std::string literal = "'";
+  literal.reserve(text.size() + 2);
+  for (char c : text) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  literal += '\'';
+  return literal;
+}
+
+std::string EmployeeList(const std::vector<std::string>& employeeIds) {
+  std::string list = "(''";
+  for (const std::string& id : employeeIds) {
+    list += ',';
+    list += TextLiteral(id);
+  }
+  list += ')';
+  return list;
+}
+
+std::string AttendanceStatement(const std::string& selectList, const std::string& resultTable,
+                                const std::vector<std::string>& employeeIds, Date beginDate,
+                                Date endDate, const std::string& dateDelimiter) {
+  std::string sql = "select WkDate,";
+  sql += selectList;
+  sql += ",HoliOTName  from ";
+  sql += resultTable;
+  sql += " where  EmpID in ";
+  sql += EmployeeList(employeeIds);
+  sql += " ";
+  sql += " AND (WkDate between ";
+  sql += dateDelimiter + FormatIsoDate(beginDate) + dateDelimiter;
+  sql += " and ";
+  sql += dateDelimiter + FormatIsoDate(endDate) + dateDelimiter;
+  sql += ") ORDER BY EmpID, WkDate";
+  return sql;
+}
+
+}  // namespace tally::monthly

@@ -1,0 +1,94 @@
+// The Tallymonth library's entry: the module state of the deliverable, the factory of
+// Tallymonth.KQ and the self-registration.
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "frame/kq.h"
+#include "frame/tallysheet_window.h"
+#include "frame/window_layout.h"
+#include "monthly/mod_tallysheet.h"
+#include "monthly/plugin/confirm_command.h"
+#include "resources/message_table.h"
+
+namespace {
+
+constexpr const char* kProgId = "Tallymonth.KQ";
+
+bool SameProgId(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+tally::frame::PluginModule& Module();
+
+tally::monthly::modTallysheet& Generator() {
+  static tally::monthly::modTallysheet generator(Module().Context());
+  return generator;
+}
+
+tally::frame::Deliverable MonthlyDeliverable() {
+  tally::frame::Deliverable deliverable;
+  deliverable.kind = tally::frame::DeliverableKind::Monthly;
+  deliverable.progId = kProgId;
+  deliverable.resourceKey = "Tallymonth";
+  deliverable.messages = &tally::res::MonthlyMessages;
+  deliverable.isLeaversTable = &tally::frame::MonthlyLeaversRule;
+  deliverable.makeWindow = [](tally::frame::PluginModule& module) {
+    auto window =
+        std::make_shared<tally::frame::frmTallysheet>(module, tally::frame::MonthlyLayout());
+    window->SetConfirmHandler([](tally::frame::frmTallysheet& form) {
+      tally::monthly::ConfirmMonthlyReport(form, Generator());
+    });
+    return window;
+  };
+  return deliverable;
+}
+
+tally::frame::PluginModule& Module() {
+  static tally::frame::PluginModule module(MonthlyDeliverable());
+  return module;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void TallyCreateObject(
+    const char* progId, std::shared_ptr<tally::Object>* out) {
+  if (progId == nullptr || out == nullptr || !SameProgId(progId, kProgId)) return;
+  try {
+    *out = std::make_shared<tally::frame::KQ>(Module());
+  } catch (...) {
+    // Nothing may cross the C boundary; the caller reports that the object was not made.
+    out->reset();
+  }
+}
+
+__attribute__((visibility("default"))) int DllRegisterServer() {
+  try {
+    tally::RegisterLibrary({kProgId},
+                           tally::LibraryPathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+__attribute__((visibility("default"))) int DllUnregisterServer() {
+  try {
+    tally::UnregisterLibrary({kProgId});
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+#include <system_error>
+
+#include "automation/error.h"
+#include "monthly/template_format.h"
+
+namespace tally::tmpl {
+
+void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) {
+    throw Error(errc::kFileNotFound, "File not found: " + from.string());
+  }
+  const fs::path folder = to.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    throw Error(errc::kPathNotFound, "Path not found: " + folder.string());
+  }
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (!ec) return;
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
+    throw Error(70, "Permission denied: " + to.string());
+  }
+  throw Error(75, "Path/File access error copying " + from.string() + " to " + to.string() +
+                      ": " + ec.message());
+}
+
+}  // namespace tally::tmpl

@@ -1,0 +1,138 @@
+#pragma once
+// The report template format shared by the monthly and the summary generators: end markers,
+// field cells, the bracket walk of expressions, {X} total cells, the field catalogue lookup
+// and the column letters used in the formulas the generators write.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/connection.h"
+#include "spreadsheet/worksheet.h"
+
+namespace tally::tmpl {
+
+// Markers are searched for in row 1 and in column A, up to this cell.
+inline constexpr int32_t kMarkerSearchLimit = 255;
+
+// A field found in a template: a header field (Name is the database column, FieldType the
+// catalogue's type) or a body field (Name is the alias of the computed column).
+struct TemplateField {
+  std::string Name;
+  std::string FieldType;
+  int32_t Row = 0;
+  int32_t Column = 0;
+  friend bool operator==(const TemplateField&, const TemplateField&) = default;
+};
+
+// A {X} total cell: ColumnRef is the text between the braces.
+struct TemplateTotal {
+  int32_t Row = 0;
+  int32_t Column = 0;
+  std::string ColumnRef;
+  friend bool operator==(const TemplateTotal&, const TemplateTotal&) = default;
+};
+
+// ---- Cell texts -------------------------------------------------------------------------
+
+// The cell's value as text, leading and trailing blanks removed.
+std::string CellText(sheet::Worksheet& sheet, int32_t row, int32_t column);
+
+// Holds "[" or "［" and also "]" or "］", anywhere and in any order.
+bool IsFieldCell(std::string_view text);
+
+// The caption of a header field: the text without its first and its last character
+// (characters, not bytes: full-width brackets are three bytes each).
+std::string HeaderCaption(std::string_view text);
+
+// The text between the braces of a total cell ("{J}" -> "J"); empty when the text is not
+// a total cell or the braces hold nothing.
+std::string TotalReference(std::string_view text);
+
+// The bracket walk of a body-field expression: at every closing bracket that follows an
+// opening bracket of the text, the caption between the most recent opening bracket and it
+// is looked up (when not empty); a caption that resolves to a name has every occurrence of
+// its text in the expression replaced by the name, brackets kept. "[出勤天數]+[加班天數]"
+// becomes "[AttDays]+[OTDays]". Unknown captions stay as written.
+using CaptionResolver = std::function<std::string(const std::string& caption)>;
+std::string ExpandExpression(std::string_view text, const CaptionResolver& resolve);
+
+// Every caption the walk passes to the resolver, in order (for diagnostics).
+std::vector<std::string> ExpressionCaptions(std::string_view text);
+
+// ---- Markers ----------------------------------------------------------------------------
+
+// Row 1, columns 1 to 255: the first cell whose text is endWord gives ColumnCount = its
+// column - 1; -1 when there is none. When widths is given it receives the width of every
+// column before the marker, rounded half to even.
+int16_t FindColumnEnd(sheet::Worksheet& sheet, const std::string& endWord,
+                      std::vector<int16_t>* widths = nullptr);
+
+// Column A, rows 1 to 255. In each row, first: when referenceWord is not empty and the text
+// equals it, onReference(row) runs (it may change the sheet below; the search reads each row
+// after the previous rows' callbacks ran). Then, when the text equals endWord, RowCount =
+// row - 1 and the search stops; -1 when there is none. When heights is given it receives the
+// height of every row before the marker, rounded half to even.
+int16_t FindRowEnd(sheet::Worksheet& sheet, const std::string& endWord,
+                   const std::string& referenceWord,
+                   const std::function<void(int32_t row)>& onReference,
+                   std::vector<int16_t>* heights = nullptr);
+
+// ---- Field scan ---------------------------------------------------------------------------
+
+// How one caption of the scan resolved; for the template check tool and error messages.
+struct CaptionResolution {
+  int32_t Row = 0;
+  int32_t Column = 0;
+  std::string Caption;
+  std::string Name;  // empty: not in the catalogue
+  bool Header = false;
+};
+
+struct FieldScan {
+  std::vector<TemplateField> Fields;  // header fields first (they lie above the reference row)
+  int32_t HeaderFieldCount = 0;
+  int32_t SpecialRow = 0;  // the special header caption's cell (monthly [月份], summary [標題])
+  int32_t SpecialColumn = 0;
+  std::vector<TemplateTotal> Totals;
+  std::string SelectList;  // items comma-separated, without a trailing comma
+  std::vector<CaptionResolution> Captions;
+};
+
+struct FieldScanOptions {
+  int32_t RowCount = 0;
+  int32_t ColumnCount = 0;
+  int32_t ReferenceRow = 0;        // rows from here down hold body fields
+  std::string SpecialCaption;      // not looked up; its cell is recorded
+  std::function<std::string(int32_t column)> Alias;  // the body fields' column alias
+  // Catalogue lookup: caption -> column name ("" when unknown), the type given back.
+  std::function<std::string(const std::string& caption, std::string& fieldType)> Lookup;
+};
+
+// Visits rows 1..RowCount, columns 1..ColumnCount. Header fields (above ReferenceRow) add
+// their column to the select list; body fields add "expression  AS alias" and their cell is
+// emptied; total cells are recorded. Template cells of header fields are left as they are.
+FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options);
+
+// ---- Catalogue and letters ----------------------------------------------------------------
+
+// FieldName of the first TableInfo row whose TableName is tableName and whose Info is
+// caption; fieldType and fieldLength get that row's FieldType and FieldLength. Empty when
+// nothing matches, when tableName is empty or when the query fails; never throws. Both values
+// are passed as parameters.
+std::string LookupField(db::Connection& connection, const std::string& caption,
+                        std::string& fieldType, int16_t& fieldLength,
+                        const std::string& tableName = {});
+
+// The template copy made before the spreadsheet opens it, replacing a file of that name.
+// Error 53 when the template is missing, 76 when the target folder is missing, 70 when
+// access is denied, 75 for any other failure; each names the paths.
+void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".
+std::string ColumnLetters(int32_t column);
+
+}  // namespace tally::tmpl

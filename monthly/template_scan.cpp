@@ -1,0 +1,116 @@
+#include "monthly/template_scan.h"
+
+#include <map>
+
+#include "automation/variant.h"
+#include "monthly/message_ids.h"
+#include "spreadsheet/range.h"
+
+namespace tally::monthly {
+
+namespace {
+
+std::string TwoLines(const res::MessageTable& messages, int16_t first, int16_t second) {
+  return messages.Text(first) + "\n" + messages.Text(second);
+}
+
+// Day fields in columns c and c + 25 (from column 26 on) share an alias and would read the
+// same value; the template is refused before the query, naming both cells.
+std::string AliasClashText(const res::MessageTable& messages, const TemplateField& first,
+                           const TemplateField& second) {
+  const std::string a = CellName(first.Row, first.Column);
+  const std::string b = CellName(second.Row, second.Column);
+  if (messages.Language() == res::kSimplified) {
+    return "模版的日字段 " + a + " 与 " + b + " 别名相同（" + first.Name +
+           "），会读到同一个值，无法输出。\n第 c 列与第 c+25 "
+           "列（从第 26 列起）不能同时放日字段，请把其中一个移到别的列。";
+  }
+  return "模版的日欄位 " + a + " 與 " + b + " 別名相同（" + first.Name +
+         "），會讀到同一個值，無法輸出。\n第 c 列與第 c+25 "
+         "列（從第 26 列起）不能同時放日欄位，請把其中一個移到別的列。";
+}
+
+void CheckAliases(const TemplateLayout& layout, const res::MessageTable& messages,
+                  std::vector<std::string>& refusals) {
+  std::map<std::string, const TemplateField*> seen;
+  for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size(); ++f) {
+    const TemplateField& field = layout.Fields[f];
+    auto [at, added] = seen.emplace(field.Name, &field);
+    if (!added && at->second->Column != field.Column) {
+      refusals.push_back(AliasClashText(messages, *at->second, field));
+    }
+  }
+}
+
+}  // namespace
+
+std::string DayFieldAlias(int32_t column) {
+  const std::string letter(1, static_cast<char>('A' + column % 25));
+  return column > 25 ? letter + letter : letter;
+}
+
+std::string CellName(int32_t row, int32_t column) {
+  return sheet::ColumnName(column) + std::to_string(row);
+}
+
+MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
+                                const FieldLookup& lookup) {
+  MonthlyScan scan;
+  TemplateLayout& layout = scan.Layout;
+  const std::string& endWord = messages.Text(msg::kEndMarker);
+
+  layout.ColumnCount = tmpl::FindColumnEnd(sheet, endWord);
+  layout.RowCount = tmpl::FindRowEnd(
+      sheet, endWord, messages.Text(msg::kReferencePoint), [&](int32_t row) {
+        layout.ReferenceRow = row;
+        layout.SaturdayRow = static_cast<int16_t>(row + 1);
+        layout.SundayRow = static_cast<int16_t>(row + 2);
+        // A text here is no number: the conversion fails and so does the run.
+        layout.TotalFromColumn = sheet.Cells(row + 3, 1).Value().ToInt32();
+        for (int32_t below = 1; below <= 3; ++below) {
+          sheet.Cells(row + below, 1).SetValue(Variant(std::string()));
+        }
+      });
+
+  const int32_t settingsRow = layout.RowCount + 3;
+  const std::string& yes = messages.Text(msg::kYesWord);
+  layout.SaturdayText = sheet.Cells(settingsRow, 2).Value().ToText();
+  layout.SundayText = sheet.Cells(settingsRow + 1, 2).Value().ToText();
+  layout.MarkExchangedRest = tmpl::CellText(sheet, settingsRow + 2, 2) == yes;
+  layout.ShowHolidayName = tmpl::CellText(sheet, settingsRow + 3, 2) == yes;
+  layout.PreviewAfterRun = tmpl::CellText(sheet, settingsRow + 4, 2) == yes;
+
+  if (layout.RowCount < 1) {
+    scan.Refusals.push_back(TwoLines(messages, msg::kNoRowEnd, msg::kRowEndHint));
+  }
+  if (layout.ColumnCount < 1) {
+    scan.Refusals.push_back(TwoLines(messages, msg::kNoColumnEnd, msg::kColumnEndHint));
+  }
+  if (!scan.Refusals.empty()) return scan;
+
+  tmpl::FieldScanOptions options;
+  options.RowCount = layout.RowCount;
+  options.ColumnCount = layout.ColumnCount;
+  options.ReferenceRow = layout.ReferenceRow;
+  options.SpecialCaption = messages.Text(msg::kMonthCaption);
+  options.Alias = DayFieldAlias;
+  options.Lookup = lookup;
+  tmpl::FieldScan fields = tmpl::ScanFields(sheet, options);
+
+  layout.Fields = std::move(fields.Fields);
+  layout.HeaderFieldCount = fields.HeaderFieldCount;
+  layout.MonthRow = fields.SpecialRow;
+  layout.MonthColumn = fields.SpecialColumn;
+  layout.Totals = std::move(fields.Totals);
+  layout.SelectList = std::move(fields.SelectList);
+  scan.Captions = std::move(fields.Captions);
+
+  if (layout.Fields.empty()) {
+    scan.Refusals.push_back(TwoLines(messages, msg::kNoField, msg::kFieldHint));
+    return scan;
+  }
+  CheckAliases(layout, messages, scan.Refusals);
+  return scan;
+}
+
+}  // namespace tally::monthly

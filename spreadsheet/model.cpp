@@ -1,0 +1,134 @@
+#include "spreadsheet/model.h"
+
+#include <algorithm>
+
+#include "spreadsheet/formula/tokenizer.h"
+
+namespace tally::sheet {
+namespace {
+
+template <class Rows>
+auto RowIterator(Rows& rows, int32_t row) {
+  return std::lower_bound(rows.begin(), rows.end(), row,
+                          [](const RowData& r, int32_t n) { return r.index < n; });
+}
+
+template <class Cells>
+auto CellIterator(Cells& cells, int32_t column) {
+  return std::lower_bound(cells.begin(), cells.end(), column,
+                          [](const Cell& c, int32_t n) { return c.column < n; });
+}
+
+}  // namespace
+
+int32_t MaxRowsOf(FileFormat format) {
+  return format == FileFormat::Xls ? 65536 : formula::kMaxRowsXlsx;
+}
+int32_t MaxColumnsOf(FileFormat format) {
+  return format == FileFormat::Xls ? 256 : formula::kMaxColumnsXlsx;
+}
+
+const RowData* SheetData::FindRow(int32_t row) const {
+  if (!rows.empty() && rows.back().index == row) return &rows.back();
+  auto it = RowIterator(rows, row);
+  return (it != rows.end() && it->index == row) ? &*it : nullptr;
+}
+
+RowData* SheetData::FindRow(int32_t row) {
+  return const_cast<RowData*>(static_cast<const SheetData*>(this)->FindRow(row));
+}
+
+RowData& SheetData::RowAt(int32_t row) {
+  if (rows.empty() || rows.back().index < row) {
+    rows.emplace_back().index = row;
+    return rows.back();
+  }
+  if (rows.back().index == row) return rows.back();
+  auto it = RowIterator(rows, row);
+  if (it != rows.end() && it->index == row) return *it;
+  it = rows.emplace(it);
+  it->index = row;
+  return *it;
+}
+
+const Cell* SheetData::FindCell(int32_t row, int32_t column) const {
+  const RowData* r = FindRow(row);
+  if (!r) return nullptr;
+  auto it = CellIterator(r->cells, column);
+  return (it != r->cells.end() && it->column == column) ? &*it : nullptr;
+}
+
+Cell* SheetData::FindCell(int32_t row, int32_t column) {
+  return const_cast<Cell*>(static_cast<const SheetData*>(this)->FindCell(row, column));
+}
+
+Cell& SheetData::CellAt(int32_t row, int32_t column) {
+  RowData& r = RowAt(row);
+  auto& cells = r.cells;
+  if (cells.empty() || cells.back().column < column) {
+    cells.emplace_back().column = column;
+    return cells.back();
+  }
+  auto it = CellIterator(cells, column);
+  if (it != cells.end() && it->column == column) return *it;
+  it = cells.emplace(it);
+  it->column = column;
+  return *it;
+}
+
+int32_t SheetData::LastRow() const {
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (!it->cells.empty()) return it->index;
+  return 0;
+}
+
+int32_t SheetData::LastColumn() const {
+  int32_t last = 0;
+  for (const RowData& r : rows)
+    if (!r.cells.empty()) last = std::max(last, r.cells.back().column);
+  return last;
+}
+
+const ColumnRange* SheetData::FindColumn(int32_t column) const {
+  auto it = std::lower_bound(columns.begin(), columns.end(), column,
+                             [](const ColumnRange& c, int32_t n) { return c.last < n; });
+  return (it != columns.end() && it->first <= column) ? &*it : nullptr;
+}
+
+double SheetData::ColumnWidth(int32_t column) const {
+  const ColumnRange* c = FindColumn(column);
+  return (c && c->width > 0) ? c->width : defaultColumnWidth;
+}
+
+void SheetData::SetColumnWidth(int32_t column, double width) {
+  auto it = std::lower_bound(columns.begin(), columns.end(), column,
+                             [](const ColumnRange& c, int32_t n) { return c.last < n; });
+  if (it == columns.end() || it->first > column) {
+    ColumnRange c;
+    c.first = c.last = column;
+    c.width = width;
+    c.customWidth = true;
+    columns.insert(it, c);
+    return;
+  }
+  if (it->first == column && it->last == column) {
+    it->width = width;
+    it->customWidth = true;
+    return;
+  }
+  // Split the covering range into up to three pieces.
+  ColumnRange before = *it, mid = *it, after = *it;
+  before.last = column - 1;
+  mid.first = mid.last = column;
+  mid.width = width;
+  mid.customWidth = true;
+  after.first = column + 1;
+  std::vector<ColumnRange> pieces;
+  if (before.first <= before.last) pieces.push_back(before);
+  pieces.push_back(mid);
+  if (after.first <= after.last) pieces.push_back(after);
+  it = columns.erase(it);
+  columns.insert(it, pieces.begin(), pieces.end());
+}
+
+}  // namespace tally::sheet

@@ -1,0 +1,190 @@
+#pragma once
+// The engine's in-memory model of a workbook: what the codecs read into and write from, and
+// what the object model (Worksheet, Range) edits. Plain data; the few lookups live in model.cpp.
+//
+// Conventions: rows and columns are 1-based. Style indices point into the style table the
+// workbook was read with (xlsx: cellXfs; xls: XF records), which the format extras keep as read.
+// Formula texts are in A1 notation without the leading "=", with sheet names as
+// 'My sheet'!A1 where a reference leaves the sheet.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spreadsheet/page_setup.h"
+#include "spreadsheet/range.h"
+#include "spreadsheet/workbook.h"
+
+namespace tally::sheet {
+
+// Whatever a codec keeps of a file that the model does not hold: style tables, themes,
+// drawings, records not understood. Each codec derives its own; the engine only clones them
+// and tells them about row moves so anchors kept there can follow.
+struct FormatExtras {
+  virtual ~FormatExtras() = default;
+  virtual std::unique_ptr<FormatExtras> Clone() const = 0;
+  // Rows [at, at + count) were inserted; rows from `at` on moved down by count.
+  virtual void RowsInserted(int32_t /*at*/, int32_t /*count*/) {}
+  // Rows [first, first + count) were deleted; rows below moved up by count.
+  virtual void RowsDeleted(int32_t /*first*/, int32_t /*count*/) {}
+};
+
+// Owning pointer that deep-copies through FormatExtras::Clone, so models stay value types.
+template <class T>
+class ClonePtr {
+ public:
+  ClonePtr() = default;
+  ClonePtr(std::unique_ptr<T> p) : p_(std::move(p)) {}
+  ClonePtr(const ClonePtr& o) : p_(o.p_ ? Cast(o.p_->Clone()) : nullptr) {}
+  ClonePtr(ClonePtr&&) noexcept = default;
+  ClonePtr& operator=(const ClonePtr& o) {
+    if (this != &o) p_ = o.p_ ? Cast(o.p_->Clone()) : nullptr;
+    return *this;
+  }
+  ClonePtr& operator=(ClonePtr&&) noexcept = default;
+  T* get() const { return p_.get(); }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  static std::unique_ptr<T> Cast(std::unique_ptr<FormatExtras> p) {
+    return std::unique_ptr<T>(static_cast<T*>(p.release()));
+  }
+  std::unique_ptr<T> p_;
+};
+
+enum class CellKind : uint8_t { Empty, Number, Text, Bool, Error, Formula };
+
+struct Formula {
+  std::string text;  // A1 notation, no leading "="
+  // Kind of the cached result (Number, Text, Bool, Error or Empty); the value itself is in
+  // the cell's number / text.
+  CellKind cachedKind = CellKind::Empty;
+  std::string arrayRef;  // "" or the area an array formula spans ("B2:C5")
+};
+
+struct Cell {
+  int32_t column = 0;
+  CellKind kind = CellKind::Empty;  // Empty with a style: a formatted blank
+  uint32_t style = 0;
+  double number = 0;  // Number; Bool as 0 / 1; a formula's cached number or bool
+  std::string text;   // Text; Error as "#REF!"; a formula's cached text or error
+  std::shared_ptr<const Formula> formula;  // Formula only; shared by copies, never edited
+};
+
+struct RowData {
+  int32_t index = 0;    // row number
+  double height = 0;    // points; 0 = the sheet's default
+  bool customHeight = false;
+  bool hidden = false;
+  bool hasStyle = false;  // style applies to the row's empty cells
+  uint32_t style = 0;
+  uint8_t outlineLevel = 0;
+  bool collapsed = false;
+  std::vector<Cell> cells;  // sorted by column, no duplicates
+};
+
+struct ColumnRange {
+  int32_t first = 1, last = 1;  // inclusive
+  double width = 0;             // characters; 0 = the sheet's default
+  bool customWidth = false;
+  bool hidden = false;
+  uint32_t style = 0;
+  uint8_t outlineLevel = 0;
+  bool collapsed = false;
+  friend bool operator==(const ColumnRange&, const ColumnRange&) = default;
+};
+
+struct SheetView {
+  // Frozen panes: rows above and columns left of the split stay in place.
+  int32_t frozenRows = 0, frozenColumns = 0;
+  // Unfrozen split panes, as the file gives them (twips in xls, 1/20 pt in xlsx).
+  double splitX = 0, splitY = 0;
+  std::string topLeftCell;   // of the bottom-right pane, "" when none
+  std::string activePane;    // "bottomRight", ... "" when none
+  std::string activeCell;    // "" when none
+  std::string selection;     // sqref, "" when none
+  std::string firstVisible;  // top-left cell of the window, "" = A1
+  bool tabSelected = false;
+  bool showGridLines = true;
+  bool rightToLeft = false;
+  int32_t zoom = 100;
+  bool pageBreakPreview = false;
+};
+
+enum class Visibility : uint8_t { Visible, Hidden, VeryHidden };
+
+// Engine bookkeeping so row moves touch only the formulas they affect; codecs leave it alone.
+struct FormulaIndex {
+  struct Pos {
+    int32_t row, column;
+  };
+  bool built = false;
+  std::vector<Pos> reachingDown;  // formulas referring to rows below their own
+  std::vector<Pos> otherSheets;   // formulas with a reference into another sheet
+};
+
+struct SheetData {
+  std::string name;
+  Visibility visibility = Visibility::Visible;
+  std::vector<RowData> rows;  // sorted by index
+  std::vector<ColumnRange> columns;  // sorted, not overlapping
+  double defaultRowHeight = 15;     // points
+  double defaultColumnWidth = 8.43;  // characters
+  bool customDefaultRowHeight = false;
+  std::vector<Area> merged;
+  sheet::PageSetup pageSetup;       // print area and print title rows included
+  std::string printTitleColumns;    // "" or "$A:$B"
+  std::vector<int32_t> rowBreaks;   // a break above each listed row, ascending
+  std::vector<int32_t> columnBreaks;  // a break left of each listed column, ascending
+  SheetView view;
+  std::string tabColor;             // "" or ARGB hex
+  ClonePtr<FormatExtras> extras;    // the codec's kept data of this sheet
+  FormulaIndex formulaIndex;
+
+  // Lookups; rows and cells are created on demand by the *At forms.
+  const RowData* FindRow(int32_t row) const;
+  RowData* FindRow(int32_t row);
+  RowData& RowAt(int32_t row);
+  const Cell* FindCell(int32_t row, int32_t column) const;
+  Cell* FindCell(int32_t row, int32_t column);
+  Cell& CellAt(int32_t row, int32_t column);
+  // Last row / column holding a cell (0 when the sheet is empty).
+  int32_t LastRow() const;
+  int32_t LastColumn() const;
+  // Width of one column (the default when no range covers it).
+  double ColumnWidth(int32_t column) const;
+  const ColumnRange* FindColumn(int32_t column) const;
+  // Sets the width of one column, splitting ranges as needed.
+  void SetColumnWidth(int32_t column, double width);
+};
+
+struct DefinedName {
+  std::string name;
+  int32_t localSheet = -1;  // 0-based sheet index, -1 for a workbook-wide name
+  std::string formula;      // A1 notation, no leading "="
+  bool hidden = false;
+  std::string comment;
+  friend bool operator==(const DefinedName&, const DefinedName&) = default;
+};
+
+struct BookData {
+  FileFormat format = FileFormat::Xlsx;
+  // Readers fill this; a Workbook takes the sheets over (leaving it empty) and hands them to
+  // the writers as a list of its own.
+  std::vector<std::unique_ptr<SheetData>> sheets;
+  int32_t activeSheet = 0;   // 0-based
+  int32_t firstVisibleTab = 0;
+  bool date1904 = false;
+  // Names other than print areas and print titles (those live in each sheet's page setup).
+  std::vector<DefinedName> names;
+  ClonePtr<FormatExtras> extras;  // style tables, theme, parts kept as read
+};
+
+// Limits of each format.
+int32_t MaxRowsOf(FileFormat format);
+int32_t MaxColumnsOf(FileFormat format);
+
+}  // namespace tally::sheet

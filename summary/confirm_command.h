@@ -1,0 +1,33 @@
+#pragma once
+// The summary export: the click of CmdConfirm in the summary window.
+
+#include <string>
+
+#include "automation/error.h"
+#include "frame/tallysheet_window.h"
+#include "summary/mod_tallysheet.h"
+
+namespace tally::summary {
+
+// The older fixed prefix of this title's templates: "ReportPay_" for the wage detail report
+// (message 1039, compared exactly), "ReportAtt_" for every other title.
+std::string OldTemplatePrefix(const std::string& hostTitle, const res::MessageTable& messages);
+
+// How one export is restricted: by employee numbers (the result table has EmpID), or by the
+// node's condition plus the wage type (it has none).
+struct Restriction {
+  std::string Condition;                 // empty: the employee numbers restrict
+  std::vector<std::string> EmployeeIds;  // from the list when the table has EmpID
+  long Count = 0;                        // for the status and the output name
+  bool ByEmployees = false;
+};
+
+// Step 4 and 5 of the command on the window's state; EmployeeIds are collected only for a
+// table with EmpID (an empty list is the caller's refusal).
+Restriction RestrictionFor(frame::frmTallysheet& window);
+
+// The whole command: checks, restriction, folders, template, output name, generator call and
+// the outcome in the status bar. Unforeseen failures end in a message box (number:text).
+void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module);
+
+}  // namespace tally::summary

@@ -1,0 +1,145 @@
+#include "summary/mod_tallysheet.h"
+
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "frame/messages.h"
+#include "monthly/template_format.h"
+#include "spreadsheet/application.h"
+#include "summary/message_ids.h"
+#include "summary/replace_res.h"
+#include "summary/sheet_filling.h"
+#include "summary/summary_query.h"
+#include "summary/template_copy.h"
+#include "summary/template_scan.h"
+
+namespace tally::summary {
+
+namespace {
+
+constexpr int32_t kOutOfMemory = 7;
+constexpr int32_t kInternalError = 51;
+constexpr int32_t kObjectVariableNotSet = 91;
+
+// Rejected template or nothing to output: the emptied copy is saved and the application
+// goes away.
+// The exception being handled, as the runtime's error.
+Error CurrentError() {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return Error(kOutOfMemory, "Out of memory");
+  } catch (const std::exception& failure) {
+    return Error(kInternalError, failure.what());
+  } catch (...) {
+    return Error(kInternalError, "Internal error");
+  }
+}
+
+void EndWithoutReport(sheet::Application& app, sheet::Workbook& book) {
+  book.Save();
+  app.CloseAll();
+  app.Quit();
+}
+
+}  // namespace
+
+int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeIds,
+                                             frame::ProgressBar& progressBar,
+                                             const std::string& templatePath,
+                                             const std::string& outputPath,
+                                             const std::string& tableName,
+                                             const std::string& condition) {
+  const frame::PluginContext& context = *context_;
+  frame::Dialogs& dialogs = DialogsOf(context);
+  statusText_.clear();
+  // Held only for the run: on the failure path the references simply go, nothing is saved.
+  std::shared_ptr<sheet::Application> app;
+  try {
+    const res::MessageTable& messages = frame::MessageTableOf(context);
+    const std::string& boxTitle = messages.Text(msg::kNoticeTitle);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(templatePath, ec)) {
+      dialogs.MessageBox(messages.Text(msg::kTemplateMissing) + "\n" + templatePath,
+                         frame::Buttons::Ok, boxTitle);
+      return -1;
+    }
+    CopyTemplateFile(templatePath, outputPath);
+
+    app = CreateObjectAs<sheet::Application>("Excel.Application");
+    app->SetVisible(false);
+    app->Open(outputPath);
+    sheet::Workbook* book = app->ActiveWorkbook();
+    if (!book) throw Error(kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
+    sheet::Worksheet& templateSheet = book->ActiveSheet();
+
+    if (!context.Connection) throw Error(kObjectVariableNotSet, "Object variable not set: Connection");
+    db::Connection& connection = *context.Connection;
+    const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
+      int16_t fieldLength = 0;
+      return tmpl::LookupField(connection, caption, fieldType, fieldLength, tableName);
+    };
+    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup);
+    if (!scan.Accepted()) {
+      for (const std::string& refusal : scan.Refusals) {
+        dialogs.MessageBox(refusal, frame::Buttons::Ok, boxTitle);
+      }
+      EndWithoutReport(*app, *book);
+      return -1;
+    }
+
+    // Neither a condition nor an employee to restrict by: there is nothing to report.
+    if (condition.empty() && employeeIds.empty()) {
+      statusText_ = messages.Text(msg::kNoRecords);
+      EndWithoutReport(*app, *book);
+      return -1;
+    }
+    const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
+    db::Recordset records = connection.Execute(
+        SummaryStatement(scan.Layout.SelectList, context.ResultTable, where, period_));
+    if (records.RecordCount() < 1) {
+      statusText_ = messages.Text(msg::kNoRecords);
+      EndWithoutReport(*app, *book);
+      return -1;
+    }
+
+    ReportSheets sheets;
+    const int16_t written = FillSummarySheet(*book, templateSheet, scan.Layout, records,
+                                             progressBar, messages, context.HostTitle, sheets);
+    FinishSummarySheet(*app, sheets, progressBar);
+    // Showing the application saves the report; a report that cannot be saved is lost, so
+    // that failure is not passed over like the other finishing steps.
+    app->SetVisible(true);
+    return written;
+  } catch (...) {
+    app.reset();
+    ReportFailure(CurrentError(), templatePath, outputPath);
+    return -1;
+  }
+}
+
+void modTallysheet::ReportFailure(const Error& error, const std::string& templatePath,
+                                  const std::string& outputPath) const {
+  const frame::PluginContext& context = *context_;
+  std::string text = error.Report(":");
+  std::string title;
+  try {
+    const res::MessageTable& messages = frame::MessageTableOf(context);
+    title = messages.Text(msg::kNoticeTitle);
+    if (error.Number() == errc::kPathNotFound) {
+      text = ReplaceRes(context, messages.Text(msg::kPathNotFound),
+                        {kBoxLineBreak, templatePath + kBoxLineBreak, outputPath});
+    }
+  } catch (const std::exception&) {
+    // Without the table or the language object the plain error still reaches the user.
+  }
+  // The answer has no effect.
+  DialogsOf(context).MessageBox(text, frame::Buttons::OkCancel, title);
+}
+
+}  // namespace tally::summary

@@ -1,0 +1,46 @@
+#pragma once
+// modTallysheet: the summary report generator and the module state it shares with the
+// confirm command (the period it reads, the status text it leaves).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation/error.h"
+#include "frame/dialogs.h"
+#include "frame/plugin_context.h"
+#include "summary/summary_period.h"
+
+namespace tally::summary {
+
+class modTallysheet {
+ public:
+  // The run reads HostTitle, Connection, Language, Messages and UserDialogs of the context,
+  // which must outlive this object.
+  explicit modTallysheet(const frame::PluginContext& context) : context_(&context) {}
+
+  SummaryPeriod& Period() { return period_; }
+  const SummaryPeriod& Period() const { return period_; }
+  // The failure text for the status bar; set only when there is nothing to output.
+  const std::string& StatusText() const { return statusText_; }
+
+  // Fills the template at templatePath into a workbook at outputPath: one data row per row of
+  // tableName for the period, restricted by condition, or by employeeIds when condition is
+  // empty. Returns the number of data rows, or -1 after a refusal, an empty result or a
+  // failure (each shown to the user through the context's dialogs).
+  int16_t GenerateSummaryReport(std::vector<std::string>& employeeIds,
+                                frame::ProgressBar& progressBar, const std::string& templatePath,
+                                const std::string& outputPath, const std::string& tableName,
+                                const std::string& condition);
+
+ private:
+  // The failure path's message box: message 1038 for a path not found, else number:text.
+  void ReportFailure(const Error& error, const std::string& templatePath,
+                     const std::string& outputPath) const;
+
+  const frame::PluginContext* context_;
+  SummaryPeriod period_;
+  std::string statusText_;
+};
+
+}  // namespace tally::summary

@@ -1,0 +1,33 @@
+#include "summary/plugin.h"
+
+#include <memory>
+#include <string>
+
+#include "summary/confirm_command.h"
+#include "summary/summary_window.h"
+
+namespace tally::summary {
+
+frame::Deliverable SummaryDeliverable() {
+  frame::Deliverable deliverable;
+  deliverable.kind = frame::DeliverableKind::Summary;
+  deliverable.progId = kProgId;
+  deliverable.resourceKey = "Tallysum";
+  deliverable.messages = &res::SummaryMessages;
+  deliverable.isLeaversTable = &frame::SummaryLeaversRule;
+  deliverable.makeWindow = [](frame::PluginModule& module) {
+    auto window = std::make_shared<frmTallysheet>(module);
+    frmTallysheet* self = window.get();
+    window->SetConfirmHandler(
+        [self](frame::frmTallysheet& shown) { ConfirmSummaryExport(shown, self->Report()); });
+    return std::static_pointer_cast<frame::frmTallysheet>(window);
+  };
+  return deliverable;
+}
+
+frame::PluginModule& Module() {
+  static frame::PluginModule module(SummaryDeliverable());
+  return module;
+}
+
+}  // namespace tally::summary

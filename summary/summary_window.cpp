@@ -1,0 +1,98 @@
+#include "summary/summary_window.h"
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "frame/messages.h"
+#include "summary/dictionary_tree.h"
+#include "summary/message_ids.h"
+#include "summary/summary_query.h"
+#include "summary/wage_types.h"
+
+namespace tally::summary {
+
+namespace {
+constexpr const char* kTitleKey = "Title";
+constexpr const char* kResourceKey = "Tallysum";
+constexpr const char* kCaptionSuffix = "_v5.2";
+}  // namespace
+
+std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
+                                   const std::string& name) {
+  std::string sql = "Select EmpID,Employee From " + personTable + " where 1=1 ";
+  if (!number.empty()) sql += " And EmpID like '%" + SqlQuoted(number) + "%' ";
+  if (!name.empty()) sql += " and Employee Like '%" + SqlQuoted(name) + "%' ";
+  return sql;
+}
+
+std::string InitialTitle(const std::string& stored, const std::string& hostTitle) {
+  return stored.empty() ? hostTitle : stored;
+}
+
+frmTallysheet::frmTallysheet(frame::PluginModule& module)
+    : frame::frmTallysheet(module, frame::SummaryLayout()), report_(module.Context()) {}
+
+void frmTallysheet::BeforeInitialise() {
+  ControlByName("lblWageType").SetText(Msg(msg::kWageTypeLabel));
+}
+
+void frmTallysheet::Initialise() {
+  frame::PluginContext& context = Context();
+  // One guard for every step: the first failure is shown and the rest stays undone.
+  try {
+    lstEmpInfo().Clear();
+    SetSpinnersFromWorkingDate();
+    const std::string path = SettingsPath().string();
+    ReadPeriodSettings(context.HostTitle);
+    TextTitle().SetText(
+        InitialTitle(classModule_->GetIniString(context.HostTitle, kTitleKey, path),
+                     context.HostTitle));
+
+    FillDictionaryTree({*context.Connection, tvwGroup(), *classModule_, UserDialogs(),
+                        frame::MessageTableOf(context)},
+                       context.PersonTable);
+
+    context.Language = CreateObjectAs<hostkit::cls_Language>(hostkit::kLanguageProgId);
+    context.Language->LoadControlInfo(context.Connection, kResourceKey, *this,
+                                      context.LanguageType);
+    SetCaption(context.HostTitle + kCaptionSuffix);
+    FillWageTypes(*context.Connection, context.PersonTable, CmbWageType());
+  } catch (const Error& error) {
+    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, {});
+  } catch (const std::exception& failure) {
+    UserDialogs().MessageBox(Error(51, failure.what()).Report(":"), frame::Buttons::Ok, {});
+  }
+}
+
+void frmTallysheet::WriteSettings() {
+  const std::string& section = Context().HostTitle;
+  WritePeriodSettings(section);
+  classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
+}
+
+std::string frmTallysheet::SettingsSection() const { return Context().HostTitle; }
+
+std::string frmTallysheet::NodeStatementSuffix() const {
+  const std::string wageType = Trim(ChosenWageType(*this));
+  if (wageType.empty()) return {};
+  return " and WageType='" + SqlQuoted(wageType) + "' ";
+}
+
+void frmTallysheet::DeepNodeClicked() { SetNodeCondition({}); }
+
+std::string frmTallysheet::SearchStatement(const std::string& number,
+                                           const std::string& name) const {
+  return SummarySearchStatement(Context().PersonTable, number, name);
+}
+
+std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {
+  return CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
+}
+
+void frmTallysheet::ExtendState(frame::WindowState& state) const {
+  const auto& wageTypes = dynamic_cast<const frame::ComboBoxModel&>(ControlByName("CmbWageType"));
+  state.wageTypes = wageTypes.Items();
+  state.wageType = wageTypes.Text();
+  state.title = ControlByName("TextTitle").Text();
+}
+
+}  // namespace tally::summary

@@ -1,0 +1,47 @@
+#pragma once
+// frmTallysheet of Tallysum: the shared selection window with the summary's own steps
+// (wage-type list, report title, the tree from the dictionary, its node statement and
+// search) and its confirm command.
+
+#include <memory>
+#include <string>
+
+#include "automation/error.h"
+#include "frame/kq.h"
+#include "frame/tallysheet_window.h"
+#include "summary/mod_tallysheet.h"
+
+namespace tally::summary {
+
+class frmTallysheet : public frame::frmTallysheet {
+ public:
+  explicit frmTallysheet(frame::PluginModule& module);
+
+  modTallysheet& Report() { return report_; }
+  frame::TextBoxModel& TextTitle() { return TextBox("TextTitle"); }
+  frame::ComboBoxModel& CmbWageType() { return ComboBox("CmbWageType"); }
+
+ protected:
+  void BeforeInitialise() override;
+  void Initialise() override;
+  void WriteSettings() override;
+  std::string SettingsSection() const override;
+  bool PeriodFollowsMonth() const override { return false; }
+  std::string NodeStatementSuffix() const override;
+  void DeepNodeClicked() override;
+  std::string SearchStatement(const std::string& number, const std::string& name) const override;
+  std::shared_ptr<hostkit::Auth> AuthForCall() override;
+  void ExtendState(frame::WindowState& state) const override;
+
+ private:
+  modTallysheet report_;
+};
+
+// The summary search statement: the number contained in EmpID, the name in Employee.
+std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
+                                   const std::string& name);
+
+// The report title the box shows at load: the stored Title, or HostTitle when it is empty.
+std::string InitialTitle(const std::string& stored, const std::string& hostTitle);
+
+}  // namespace tally::summary
