@@ -23,6 +23,10 @@ class Connection : public Object {
 
   // "sqlite", "odbc"
   virtual std::string DriverName() const = 0;
+
+  // Late-bound access for callers that hold the connection as a plain object: the
+  // ConnectionString property.
+  Variant Invoke(std::string_view member, std::vector<Variant>& args) override;
 };
 
 // Opens "sqlite:PATH" or "odbc:CONNECTION-STRING". readOnly as the host opens it.

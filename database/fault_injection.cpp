@@ -30,7 +30,9 @@ void FailStatementsAfter(int n, int count) {
   s.failures = n > 0 && count > 0 ? count : 0;
 }
 
-void ResetStatementFaults() { FailStatementsAfter(0); }
+void ResetStatementFaults() {
+  FailStatementsAfter(0);
+}
 
 void CheckStatementFault(std::string_view driver, std::string_view sql) {
   auto& s = State();

@@ -34,7 +34,9 @@ std::string Folded(std::string_view text) {
 
 }  // namespace
 
-const std::string& Field::Name() const { return owner_->columns_.at(column_); }
+const std::string& Field::Name() const {
+  return owner_->columns_.at(column_);
+}
 
 const Variant& Field::Value() const {
   if (owner_->AtEnd()) ThrowNoCurrentRecord();
@@ -55,7 +57,9 @@ Field Fields::Item(size_t index) const {
   return Field(owner_, index);
 }
 
-size_t Fields::Count() const { return owner_->ColumnNames().size(); }
+size_t Fields::Count() const {
+  return owner_->ColumnNames().size();
+}
 
 Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {
@@ -63,10 +67,10 @@ Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<V
   for (const auto& name : columns_) foldedColumns_.push_back(Folded(name));
   for (size_t r = 0; r < rows_.size(); ++r) {
     if (rows_[r].size() != columns_.size()) {
-      throw Error(errc::kInvalidArgument,
-                  "Invalid procedure call or argument: row " + std::to_string(r) + " has " +
-                      std::to_string(rows_[r].size()) + " values for " +
-                      std::to_string(columns_.size()) + " columns");
+      throw Error(errc::kInvalidArgument, "Invalid procedure call or argument: row " +
+                                              std::to_string(r) + " has " +
+                                              std::to_string(rows_[r].size()) + " values for " +
+                                              std::to_string(columns_.size()) + " columns");
     }
   }
 }
@@ -87,10 +91,10 @@ int Recordset::ColumnIndex(std::string_view name) const {
 
 const Variant& Recordset::At(size_t row, size_t column) const {
   if (row >= rows_.size() || column >= columns_.size()) {
-    throw Error(errc::kSubscriptOutOfRange,
-                "Subscript out of range: row " + std::to_string(row) + ", column " +
-                    std::to_string(column) + " of " + std::to_string(rows_.size()) + " x " +
-                    std::to_string(columns_.size()));
+    throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
+                                                ", column " + std::to_string(column) + " of " +
+                                                std::to_string(rows_.size()) + " x " +
+                                                std::to_string(columns_.size()));
   }
   return rows_[row][column];
 }

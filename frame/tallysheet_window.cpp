@@ -195,6 +195,7 @@ void frmTallysheet::ProviderTest() {
 
 void frmTallysheet::SetSpinnersFromWorkingDate() {
   UDYear().SetValue(Year(Context().WorkingDate));
+  UDMonth().SetValue(Month(Context().WorkingDate));
 }
 
 void frmTallysheet::Initialise() {

@@ -3,11 +3,13 @@
 # header-only frame/window_driver.h and answers their dialogs with its own objects.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 target_sources(tallyhost PRIVATE
-  ${CMAKE_SOURCE_DIR}/host/options.cpp
-  ${CMAKE_SOURCE_DIR}/host/plugin_host.cpp
-  ${CMAKE_SOURCE_DIR}/frame/script_events.cpp
-  ${CMAKE_SOURCE_DIR}/frame/scripted_dialogs.cpp
-  ${CMAKE_SOURCE_DIR}/frame/script_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plugin_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../frame/script_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../frame/scripted_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../frame/script_driver.cpp
 )
 target_link_libraries(tallyhost PRIVATE tally_automation tally_database tally_hostkit tally_sheet
                                         Qt6::Widgets ${CMAKE_DL_LIBS})
+# template check (monthly scan; the summary scan registers itself through host/template_check.h)
+target_link_libraries(tallyhost PRIVATE tally_monthly tally_template tally_messages_monthly)

@@ -140,6 +140,7 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
     for (int32_t c = 1; c <= options.ColumnCount; ++c) {
       std::string text = CellText(sheet, r, c);
       if (text.empty()) continue;
+      const std::string written = text;
       if (IsFieldCell(text)) {
         if (r < options.ReferenceRow) {
           text = HeaderCaption(text);
@@ -152,6 +153,8 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
             scan.Captions.push_back({r, c, text, name, true});
             if (!name.empty()) {
               scan.Fields.push_back({name, fieldType, r, c});
+              scan.SourceTexts.push_back(written);
+              scan.SelectItems.push_back(name);
               scan.SelectList += name + ",";
               ++scan.HeaderFieldCount;
             }
@@ -165,7 +168,9 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
           });
           const std::string alias = options.Alias(c);
           scan.Fields.push_back({alias, {}, r, c});
-          scan.SelectList += expression + "  AS " + alias + ",";
+          scan.SourceTexts.push_back(written);
+          scan.SelectItems.push_back(expression + "  AS " + alias);
+          scan.SelectList += scan.SelectItems.back() + ",";
           sheet.Cells(r, c).SetValue(Variant(std::string()));
         }
       }

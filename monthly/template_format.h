@@ -100,6 +100,9 @@ struct FieldScan {
   std::vector<TemplateTotal> Totals;
   std::string SelectList;  // items comma-separated, without a trailing comma
   std::vector<CaptionResolution> Captions;
+  // Per field, in Fields order: the cell text as written and its select-list item.
+  std::vector<std::string> SourceTexts;
+  std::vector<std::string> SelectItems;
 };
 
 struct FieldScanOptions {

@@ -104,6 +104,8 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
   layout.Totals = std::move(fields.Totals);
   layout.SelectList = std::move(fields.SelectList);
   scan.Captions = std::move(fields.Captions);
+  scan.SourceTexts = std::move(fields.SourceTexts);
+  scan.SelectItems = std::move(fields.SelectItems);
 
   if (layout.Fields.empty()) {
     scan.Refusals.push_back(TwoLines(messages, msg::kNoField, msg::kFieldHint));

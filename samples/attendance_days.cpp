@@ -14,7 +14,9 @@ std::string Clock(int minutes) {
   return text;
 }
 
-double Hours(int minutes) { return std::round(minutes / 60.0 * 100.0) / 100.0; }
+double Hours(int minutes) {
+  return std::round(minutes / 60.0 * 100.0) / 100.0;
+}
 
 struct Shift {
   const char* name;

@@ -31,9 +31,15 @@ std::string FormatDay(Day value) {
   return text;
 }
 
-int WeekdayOf(Day value) { return static_cast<int>(weekday{value}.c_encoding()); }
-int YearOf(Day value) { return static_cast<int>(year_month_day{value}.year()); }
-int MonthOf(Day value) { return static_cast<int>(static_cast<unsigned>(year_month_day{value}.month())); }
+int WeekdayOf(Day value) {
+  return static_cast<int>(weekday{value}.c_encoding());
+}
+int YearOf(Day value) {
+  return static_cast<int>(year_month_day{value}.year());
+}
+int MonthOf(Day value) {
+  return static_cast<int>(static_cast<unsigned>(year_month_day{value}.month()));
+}
 
 std::optional<std::string> HolidayName(Day value) {
   static const std::array<std::pair<const char*, const char*>, 8> kHolidays = {{

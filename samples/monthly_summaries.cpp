@@ -7,7 +7,9 @@
 namespace tally::samples {
 namespace {
 
-double Round2(double value) { return std::round(value * 100.0) / 100.0; }
+double Round2(double value) {
+  return std::round(value * 100.0) / 100.0;
+}
 
 }  // namespace
 
@@ -19,7 +21,7 @@ std::vector<AttendanceMonth> SummariseMonths(const std::vector<DayRecord>& days)
     if (key != currentKey) {
       currentKey = key;
       AttendanceMonth m;
-      char text[8];
+      char text[16];
       std::snprintf(text, sizeof text, "%04d", key / 100);
       m.yea = text;
       std::snprintf(text, sizeof text, "%02d", key % 100);
@@ -46,8 +48,7 @@ std::vector<AttendanceMonth> SummariseMonths(const std::vector<DayRecord>& days)
   return months;
 }
 
-PayMonth PayOf(const SampleEmployee& employee, const AttendanceMonth& month,
-               SampleRandom& random) {
+PayMonth PayOf(const SampleEmployee& employee, const AttendanceMonth& month, SampleRandom& random) {
   PayMonth pay;
   double hourly = 0;
   if (employee.wageType == "日薪") {
@@ -55,9 +56,8 @@ PayMonth PayOf(const SampleEmployee& employee, const AttendanceMonth& month,
     hourly = employee.monthlyPay / 8.0;
   } else {
     double share = month.dutyDays > 0 ? std::min(1.0, month.attDays / month.dutyDays) : 0;
-    pay.basePay = std::round(employee.monthlyPay * (employee.wageType == "計件"
-                                                        ? 0.8 + 0.4 * share
-                                                        : 1.0));
+    pay.basePay =
+        std::round(employee.monthlyPay * (employee.wageType == "計件" ? 0.8 + 0.4 * share : 1.0));
     hourly = employee.monthlyPay / 240.0;
     pay.deduction = std::round(hourly * (month.absentHours + month.leaveHours * 0.5));
   }

@@ -37,7 +37,6 @@ struct PayMonth {
 // One entry per month that has at least one day record, in date order.
 std::vector<AttendanceMonth> SummariseMonths(const std::vector<DayRecord>& days);
 
-PayMonth PayOf(const SampleEmployee& employee, const AttendanceMonth& month,
-               SampleRandom& random);
+PayMonth PayOf(const SampleEmployee& employee, const AttendanceMonth& month, SampleRandom& random);
 
 }  // namespace tally::samples

@@ -9,17 +9,17 @@
 namespace tally::samples {
 
 struct SampleOptions {
-  int32_t employees = 120;     // staff in PersInfo; leavers come on top (one per twelve)
-  uint64_t seed = 20240126;    // the same seed and size always give the same data
+  int32_t employees = 120;   // staff in PersInfo; leavers come on top (one per twelve)
+  uint64_t seed = 20240126;  // the same seed and size always give the same data
 };
 
 struct SampleCounts {
-  int32_t employees = 0;       // PersInfo rows
-  int32_t leavers = 0;         // DimissionInfo rows
-  int64_t attendanceRows = 0;  // AttenResult rows
+  int32_t employees = 0;             // PersInfo rows
+  int32_t leavers = 0;               // DimissionInfo rows
+  int64_t attendanceRows = 0;        // AttenResult rows
   int64_t leaverAttendanceRows = 0;  // dimAttenResult rows
   int32_t exchangedRestRows = 0;
-  int32_t summaryRows = 0;     // AttenSum rows (PayDetail has as many)
+  int32_t summaryRows = 0;  // AttenSum rows (PayDetail has as many)
 };
 
 // First and last day of the attendance data.

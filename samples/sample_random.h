@@ -11,7 +11,7 @@ namespace tally::samples {
 class SampleRandom {
  public:
   explicit SampleRandom(uint64_t seed) : state_(seed) {}
-  uint64_t Next();                          // splitmix64
+  uint64_t Next();                             // splitmix64
   int32_t Between(int32_t low, int32_t high);  // inclusive
   bool Chance(double probability);
   template <class T>

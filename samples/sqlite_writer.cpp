@@ -17,8 +17,7 @@ namespace {
 }  // namespace
 
 SqliteFile::SqliteFile(const std::filesystem::path& path) : path_(path) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -64,7 +63,9 @@ SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
   other.statement_ = nullptr;
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() {
+  sqlite3_finalize(statement_);
+}
 
 void SqliteStatement::Check(int rc, const char* what) const {
   if (rc != SQLITE_OK) Fail(file_->Handle(), rc, std::string(what) + " " + sqlite3_sql(statement_));

@@ -48,8 +48,8 @@ class SqliteStatement {
   SqliteStatement& OptionalReal(std::optional<double> value);
   SqliteStatement& Null();
 
-  void Run();               // for inserts: runs, then resets for the next row
-  bool Row();               // for queries: true while there is a row
+  void Run();  // for inserts: runs, then resets for the next row
+  bool Row();  // for queries: true while there is a row
   std::string ColumnText(int column) const;
   int64_t ColumnInt(int column) const;
 

@@ -10,6 +10,8 @@ std::string ColumnAlias(int32_t column) {
   return letters;
 }
 
-std::string QuotedColumnAlias(int32_t column) { return "[" + ColumnAlias(column) + "]"; }
+std::string QuotedColumnAlias(int32_t column) {
+  return "[" + ColumnAlias(column) + "]";
+}
 
 }  // namespace tally::summary

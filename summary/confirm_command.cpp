@@ -33,8 +33,7 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
     restriction.Count = list.ListCount();
     restriction.Condition = window.NodeCondition();
     if (FieldExists(connection, "WageType", context.ResultTable)) {
-      restriction.Condition +=
-          " and WageType='" + SqlQuoted(Trim(ChosenWageType(window))) + "' ";
+      restriction.Condition += " and WageType='" + SqlQuoted(Trim(ChosenWageType(window))) + "' ";
     }
     return restriction;
   }
@@ -88,10 +87,10 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
     const std::vector<std::string> names =
         frame::FindTemplates(modelFolder, title, OldTemplatePrefix(title, messages));
     if (names.empty()) {
-      dialogs.MessageBox(pluginFolder.string() +
-                             ReplaceRes(context, messages.Text(msg::kNoTemplate),
-                                        {kBoxLineBreak, title}),
-                         frame::Buttons::Ok, boxTitle);
+      dialogs.MessageBox(
+          pluginFolder.string() +
+              ReplaceRes(context, messages.Text(msg::kNoTemplate), {kBoxLineBreak, title}),
+          frame::Buttons::Ok, boxTitle);
       return;
     }
     const frame::TemplateChoiceTexts texts{messages.Text(msg::kChoosePrompt),
@@ -107,11 +106,11 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
     const std::string outputPath =
         (excelFolder / frame::OutputName(title, Now(), restriction.Count, templateName)).string();
 
-    window.SetStatusText(ReplaceRes(context, messages.Text(msg::kProcessing),
-                                    {std::to_string(restriction.Count)}));
-    const int16_t result = module.GenerateSummaryReport(
-        restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
-        context.ResultTable, restriction.Condition);
+    window.SetStatusText(
+        ReplaceRes(context, messages.Text(msg::kProcessing), {std::to_string(restriction.Count)}));
+    const int16_t result =
+        module.GenerateSummaryReport(restriction.EmployeeIds, window.ProgressBar(), templatePath,
+                                     outputPath, context.ResultTable, restriction.Condition);
     window.NotifyReport(result, outputPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));

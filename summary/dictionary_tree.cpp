@@ -21,8 +21,8 @@ void Report(const DictionaryTreeFill& fill, const Error& error) {
 // The item's ChiID, or the empty text after message 1008 when the dictionary lacks it.
 Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) {
   try {
-    db::Recordset found =
-        fill.connection.Execute("SELECT ChiID FROM Dict_Pub WHERE SubItem='" + SqlQuoted(item) + "' ");
+    db::Recordset found = fill.connection.Execute("SELECT ChiID FROM Dict_Pub WHERE SubItem='" +
+                                                  SqlQuoted(item) + "' ");
     if (found.RecordCount() > 0) return found.Fields().Item("ChiID").Value();
     fill.dialogs.MessageBox(fill.messages.Text(msg::kNoDictionaryItem), frame::Buttons::Ok,
                             fill.messages.Text(msg::kNoticeTitle), frame::Icon::Information);
@@ -34,8 +34,8 @@ Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) 
 
 // ancestors: the identifiers on the way from the root, so that a dictionary whose items
 // loop back to an ancestor ends that level instead of descending for ever.
-void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey,
-                  int16_t parentId, std::vector<int16_t>& ancestors) {
+void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, int16_t parentId,
+                  std::vector<int16_t>& ancestors) {
   try {
     if (std::find(ancestors.begin(), ancestors.end(), parentId) != ancestors.end()) {
       throw Error(kOutOfStackSpace, "Out of stack space: dictionary item " +
@@ -66,9 +66,9 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey,
 
 void FillDictionaryTree(const DictionaryTreeFill& fill, const std::string& personTable) {
   try {
-    db::Recordset factory = fill.connection.Execute(
-        "SELECT Info FROM TableInfo WHERE TableName='" + SqlQuoted(personTable) +
-        "' AND FieldName='Factory'");
+    db::Recordset factory =
+        fill.connection.Execute("SELECT Info FROM TableInfo WHERE TableName='" +
+                                SqlQuoted(personTable) + "' AND FieldName='Factory'");
     fill.tree.Clear();
     const std::string info = factory.Fields().Item("Info").Value().ToText();
     fill.tree.AddNode("", "Root", info, 1);

@@ -10,8 +10,8 @@ bool FieldExists(db::Connection& connection, const std::string& fieldName,
                  const std::string& tableName) noexcept {
   try {
     const std::string sql = "SELECT  FieldName From TableInfo  WHERE (TableName = '" +
-                            SqlQuoted(tableName) + "') AND (FieldName = '" +
-                            SqlQuoted(fieldName) + "')";
+                            SqlQuoted(tableName) + "') AND (FieldName = '" + SqlQuoted(fieldName) +
+                            "')";
     return connection.Execute(sql).RecordCount() > 0;
   } catch (...) {
     return false;

@@ -5,8 +5,8 @@
 
 namespace tally::summary::msg {
 
-inline constexpr int16_t kNoticeTitle = 101;         // title of every message box
-inline constexpr int16_t kTitleCaption = 102;        // the title cell's caption
+inline constexpr int16_t kNoticeTitle = 101;   // title of every message box
+inline constexpr int16_t kTitleCaption = 102;  // the title cell's caption
 inline constexpr int16_t kYearWord = 103;
 inline constexpr int16_t kMonthWord = 104;
 inline constexpr int16_t kNoDictionaryItem = 1008;

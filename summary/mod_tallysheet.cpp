@@ -78,7 +78,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     if (!book) throw Error(kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
 
-    if (!context.Connection) throw Error(kObjectVariableNotSet, "Object variable not set: Connection");
+    if (!context.Connection)
+      throw Error(kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;

@@ -8,8 +8,8 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) void TallyCreateObject(
-    const char* progId, std::shared_ptr<tally::Object>* out) {
+__attribute__((visibility("default"))) void TallyCreateObject(const char* progId,
+                                                              std::shared_ptr<tally::Object>* out) {
   if (!out || !progId) return;
   if (std::string(progId) == tally::summary::kProgId) {
     *out = std::make_shared<tally::frame::KQ>(tally::summary::Module());

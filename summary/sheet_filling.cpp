@@ -16,14 +16,16 @@ namespace {
 // the runtime's subscript error.
 int16_t Subscript(const std::vector<int16_t>& list, int32_t index, const char* what) {
   if (index < 1 || static_cast<size_t>(index) > list.size()) {
-    throw Error(errc::kSubscriptOutOfRange,
-                "Subscript out of range: " + std::string(what) + "(" + std::to_string(index) +
-                    ") of " + std::to_string(list.size()));
+    throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: " + std::string(what) + "(" +
+                                                std::to_string(index) + ") of " +
+                                                std::to_string(list.size()));
   }
   return list[static_cast<size_t>(index) - 1];
 }
 
-std::string RowsAddress(int32_t row) { return std::to_string(row) + ":" + std::to_string(row); }
+std::string RowsAddress(int32_t row) {
+  return std::to_string(row) + ":" + std::to_string(row);
+}
 
 bool ReadsAsZero(const Variant& value) {
   if (value.IsNull()) return true;
@@ -92,9 +94,8 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
     columns.push_back(static_cast<size_t>(index));
   }
 
-  const double dataRowHeight = count > 0
-                                   ? Subscript(layout.RowHeights, layout.ReferenceRow, "RowHeights")
-                                   : 0;
+  const double dataRowHeight =
+      count > 0 ? Subscript(layout.RowHeights, layout.ReferenceRow, "RowHeights") : 0;
   int32_t m = layout.ReferenceRow;
   int16_t written = 0;
   records.MoveFirst();

@@ -43,9 +43,8 @@ void frmTallysheet::Initialise() {
     SetSpinnersFromWorkingDate();
     const std::string path = SettingsPath().string();
     ReadPeriodSettings(context.HostTitle);
-    TextTitle().SetText(
-        InitialTitle(classModule_->GetIniString(context.HostTitle, kTitleKey, path),
-                     context.HostTitle));
+    TextTitle().SetText(InitialTitle(classModule_->GetIniString(context.HostTitle, kTitleKey, path),
+                                     context.HostTitle));
 
     FillDictionaryTree({*context.Connection, tvwGroup(), *classModule_, UserDialogs(),
                         frame::MessageTableOf(context)},
@@ -69,7 +68,9 @@ void frmTallysheet::WriteSettings() {
   classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
 }
 
-std::string frmTallysheet::SettingsSection() const { return Context().HostTitle; }
+std::string frmTallysheet::SettingsSection() const {
+  return Context().HostTitle;
+}
 
 std::string frmTallysheet::NodeStatementSuffix() const {
   const std::string wageType = Trim(ChosenWageType(*this));
@@ -77,7 +78,9 @@ std::string frmTallysheet::NodeStatementSuffix() const {
   return " and WageType='" + SqlQuoted(wageType) + "' ";
 }
 
-void frmTallysheet::DeepNodeClicked() { SetNodeCondition({}); }
+void frmTallysheet::DeepNodeClicked() {
+  SetNodeCondition({});
+}
 
 std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {

@@ -1,0 +1,38 @@
+#include "database/connection.h"
+
+#include "automation/error.h"
+#include "database/odbc_connection.h"
+#include "database/sqlite_connection.h"
+
+namespace tally::db {
+
+namespace {
+
+constexpr int32_t kProviderNotFound = 3706;
+
+}  // namespace
+
+Variant Connection::Invoke(std::string_view member, std::vector<Variant>& args) {
+  if (member == "ConnectionString" && args.empty()) return Variant(ConnectionString());
+  return Object::Invoke(member, args);
+}
+
+std::shared_ptr<Connection> OpenConnection(const std::string& spec, bool readOnly) {
+  constexpr std::string_view kSqlite = "sqlite:";
+  constexpr std::string_view kOdbc = "odbc:";
+  const std::string_view s = spec;
+  if (s.starts_with(kSqlite) && s.size() > kSqlite.size()) {
+    return std::make_shared<SqliteConnection>(spec.substr(kSqlite.size()), readOnly);
+  }
+  if (s.starts_with(kOdbc) && s.size() > kOdbc.size()) {
+    return std::make_shared<OdbcConnection>(spec.substr(kOdbc.size()), readOnly);
+  }
+  // The text may be an ODBC string with a password: name only what comes before the colon.
+  const size_t colon = s.find(':');
+  const std::string kind =
+      colon == std::string_view::npos ? "no kind" : "'" + spec.substr(0, colon) + ":'";
+  throw Error(kProviderNotFound, "Provider cannot be found: the connection text has " + kind +
+                                     ", expected \"sqlite:PATH\" or \"odbc:CONNECTION-STRING\"");
+}
+
+}  // namespace tally::db

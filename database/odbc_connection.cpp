@@ -1,0 +1,323 @@
+#include "database/odbc_connection.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "automation/calendar.h"
+#include "automation/error.h"
+#include "database/driver_error.h"
+#include "database/fault_injection.h"
+
+namespace tally::db {
+
+namespace {
+
+constexpr const char* kSource = "ODBC";
+constexpr SQLLEN kChunk = 4096;
+
+[[noreturn]] void ThrowFrom(const OdbcHandle& handle, std::string_view sql) {
+  const OdbcDiagnostics d = ReadDiagnostics(handle);
+  ThrowStatementError(d.native, d.message, sql, kSource);
+}
+
+struct Column {
+  std::string name;
+  SQLSMALLINT type = SQL_VARCHAR;
+  SQLSMALLINT scale = 0;
+};
+
+// Buffers of one bound parameter; they must stay put until the statement has run.
+struct Parameter {
+  SQLLEN indicator = 0;
+  SQLINTEGER integer = 0;
+  double number = 0;
+  SQL_DATE_STRUCT date{};
+  SQL_TIMESTAMP_STRUCT stamp{};
+  std::string text;
+};
+
+void BindParameter(const OdbcHandle& statement, SQLUSMALLINT index, const Variant& value,
+                   Parameter& p, std::string_view sql) {
+  SQLRETURN rc = SQL_SUCCESS;
+  switch (value.GetType()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+      p.indicator = SQL_NULL_DATA;
+      p.text.assign(1, '\0');
+      rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                            p.text.data(), 0, &p.indicator);
+      break;
+    case Variant::Type::Bool:
+    case Variant::Type::Int16:
+    case Variant::Type::Int32:
+      p.integer =
+          value.GetType() == Variant::Type::Bool ? (value.ToBool() ? 1 : 0) : value.ToInt32();
+      rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10,
+                            0, &p.integer, 0, &p.indicator);
+      break;
+    case Variant::Type::Double:
+      p.number = value.Double();
+      rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15,
+                            0, &p.number, 0, &p.indicator);
+      break;
+    case Variant::Type::Date: {
+      const Date d = value.ToDate();
+      const CivilDate c = ToCivil(d);
+      if (DatePart(d) == d) {
+        p.date = {static_cast<SQLSMALLINT>(c.year), static_cast<SQLUSMALLINT>(c.month),
+                  static_cast<SQLUSMALLINT>(c.day)};
+        rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
+                              SQL_TYPE_DATE, 10, 0, &p.date, 0, &p.indicator);
+      } else {
+        p.stamp = {static_cast<SQLSMALLINT>(c.year),
+                   static_cast<SQLUSMALLINT>(c.month),
+                   static_cast<SQLUSMALLINT>(c.day),
+                   static_cast<SQLUSMALLINT>(Hour(d)),
+                   static_cast<SQLUSMALLINT>(Minute(d)),
+                   static_cast<SQLUSMALLINT>(Second(d)),
+                   0};
+        rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                              SQL_TYPE_TIMESTAMP, 19, 0, &p.stamp, 0, &p.indicator);
+      }
+      break;
+    }
+    case Variant::Type::Text: {
+      p.text = value.Text();
+      p.indicator = static_cast<SQLLEN>(p.text.size());
+      const SQLULEN size = p.text.empty() ? 1 : p.text.size();
+      const SQLSMALLINT type = size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+      rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_CHAR, type, size, 0,
+                            p.text.data(), static_cast<SQLLEN>(p.text.size()), &p.indicator);
+      break;
+    }
+    case Variant::Type::Object:
+      throw Error(errc::kTypeMismatch, "Type mismatch: parameter " + std::to_string(index) +
+                                           " is an object (statement: " + StatementExcerpt(sql) +
+                                           ")");
+  }
+  if (!Succeeded(rc)) ThrowFrom(statement, sql);
+}
+
+std::vector<Column> DescribeColumns(const OdbcHandle& statement, SQLSMALLINT count,
+                                    std::string_view sql) {
+  std::vector<Column> columns;
+  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+    std::vector<SQLCHAR> name(256);
+    SQLSMALLINT length = 0;
+    Column column;
+    SQLULEN size = 0;
+    SQLSMALLINT nullable = 0;
+    SQLRETURN rc =
+        SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                       &length, &column.type, &size, &column.scale, &nullable);
+    if (Succeeded(rc) && length >= static_cast<SQLSMALLINT>(name.size())) {
+      name.resize(static_cast<size_t>(length) + 1);
+      rc = SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                          &length, &column.type, &size, &column.scale, &nullable);
+    }
+    if (!Succeeded(rc)) ThrowFrom(statement, sql);
+    column.name.assign(reinterpret_cast<const char*>(name.data()),
+                       std::min<size_t>(static_cast<size_t>(length), name.size() - 1));
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+// Text and binary data in chunks, however long it is.
+Variant ReadLong(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cType,
+                 std::string_view sql) {
+  std::string data;
+  std::vector<char> buffer(static_cast<size_t>(kChunk));
+  const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+  for (;;) {
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(statement.Get(), index, cType, buffer.data(), kChunk, &indicator);
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) ThrowFrom(statement, sql);
+    if (indicator == SQL_NULL_DATA) return Variant(Null{});
+    const size_t room = buffer.size() - terminator;
+    if (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(room)) {
+      data.append(buffer.data(), room);  // truncated: more to come
+      continue;
+    }
+    data.append(buffer.data(), static_cast<size_t>(indicator));
+    if (rc == SQL_SUCCESS) break;
+  }
+  return Variant(std::move(data));
+}
+
+// Dates and times are read in the text form ODBC defines for them ("yyyy-mm-dd hh:mm:ss[.f]",
+// "hh:mm:ss"): that works with every driver, while some drivers (the SQLite one) read past
+// their buffers when filling the date structures. Text that is no date stays text.
+Variant ReadDateText(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT type,
+                     std::string_view sql) {
+  Variant value = ReadLong(statement, index, SQL_C_CHAR, sql);
+  if (!value.IsText()) return value;
+  const bool timeOnly = type == SQL_TYPE_TIME || type == SQL_TIME;
+  const auto date = ParseDate(timeOnly ? "1899-12-30 " + value.Text() : value.Text());
+  return date ? Variant(*date) : value;
+}
+
+Variant FromInteger(SQLBIGINT value) {
+  if (value >= std::numeric_limits<int32_t>::min() &&
+      value <= std::numeric_limits<int32_t>::max()) {
+    return Variant(static_cast<int32_t>(value));
+  }
+  return Variant(static_cast<double>(value));
+}
+
+template <class T>
+bool ReadFixed(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cType, T& value,
+               std::string_view sql) {
+  SQLLEN indicator = 0;
+  const SQLRETURN rc = SQLGetData(statement.Get(), index, cType, &value, sizeof value, &indicator);
+  if (!Succeeded(rc)) ThrowFrom(statement, sql);
+  return indicator != SQL_NULL_DATA;
+}
+
+Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column& column,
+                   std::string_view sql) {
+  switch (column.type) {
+    case SQL_BIT: {
+      SQLBIGINT v = 0;
+      if (!ReadFixed(statement, index, SQL_C_SBIGINT, v, sql)) return Variant(Null{});
+      return Variant(v != 0);
+    }
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT: {
+      SQLBIGINT v = 0;
+      if (!ReadFixed(statement, index, SQL_C_SBIGINT, v, sql)) return Variant(Null{});
+      return FromInteger(v);
+    }
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: {
+      double v = 0;
+      if (!ReadFixed(statement, index, SQL_C_DOUBLE, v, sql)) return Variant(Null{});
+      if (column.scale == 0 && std::trunc(v) == v && std::fabs(v) <= 2147483647.0) {
+        return Variant(static_cast<int32_t>(v));
+      }
+      return Variant(v);
+    }
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+      double v = 0;
+      if (!ReadFixed(statement, index, SQL_C_DOUBLE, v, sql)) return Variant(Null{});
+      return Variant(v);
+    }
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return ReadDateText(statement, index, column.type, sql);
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return ReadLong(statement, index, SQL_C_BINARY, sql);
+    default:
+      return ReadLong(statement, index, SQL_C_CHAR, sql);
+  }
+}
+
+}  // namespace
+
+OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnly)
+    : connectionString_(connectionString), environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE) {
+  SQLSetEnvAttr(environment_.Get(), SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  connection_ = OdbcHandle(SQL_HANDLE_DBC, environment_.Get());
+  if (readOnly) {
+    SQLSetConnectAttr(connection_.Get(), SQL_ATTR_ACCESS_MODE,
+                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  }
+  std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
+  text.push_back(0);
+  SQLCHAR completed[1024];
+  SQLSMALLINT completedLength = 0;
+  const SQLRETURN rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
+                                        sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
+  if (!Succeeded(rc)) {
+    // The connection string may hold a password: only the driver's words are shown.
+    const OdbcDiagnostics d = ReadDiagnostics(connection_);
+    throw Error(d.native == 0 ? kUnspecifiedFailure : d.native,
+                "cannot connect through ODBC: " + d.message, kSource);
+  }
+  connected_ = true;
+  if (readOnly) EnforceReadOnly();
+}
+
+// Drivers may ignore the access mode; the SQLite one does, so the database is asked itself.
+void OdbcConnection::EnforceReadOnly() {
+  SQLCHAR name[128] = {};
+  SQLSMALLINT length = 0;
+  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) return;
+  std::string dbms(reinterpret_cast<const char*>(name));
+  for (char& c : dbms) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
+}
+
+OdbcConnection::~OdbcConnection() {
+  if (connected_) SQLDisconnect(connection_.Get());
+}
+
+std::string OdbcConnection::ConnectionString() const {
+  return "Provider=MSDASQL;" + connectionString_;
+}
+
+Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
+  CheckStatementFault(DriverName(), sql);
+  return Run(sql, params);
+}
+
+Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
+  OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
+  std::vector<SQLCHAR> text(sql.begin(), sql.end());
+  text.push_back(0);
+  if (!Succeeded(SQLPrepare(statement.Get(), text.data(), static_cast<SQLINTEGER>(sql.size())))) {
+    ThrowFrom(statement, sql);
+  }
+  SQLSMALLINT wanted = 0;
+  if (Succeeded(SQLNumParams(statement.Get(), &wanted)) &&
+      static_cast<size_t>(wanted) != params.size()) {
+    ThrowStatementError(kUnspecifiedFailure,
+                        "the statement takes " + std::to_string(wanted) + " parameters, " +
+                            std::to_string(params.size()) + " given",
+                        sql, kSource);
+  }
+  std::vector<Parameter> buffers(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    BindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), params[i], buffers[i], sql);
+  }
+  const SQLRETURN executed = SQLExecute(statement.Get());
+  if (!Succeeded(executed) && executed != SQL_NO_DATA) ThrowFrom(statement, sql);
+
+  SQLSMALLINT count = 0;
+  if (!Succeeded(SQLNumResultCols(statement.Get(), &count))) ThrowFrom(statement, sql);
+  if (count == 0) return Recordset();
+  const std::vector<Column> columns = DescribeColumns(statement, count, sql);
+
+  std::vector<std::vector<Variant>> rows;
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(statement.Get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) ThrowFrom(statement, sql);
+    std::vector<Variant> row;
+    row.reserve(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+      row.push_back(ReadColumn(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c], sql));
+    }
+    rows.push_back(std::move(row));
+  }
+  std::vector<std::string> names;
+  for (const auto& c : columns) names.push_back(c.name);
+  return Recordset(std::move(names), std::move(rows));
+}
+
+}  // namespace tally::db

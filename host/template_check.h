@@ -1,0 +1,31 @@
+#pragma once
+// `tallyhost template check`: scans a template as a generator would and reports what it found.
+// The monthly scan is built in; the summary scan registers itself here (a static registrar in
+// its own source file listed in host/link.cmake), and `--summary` runs it.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "database/connection.h"
+#include "spreadsheet/worksheet.h"
+
+namespace tally::host {
+
+struct TemplateCheckRequest {
+  std::filesystem::path file;
+  sheet::Worksheet* sheet = nullptr;  // the template's active sheet, opened in a scratch copy
+  std::shared_ptr<db::Connection> connection;
+  std::string table;
+  int16_t language = 1028;
+};
+
+// Prints the findings and every refusal to out; returns 0 when the generator would accept the
+// template, 1 when it would refuse it.
+using TemplateChecker = std::function<int(const TemplateCheckRequest&, std::ostream& out)>;
+
+bool RegisterSummaryTemplateCheck(TemplateChecker checker);
+
+}  // namespace tally::host

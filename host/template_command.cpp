@@ -1,0 +1,240 @@
+// tallyhost template check: scans a template the way the generator does, without filling it,
+// and prints what the scan found and every reason the generator would refuse the template.
+
+#include <exception>
+#include <iostream>
+#include <map>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "automation/variant.h"
+#include "database/connection.h"
+#include "host/command.h"
+#include "host/options.h"
+#include "host/template_check.h"
+#include "monthly/template_format.h"
+#include "monthly/template_scan.h"
+#include "resources/message_table.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/range.h"
+#include "spreadsheet/workbook.h"
+
+namespace tally::host {
+
+namespace {
+
+const char* const kHelp =
+    "Usage: tallyhost template check FILE --db CONN --table TBL [--summary] [--lang N]\n\n"
+    "Scans a report template as the generator would, without filling it or changing the\n"
+    "file, and prints the end markers, the report area, the row reference point, the\n"
+    "settings cells, the header and day fields with the column each caption resolves to in\n"
+    "the field catalogue (TableInfo), the total cells and the select list, then every reason\n"
+    "the generator would refuse the template, in the generator's own words.\n\n"
+    "  FILE         the template (.xls or .xlsx)\n"
+    "  --db CONN    the host database: sqlite:PATH or odbc:CONNECTION-STRING\n"
+    "  --table TBL  the attendance-result table whose catalogue entries resolve captions\n"
+    "  --summary    scan as the summary plug-in (Tallysum) does instead of the monthly one\n"
+    "  --lang N     message table: 1028 traditional or 2052 simplified Chinese; default the\n"
+    "               user-interface language\n\n"
+    "Exit status: 0 accepted, 1 refused, 2 usage error or unreadable file or database.\n";
+
+TemplateChecker& SummaryChecker() {
+  static TemplateChecker checker;
+  return checker;
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string ColumnSpan(int32_t count) {
+  return count < 1 ? "" : "A.." + sheet::ColumnName(count);
+}
+
+int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
+  const res::MessageTable& messages = res::MonthlyMessages(request.language);
+  db::Connection& connection = *request.connection;
+  const monthly::FieldLookup lookup = [&](const std::string& caption, std::string& type) {
+    int16_t length = 0;
+    return tmpl::LookupField(connection, caption, type, length, request.table);
+  };
+
+  out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
+      << ", monthly scan, message table " << request.language << ")\n";
+  monthly::MonthlyScan scan;
+  try {
+    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
+  } catch (const Error& error) {
+    out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
+        << "\n(the totals-row number in column A three rows below the reference point must be a "
+           "whole number or empty)\nResult: refused\n";
+    return 1;
+  }
+  const monthly::TemplateLayout& layout = scan.Layout;
+  const std::string& end = messages.Text(102);
+
+  out << "Markers:\n";
+  if (layout.ColumnCount >= 0) {
+    out << "  column end " << Quote(end) << ": "
+        << monthly::CellName(1, layout.ColumnCount + 1) << ", " << layout.ColumnCount
+        << " columns " << ColumnSpan(layout.ColumnCount) << "\n";
+  } else {
+    out << "  column end " << Quote(end) << ": not found in row 1, columns A..IU\n";
+  }
+  if (layout.RowCount >= 0) {
+    out << "  row end " << Quote(end) << ": " << monthly::CellName(layout.RowCount + 1, 1)
+        << ", " << layout.RowCount << " rows\n";
+  } else {
+    out << "  row end " << Quote(end) << ": not found in column A, rows 1..255\n";
+  }
+  if (layout.ColumnCount >= 1 && layout.RowCount >= 1) {
+    out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount)
+        << "\n";
+  }
+  if (layout.ReferenceRow > 0) {
+    out << "  row reference point " << Quote(messages.Text(103)) << ": A"
+        << layout.ReferenceRow << " (weekday pattern row " << layout.ReferenceRow
+        << ", Saturday row " << layout.SaturdayRow << ", Sunday row " << layout.SundayRow
+        << ", totals row " << layout.ReferenceRow + 3 << ")\n";
+    out << "  totals from column: " << layout.TotalFromColumn
+        << " (field columns right of it get sums in the totals row)\n";
+  } else {
+    out << "  row reference point " << Quote(messages.Text(103))
+        << ": none above the row end (the day rows cannot be built: the run would fail)\n";
+  }
+
+  const int32_t settings = layout.RowCount + 3;
+  out << "Settings (column B below the row end):\n"
+      << "  B" << settings << " Saturday text: " << Quote(layout.SaturdayText) << "\n"
+      << "  B" << settings + 1 << " Sunday text: " << Quote(layout.SundayText) << "\n"
+      << "  B" << settings + 2 << " exchanged rest days: " << YesNo(layout.MarkExchangedRest)
+      << "\n"
+      << "  B" << settings + 3 << " holiday names: " << YesNo(layout.ShowHolidayName) << "\n"
+      << "  B" << settings + 4 << " preview after the run: " << YesNo(layout.PreviewAfterRun)
+      << "\n";
+
+  if (layout.RowCount >= 1 && layout.ColumnCount >= 1) {
+    out << "Month cell [" << messages.Text(1001) << "]: "
+        << (layout.MonthRow ? monthly::CellName(layout.MonthRow, layout.MonthColumn) : "none")
+        << "\n";
+    out << "Header captions:\n";
+    for (const auto& caption : scan.Captions) {
+      if (!caption.Header) continue;
+      out << "  " << monthly::CellName(caption.Row, caption.Column) << " ["
+          << caption.Caption << "] -> "
+          << (caption.Name.empty() ? "not in the catalogue" : caption.Name) << "\n";
+    }
+    out << "Day fields:\n";
+    for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size();
+         ++f) {
+      const auto& field = layout.Fields[f];
+      out << "  " << monthly::CellName(field.Row, field.Column) << " " << scan.SourceTexts[f]
+          << " -> " << scan.SelectItems[f] << "\n";
+      for (const auto& caption : scan.Captions) {
+        if (caption.Header || caption.Row != field.Row || caption.Column != field.Column) continue;
+        out << "      [" << caption.Caption << "] -> "
+            << (caption.Name.empty() ? "not in the catalogue" : caption.Name) << "\n";
+      }
+    }
+    out << "Totals:\n";
+    for (const auto& total : layout.Totals) {
+      out << "  " << monthly::CellName(total.Row, total.Column) << " {" << total.ColumnRef
+          << "}\n";
+    }
+    out << "Select list: " << layout.SelectList << "\n";
+
+    bool empId = false;
+    for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
+      if (layout.Fields[f].Name == "EmpID") empId = true;
+    }
+    if (scan.Accepted() && !empId) {
+      out << "Warning: no header field maps to EmpID; the run fails at the first attendance "
+             "row\n";
+    }
+    for (const auto& total : layout.Totals) {
+      if (total.Row >= layout.ReferenceRow && total.Row < layout.ReferenceRow + 3) {
+        out << "Warning: total cell " << monthly::CellName(total.Row, total.Column)
+            << " stands in a pattern row; it is copied into the day rows as text\n";
+      }
+    }
+  }
+
+  if (scan.Accepted()) {
+    out << "Result: accepted\n";
+    return 0;
+  }
+  out << "Result: refused\n";
+  for (const std::string& refusal : scan.Refusals) {
+    out << "  " << refusal.substr(0, refusal.find('\n')) << "\n";
+    if (refusal.find('\n') != std::string::npos) {
+      out << "  " << refusal.substr(refusal.find('\n') + 1) << "\n";
+    }
+  }
+  return 1;
+}
+
+int RunTemplate(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cout << kHelp;
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] != "check") {
+    std::cerr << "tallyhost template: unknown subcommand " << Quote(args[0])
+              << " (only \"check\")\n";
+    return 2;
+  }
+  try {
+    const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
+                          OptionSpec{{"db", "table", "lang"}, {"summary"}});
+    if (options.Has("help")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (options.Positional().size() != 1) throw UsageError("one template FILE is needed");
+
+    TemplateCheckRequest request;
+    request.file = options.Positional()[0];
+    request.table = options.Required("table");
+    request.language = res::UiLanguage();
+    if (auto lang = options.Value("lang")) {
+      if (*lang != "1028" && *lang != "2052") throw UsageError("--lang takes 1028 or 2052");
+      request.language = static_cast<int16_t>(std::stoi(*lang));
+    }
+    request.connection = db::OpenConnection(options.Required("db"), true);
+
+    // The template is read into memory and never saved.
+    sheet::Application app;
+    sheet::Workbook& book = app.Open(request.file);
+    request.sheet = &book.ActiveSheet();
+    if (options.Has("summary")) {
+      if (!SummaryChecker()) {
+        std::cerr << "tallyhost template check: the summary scan is not built into this "
+                     "launcher\n";
+        return 2;
+      }
+      return SummaryChecker()(request, std::cout);
+    }
+    return CheckMonthly(request, std::cout);
+  } catch (const UsageError& error) {
+    std::cerr << "tallyhost template check: " << error.what() << "\n\n" << kHelp;
+    return 2;
+  } catch (const Error& error) {
+    std::cerr << "tallyhost template check: " << error.Report(":") << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "tallyhost template check: " << error.what() << "\n";
+    return 2;
+  }
+}
+
+}  // namespace
+
+bool RegisterSummaryTemplateCheck(TemplateChecker checker) {
+  SummaryChecker() = std::move(checker);
+  return true;
+}
+
+static bool registered = RegisterCommand(
+    {"template", "check a report template the way the generators read it", RunTemplate});
+
+}  // namespace tally::host

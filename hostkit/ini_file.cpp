@@ -1,0 +1,248 @@
+#include "hostkit/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "automation/error.h"
+
+namespace tally::hostkit {
+namespace {
+
+constexpr int32_t kPathFileAccessError = 75;
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Only blanks and tabs: the ideographic space may be part of a value.
+std::string_view TrimBlanks(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(" \t");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool IsComment(std::string_view trimmed) {
+  return !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
+}
+
+// The name of a section header line, or nullopt for any other line.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  std::string_view t = TrimBlanks(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  size_t close = t.rfind(']');
+  if (close == std::string_view::npos || close == 0) return std::nullopt;
+  return TrimBlanks(t.substr(1, close - 1));
+}
+
+// The key of a key line, or nullopt.
+std::optional<std::string_view> KeyName(std::string_view line) {
+  std::string_view t = TrimBlanks(line);
+  if (t.empty() || IsComment(t) || t.front() == '[') return std::nullopt;
+  size_t equals = t.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return TrimBlanks(t.substr(0, equals));
+}
+
+void CheckName(std::string_view what, std::string_view name, bool isSection) {
+  bool bad = name.find_first_of("\r\n") != std::string_view::npos ||
+             (isSection ? name.find(']') != std::string_view::npos
+                        : name.find('=') != std::string_view::npos) ||
+             TrimBlanks(name).empty();
+  if (bad) {
+    throw Error(errc::kInvalidArgument, "the settings " + std::string(what) + " \"" +
+                                            std::string(name) +
+                                            "\" cannot be written to an ini file");
+  }
+}
+
+}  // namespace
+
+IniDocument::IniDocument(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    bom_ = "\xEF\xBB\xBF";
+    text.remove_prefix(3);
+  }
+  size_t firstBreak = text.find('\n');
+  if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') {
+    newline_ = "\r\n";
+  }
+  finalNewline_ = text.empty() || text.back() == '\n';
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.push_back({std::string(line)});
+    start = end + 1;
+  }
+}
+
+long IniDocument::FindSection(std::string_view section) const {
+  std::string_view wanted = TrimBlanks(section);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    auto name = HeaderName(lines_[i].text);
+    if (name && SameName(*name, wanted)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+long IniDocument::SectionEnd(long header) const {
+  size_t i = static_cast<size_t>(header) + 1;
+  while (i < lines_.size() && !HeaderName(lines_[i].text)) ++i;
+  return static_cast<long>(i);
+}
+
+long IniDocument::FindKey(long header, std::string_view key) const {
+  std::string_view wanted = TrimBlanks(key);
+  for (long i = header + 1; i < SectionEnd(header); ++i) {
+    auto name = KeyName(lines_[static_cast<size_t>(i)].text);
+    if (name && SameName(*name, wanted)) return i;
+  }
+  return -1;
+}
+
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
+  long header = FindSection(section);
+  if (header < 0) return std::nullopt;
+  long line = FindKey(header, key);
+  if (line < 0) return std::nullopt;
+  std::string_view text = lines_[static_cast<size_t>(line)].text;
+  std::string_view value = TrimBlanks(text.substr(text.find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  CheckName("section", section, true);
+  CheckName("key", key, false);
+  if (value.find_first_of("\r\n") != std::string_view::npos) {
+    throw Error(errc::kInvalidArgument, "the value of the setting \"" + std::string(key) +
+                                            "\" holds a line break and cannot be written");
+  }
+  std::string keyLine = std::string(TrimBlanks(key)) + "=" + std::string(value);
+  long header = FindSection(section);
+  if (header < 0) {
+    lines_.push_back({"[" + std::string(TrimBlanks(section)) + "]"});
+    lines_.push_back({keyLine});
+    return;
+  }
+  long line = FindKey(header, key);
+  if (line >= 0) {
+    lines_[static_cast<size_t>(line)].text = keyLine;
+    return;
+  }
+  // After the section's last line that is not blank, so a blank line before the next
+  // section stays where it is.
+  long insertAt = SectionEnd(header);
+  while (insertAt - 1 > header &&
+         TrimBlanks(lines_[static_cast<size_t>(insertAt - 1)].text).empty()) {
+    --insertAt;
+  }
+  lines_.insert(lines_.begin() + insertAt, {keyLine});
+}
+
+std::string IniDocument::Text() const {
+  std::string text = bom_;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    text += lines_[i].text;
+    if (i + 1 < lines_.size() || finalNewline_) text += newline_;
+  }
+  return text;
+}
+
+std::filesystem::path IniPath(std::string_view filePath) {
+  std::string path(filePath);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return std::filesystem::path(path).lexically_normal();
+}
+
+std::string ReadIniString(std::string_view section, std::string_view key,
+                          std::string_view filePath) {
+  if (filePath.empty()) return {};
+  std::ifstream in(IniPath(filePath), std::ios::binary);
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return IniDocument(text).Get(section, key).value_or("");
+}
+
+void WriteIniString(std::string_view section, std::string_view key, std::string_view value,
+                    std::string_view filePath) {
+  namespace fs = std::filesystem;
+  fs::path path = IniPath(filePath);
+  auto fail = [&](const std::string& why) {
+    throw Error(kPathFileAccessError,
+                "cannot write the settings file " + path.string() + ": " + why);
+  };
+  if (filePath.empty()) fail("no file name");
+
+  std::string text;
+  mode_t mode = 0644;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      struct stat info {};
+      if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    }
+  }
+  IniDocument document(text);
+  document.Set(section, key, value);
+  std::string updated = document.Text();
+
+  std::error_code error;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+  if (error) fail(error.message());
+  fs::path temporary = path;
+  temporary += ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) fail(std::strerror(errno));
+  size_t written = 0;
+  while (written < updated.size()) {
+    ssize_t n = ::write(fd, updated.data() + written, updated.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      fs::remove(temporary, error);
+      fail(why);
+    }
+    written += static_cast<size_t>(n);
+  }
+  int synced = ::fsync(fd);
+  int closed = ::close(fd);
+  if (synced != 0 || closed != 0) {
+    std::string why = std::strerror(errno);
+    fs::remove(temporary, error);
+    fail(why);
+  }
+  fs::rename(temporary, path, error);
+  if (error) {
+    std::string why = error.message();
+    fs::remove(temporary, error);
+    fail(why);
+  }
+}
+
+}  // namespace tally::hostkit

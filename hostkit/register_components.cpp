@@ -1,0 +1,23 @@
+#include <memory>
+
+#include "automation/registry.h"
+#include "hostkit/component_classes.h"
+
+namespace tally::hostkit {
+
+void RegisterHostComponents(ConnectionPtr connection) {
+  RegisterFactory(kDataBaseProgId, [connection] {
+    return std::static_pointer_cast<Object>(std::make_shared<DataBaseComponent>(connection));
+  });
+  RegisterFactory(kClassModuleProgId, [] {
+    return std::static_pointer_cast<Object>(std::make_shared<ClassModuleComponent>());
+  });
+  RegisterFactory(kAuthProgId, [] {
+    return std::static_pointer_cast<Object>(std::make_shared<AuthComponent>());
+  });
+  RegisterFactory(kLanguageProgId, [] {
+    return std::static_pointer_cast<Object>(std::make_shared<LanguageComponent>());
+  });
+}
+
+}  // namespace tally::hostkit

@@ -1,0 +1,74 @@
+#include "spreadsheet/application.h"
+
+#include <system_error>
+
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "spreadsheet/clipboard.h"
+#include "spreadsheet/codec.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/viewer.h"
+
+namespace tally::sheet {
+
+Application::Application() : clipboard_(std::make_unique<Clipboard>()) {}
+
+Application::~Application() = default;
+
+void Application::SetVisible(bool visible) {
+  visible_ = visible;
+  if (!visible) return;
+  // There is no window to show the workbooks in: they reach the user through their files.
+  for (auto& book : books_) book->Save();
+  if (auto viewer = UsableViewer())
+    for (auto& book : books_) OpenInViewer(*viewer, book->FullName());
+}
+
+Workbook& Application::Open(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(path, ec);
+  for (auto& book : books_) {
+    std::error_code ec2;
+    if (std::filesystem::equivalent(book->FullName(), path, ec2)) return *book;
+  }
+  if (!std::filesystem::exists(path, ec))
+    throw Error(errc::kApplicationDefined,
+                "\"" + path.string() + "\" could not be found: check the spelling of the file " +
+                    "name and that the file location is correct");
+  auto data = ReadWorkbookFile(path);
+  books_.push_back(std::make_unique<Workbook>(this, ec ? path : canonical, std::move(data)));
+  return *books_.back();
+}
+
+void Application::CloseAll() {
+  books_.clear();
+  ClearClipboard();
+}
+
+int32_t Application::WorkbookCount() const { return static_cast<int32_t>(books_.size()); }
+
+Workbook* Application::ActiveWorkbook() { return books_.empty() ? nullptr : books_.back().get(); }
+
+void Application::CloseActiveWindow() {
+  if (books_.empty()) return;
+  if (clipboard_->book == &books_.back()->Data()) ClearClipboard();
+  books_.pop_back();
+}
+
+void Application::ClearClipboard() { *clipboard_ = Clipboard{}; }
+
+Clipboard& Application::GetClipboard() { return *clipboard_; }
+
+void Application::Quit() { CloseAll(); }
+
+void RegisterApplicationFactory() {
+  RegisterFactory("Excel.Application",
+                  [] { return std::static_pointer_cast<Object>(std::make_shared<Application>()); });
+}
+
+namespace {
+// The engine answers its ProgID as soon as the library is loaded.
+const bool registered = (RegisterApplicationFactory(), true);
+}  // namespace
+
+}  // namespace tally::sheet

@@ -1,0 +1,130 @@
+#include "spreadsheet/cell_value.h"
+
+#include <charconv>
+
+#include "automation/error.h"
+#include "spreadsheet/formula/tokenizer.h"
+
+namespace tally::sheet {
+namespace {
+
+Variant FromKind(CellKind kind, const Cell& cell) {
+  switch (kind) {
+    case CellKind::Number:
+      return Variant(cell.number);
+    case CellKind::Text:
+    case CellKind::Error:
+      return Variant(cell.text);
+    case CellKind::Bool:
+      return Variant(cell.number != 0);
+    default:
+      return Variant();
+  }
+}
+
+// Digits with an optional sign, fraction and exponent; no blanks, no leading zeros (so
+// numbers that are really codes, such as 00123, stay text).
+bool PlainNumber(const std::string& s, double* out) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) return false;
+  if (s[digits] == '0' && i - digits > 1) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    size_t f = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == f) return false;
+  }
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t e = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == e) return false;
+  }
+  if (i != s.size()) return false;
+  const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+  auto r = std::from_chars(begin, s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+Variant CellValue(const Cell* cell) {
+  if (!cell) return Variant();
+  if (cell->kind == CellKind::Formula)
+    return cell->formula ? FromKind(cell->formula->cachedKind, *cell) : Variant();
+  return FromKind(cell->kind, *cell);
+}
+
+std::string CellFormulaText(const Cell* cell) {
+  if (cell && cell->kind == CellKind::Formula && cell->formula) return "=" + cell->formula->text;
+  return CellValue(cell).ToText();
+}
+
+void ClearCellValue(Cell& cell) {
+  cell.kind = CellKind::Empty;
+  cell.number = 0;
+  cell.text.clear();
+  cell.formula.reset();
+}
+
+bool AssignCell(Cell& cell, const Variant& value) {
+  switch (value.GetType()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+      ClearCellValue(cell);
+      return false;
+    case Variant::Type::Bool:
+      ClearCellValue(cell);
+      cell.kind = CellKind::Bool;
+      cell.number = value.ToBool() ? 1 : 0;
+      return false;
+    case Variant::Type::Int16:
+    case Variant::Type::Int32:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+      cell.kind = CellKind::Number;
+      cell.number = value.ToDouble();
+      cell.text.clear();
+      cell.formula.reset();
+      return false;
+    case Variant::Type::Text: {
+      const std::string& s = value.Text();
+      if (s.empty()) {
+        ClearCellValue(cell);
+        return false;
+      }
+      if (s.size() > 1 && s[0] == '=') {
+        std::string_view body(s);
+        body.remove_prefix(1);
+        formula::Tokenize(body);  // rejects what no spreadsheet accepts
+        auto f = std::make_shared<Formula>();
+        f->text = std::string(body);
+        ClearCellValue(cell);
+        cell.kind = CellKind::Formula;
+        cell.formula = std::move(f);
+        return true;
+      }
+      double number;
+      if (PlainNumber(s, &number)) {
+        ClearCellValue(cell);
+        cell.kind = CellKind::Number;
+        cell.number = number;
+        return false;
+      }
+      cell.kind = CellKind::Text;
+      cell.number = 0;
+      cell.text = s;
+      cell.formula.reset();
+      return false;
+    }
+    case Variant::Type::Object:
+      throw Error(errc::kTypeMismatch, "an object cannot be stored in a cell");
+  }
+  return false;
+}
+
+}  // namespace tally::sheet

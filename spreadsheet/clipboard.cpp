@@ -1,0 +1,170 @@
+#include "spreadsheet/clipboard.h"
+
+#include <algorithm>
+
+#include "automation/error.h"
+#include "spreadsheet/formula_index.h"
+#include "spreadsheet/row_edit.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+
+namespace tally::sheet {
+namespace {
+
+auto FirstCellFrom(std::vector<Cell>& cells, int32_t column) {
+  return std::lower_bound(cells.begin(), cells.end(), column,
+                          [](const Cell& c, int32_t n) { return c.column < n; });
+}
+auto FirstCellFrom(const std::vector<Cell>& cells, int32_t column) {
+  return std::lower_bound(cells.begin(), cells.end(), column,
+                          [](const Cell& c, int32_t n) { return c.column < n; });
+}
+
+bool Overlaps(const Area& a, const Area& b) {
+  return a.firstRow <= b.lastRow && b.firstRow <= a.lastRow && a.firstColumn <= b.lastColumn &&
+         b.firstColumn <= a.lastColumn;
+}
+bool Inside(const Area& inner, const Area& outer) {
+  return inner.firstRow >= outer.firstRow && inner.lastRow <= outer.lastRow &&
+         inner.firstColumn >= outer.firstColumn && inner.lastColumn <= outer.lastColumn;
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  throw Error(errc::kApplicationDefined, "Paste failed: " + why);
+}
+
+}  // namespace
+
+void CaptureRange(Clipboard& clip, const Worksheet& ws, const Area& area, RangeKind kind) {
+  const SheetData& s = ws.Data();
+  clip = Clipboard{};
+  clip.empty = false;
+  clip.kind = kind;
+  clip.area = area;
+  clip.book = &ws.Parent().Data();
+  clip.sheet = &s;
+  clip.sheetName = s.name;
+  auto it = std::lower_bound(s.rows.begin(), s.rows.end(), area.firstRow,
+                             [](const RowData& r, int32_t n) { return r.index < n; });
+  for (; it != s.rows.end() && it->index <= area.lastRow; ++it) {
+    RowData row;
+    if (kind == RangeKind::Rows) {
+      row = *it;
+    } else {
+      row.index = it->index;
+      auto from = FirstCellFrom(it->cells, area.firstColumn);
+      auto to = FirstCellFrom(it->cells, area.lastColumn + 1);
+      row.cells.assign(from, to);
+      if (row.cells.empty()) continue;
+    }
+    clip.rows.push_back(std::move(row));
+  }
+  for (const Area& m : s.merged)
+    if (Inside(m, area)) clip.merged.push_back(m);
+}
+
+void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0) {
+  if (clip.empty) Fail("nothing has been copied");
+  SheetData& s = ws.Data();
+  const int32_t h = clip.Height(), w = clip.Width();
+  if (clip.kind == RangeKind::Rows && c0 != 1) Fail("whole rows go into column A only");
+  if (clip.kind == RangeKind::Columns && r0 != 1) Fail("whole columns go into row 1 only");
+  if (static_cast<int64_t>(r0) + h - 1 > ws.MaxRows() ||
+      static_cast<int64_t>(c0) + w - 1 > ws.MaxColumns())
+    Fail("the copied area does not fit below or right of " + ColumnName(c0) + std::to_string(r0));
+  const int32_t dr = r0 - clip.area.firstRow, dc = c0 - clip.area.firstColumn;
+  const int32_t lastRow = r0 + h - 1, lastCol = c0 + w - 1;
+  const bool sameBook = clip.book == &ws.Parent().Data();
+  const bool wholeRows = clip.kind == RangeKind::Rows;
+
+  // The destination is replaced as a whole, blanks included.
+  auto it = std::lower_bound(s.rows.begin(), s.rows.end(), r0,
+                             [](const RowData& r, int32_t n) { return r.index < n; });
+  for (; it != s.rows.end() && it->index <= lastRow; ++it) {
+    if (wholeRows) {
+      int32_t index = it->index;
+      *it = RowData{};
+      it->index = index;
+    } else {
+      it->cells.erase(FirstCellFrom(it->cells, c0), FirstCellFrom(it->cells, lastCol + 1));
+    }
+  }
+
+  for (const RowData& src : clip.rows) {
+    RowData& row = s.RowAt(src.index + dr);
+    if (wholeRows) {
+      row.height = src.height;
+      row.customHeight = src.customHeight;
+      row.hidden = src.hidden;
+      row.hasStyle = src.hasStyle && sameBook;
+      row.style = sameBook ? src.style : 0;
+      row.outlineLevel = src.outlineLevel;
+      row.collapsed = src.collapsed;
+    }
+    if (src.cells.empty()) continue;
+    std::vector<Cell> cells;
+    cells.reserve(src.cells.size());
+    for (const Cell& from : src.cells) {
+      Cell& c = cells.emplace_back(from);
+      c.column = from.column + dc;
+      if (!sameBook) c.style = 0;
+      if (c.kind == CellKind::Formula && c.formula && (dr != 0 || dc != 0)) {
+        auto f = std::make_shared<Formula>(*c.formula);
+        try {
+          f->text = formula::OffsetFormula(f->text, dr, dc, ws.MaxRows(), ws.MaxColumns());
+          if (!f->arrayRef.empty())
+            f->arrayRef = formula::OffsetFormula(f->arrayRef, dr, dc, ws.MaxRows(),
+                                                 ws.MaxColumns());
+        } catch (const Error&) {
+          // a text we cannot parse is pasted as it was
+        }
+        c.formula = std::move(f);
+      }
+    }
+    auto at = FirstCellFrom(row.cells, c0);
+    row.cells.insert(at, std::make_move_iterator(cells.begin()),
+                     std::make_move_iterator(cells.end()));
+    for (const Cell& c : row.cells)
+      if (c.column >= c0 && c.column <= lastCol && c.kind == CellKind::Formula && c.formula)
+        NoteFormula(s, row.index, c.column, c.formula->text);
+  }
+
+  Area dest{r0, c0, lastRow, lastCol};
+  std::erase_if(s.merged, [&](const Area& m) { return Overlaps(m, dest); });
+  for (Area m : clip.merged) {
+    m.firstRow += dr, m.lastRow += dr, m.firstColumn += dc, m.lastColumn += dc;
+    s.merged.push_back(m);
+  }
+}
+
+void FollowRowEdit(Clipboard& clip, const SheetData& edited, const formula::RowEdit& edit) {
+  if (clip.empty || clip.sheet != &edited) return;
+  auto area = formula::ShiftArea(clip.area, edit);
+  if (!area) {
+    clip = Clipboard{};
+    return;
+  }
+  clip.area.firstRow = area->firstRow;
+  clip.area.lastRow = area->firstRow + (clip.area.lastRow - clip.area.firstRow);
+  std::vector<RowData> rows;
+  for (RowData& row : clip.rows) {
+    auto index = formula::ShiftRow(row.index, edit);
+    if (!index) continue;
+    row.index = *index;
+    for (Cell& c : row.cells) {
+      if (c.kind != CellKind::Formula || !c.formula) continue;
+      std::string out;
+      if (ShiftText(c.formula->text, edited.name, edited.name, edit, &out)) {
+        auto f = std::make_shared<Formula>(*c.formula);
+        f->text = std::move(out);
+        c.formula = std::move(f);
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  clip.rows.swap(rows);
+  for (Area& m : clip.merged)
+    if (auto moved = formula::ShiftArea(m, edit)) m = *moved;
+}
+
+}  // namespace tally::sheet

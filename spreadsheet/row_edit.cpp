@@ -1,0 +1,201 @@
+#include "spreadsheet/row_edit.h"
+
+#include <algorithm>
+
+#include "automation/error.h"
+#include "spreadsheet/formula_index.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+
+namespace tally::sheet {
+namespace {
+
+using formula::RowEdit;
+using Pos = FormulaIndex::Pos;
+
+bool PosLess(const Pos& a, const Pos& b) {
+  return a.row != b.row ? a.row < b.row : a.column < b.column;
+}
+bool PosEqual(const Pos& a, const Pos& b) { return a.row == b.row && a.column == b.column; }
+
+void SortUnique(std::vector<Pos>& list) {
+  std::sort(list.begin(), list.end(), PosLess);
+  list.erase(std::unique(list.begin(), list.end(), PosEqual), list.end());
+}
+
+// Rewrites the formula of one cell; false when the cell holds none or nothing changed.
+void RewriteCell(Cell& cell, std::string_view formulaSheet, std::string_view editedSheet,
+                 const RowEdit& edit) {
+  if (cell.kind != CellKind::Formula || !cell.formula) return;
+  std::string out;
+  bool changed = false;
+  try {
+    changed = formula::ShiftFormulaRows(cell.formula->text, formulaSheet, editedSheet, edit, &out);
+  } catch (const Error&) {
+    return;  // kept as read: a text we cannot parse has nothing we could move
+  }
+  if (!changed) return;
+  auto f = std::make_shared<Formula>(*cell.formula);
+  f->text = std::move(out);
+  cell.formula = std::move(f);
+}
+
+// Moves the positions of an index list with the rows; drops deleted ones. Returns the
+// positions that did not move (their formulas may still point into moved rows).
+std::vector<Pos> MoveIndex(std::vector<Pos>& list, const RowEdit& e) {
+  std::vector<Pos> still;
+  std::vector<Pos> kept;
+  kept.reserve(list.size());
+  for (Pos p : list) {
+    if (p.row < e.at) {
+      still.push_back(p);
+      kept.push_back(p);
+      continue;
+    }
+    auto row = formula::ShiftRow(p.row, e);
+    if (!row) continue;
+    p.row = *row;
+    kept.push_back(p);
+  }
+  list.swap(kept);
+  return still;
+}
+
+void ShiftPrintText(std::string& text, const std::string& sheetName, const RowEdit& e) {
+  if (text.empty()) return;
+  std::string out;
+  try {
+    if (!formula::ShiftFormulaRows(text, sheetName, sheetName, e, &out)) return;
+  } catch (const Error&) {
+    return;
+  }
+  // A print area or title wholly deleted is gone, as the application drops it.
+  text = out.find("#REF!") != std::string::npos ? std::string() : out;
+}
+
+void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
+  Workbook& book = ws.Parent();
+  SheetData& s = ws.Data();
+  const std::string name = s.name;
+  for (int32_t i = 1; i <= book.SheetCount(); ++i) EnsureFormulaIndex(book.Sheet(i).Data());
+
+  auto first = std::lower_bound(s.rows.begin(), s.rows.end(), e.at,
+                                [](const RowData& r, int32_t n) { return r.index < n; });
+  size_t movedFrom;
+  if (e.count > 0) {
+    for (auto it = s.rows.end(); it != first;) {
+      --it;
+      if (static_cast<int64_t>(it->index) + e.count > e.maxRows) {
+        if (!it->cells.empty())
+          throw Error(errc::kApplicationDefined,
+                      "Cannot insert rows into sheet \"" + name +
+                          "\": cells would be pushed off the end of the sheet");
+      }
+    }
+    // Row records past the end that only carry formatting are dropped.
+    while (!s.rows.empty() && static_cast<int64_t>(s.rows.back().index) + e.count > e.maxRows &&
+           s.rows.back().index >= e.at)
+      s.rows.pop_back();
+    first = std::lower_bound(s.rows.begin(), s.rows.end(), e.at,
+                             [](const RowData& r, int32_t n) { return r.index < n; });
+    movedFrom = static_cast<size_t>(first - s.rows.begin());
+    for (auto it = first; it != s.rows.end(); ++it) it->index += e.count;
+  } else {
+    int32_t end = e.at - e.count;  // first row after the deleted ones
+    auto last = std::lower_bound(first, s.rows.end(), end,
+                                 [](const RowData& r, int32_t n) { return r.index < n; });
+    first = s.rows.erase(first, last);
+    movedFrom = static_cast<size_t>(first - s.rows.begin());
+    for (auto it = first; it != s.rows.end(); ++it) it->index += e.count;
+  }
+
+  // Formulas in the moved rows.
+  for (size_t i = movedFrom; i < s.rows.size(); ++i)
+    for (Cell& cell : s.rows[i].cells) RewriteCell(cell, name, name, e);
+
+  // Formulas that stayed but may point below.
+  SortUnique(s.formulaIndex.reachingDown);
+  SortUnique(s.formulaIndex.otherSheets);
+  std::vector<Pos> still = MoveIndex(s.formulaIndex.reachingDown, e);
+  std::vector<Pos> stillOther = MoveIndex(s.formulaIndex.otherSheets, e);
+  still.insert(still.end(), stillOther.begin(), stillOther.end());
+  SortUnique(still);
+  for (const Pos& p : still)
+    if (Cell* cell = s.FindCell(p.row, p.column)) RewriteCell(*cell, name, name, e);
+
+  // Other sheets' references into this one.
+  for (int32_t i = 1; i <= book.SheetCount(); ++i) {
+    SheetData& other = book.Sheet(i).Data();
+    if (&other == &s) continue;
+    SortUnique(other.formulaIndex.otherSheets);
+    for (const Pos& p : other.formulaIndex.otherSheets)
+      if (Cell* cell = other.FindCell(p.row, p.column)) RewriteCell(*cell, other.name, name, e);
+  }
+
+  // Defined names.
+  BookData& data = book.Data();
+  for (DefinedName& n : data.names) {
+    std::string home;
+    if (n.localSheet >= 0 && n.localSheet < book.SheetCount())
+      home = book.Sheet(n.localSheet + 1).Name();
+    std::string out;
+    try {
+      if (formula::ShiftFormulaRows(n.formula, home, name, e, &out)) n.formula = std::move(out);
+    } catch (const Error&) {
+    }
+  }
+
+  // Merged areas, print settings, page breaks.
+  std::vector<Area> merged;
+  merged.reserve(s.merged.size());
+  for (const Area& a : s.merged) {
+    auto moved = formula::ShiftArea(a, e);
+    if (moved && !(moved->firstRow == moved->lastRow && moved->firstColumn == moved->lastColumn))
+      merged.push_back(*moved);
+  }
+  s.merged.swap(merged);
+  std::string area = s.pageSetup.PrintArea();
+  ShiftPrintText(area, name, e);
+  if (area != s.pageSetup.PrintArea()) s.pageSetup.SetPrintArea(area);
+  std::string titles = s.pageSetup.PrintTitleRows();
+  ShiftPrintText(titles, name, e);
+  if (titles != s.pageSetup.PrintTitleRows()) s.pageSetup.SetPrintTitleRows(titles);
+  std::vector<int32_t> breaks;
+  for (int32_t b : s.rowBreaks)
+    if (auto moved = formula::ShiftRow(b, e); moved && (breaks.empty() || breaks.back() < *moved))
+      breaks.push_back(*moved);
+  s.rowBreaks.swap(breaks);
+
+  if (s.extras) {
+    if (e.count > 0)
+      s.extras->RowsInserted(e.at, e.count);
+    else
+      s.extras->RowsDeleted(e.at, -e.count);
+  }
+}
+
+}  // namespace
+
+bool ShiftText(std::string_view text, std::string_view formulaSheet, std::string_view editedSheet,
+               const formula::RowEdit& edit, std::string* out) {
+  try {
+    return formula::ShiftFormulaRows(text, formulaSheet, editedSheet, edit, out);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+void InsertRows(Worksheet& sheet, int32_t at, int32_t count) {
+  if (count <= 0) return;
+  RowEdit e{at, count, sheet.MaxRows()};
+  ApplyRowEdit(sheet, e);
+}
+
+void DeleteRows(Worksheet& sheet, int32_t first, int32_t count) {
+  if (count <= 0) return;
+  RowEdit e{first, -count, sheet.MaxRows()};
+  ApplyRowEdit(sheet, e);
+}
+
+}  // namespace tally::sheet

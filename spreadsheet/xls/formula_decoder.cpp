@@ -1,0 +1,437 @@
+#include "spreadsheet/xls/formula_decoder.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "spreadsheet/xls/byte_order.h"
+#include "spreadsheet/xls/function_table.h"
+#include "spreadsheet/xls/utf16.h"
+#include "spreadsheet/xls/xls_error.h"
+
+namespace tally::sheet::xls {
+
+namespace {
+
+// Binding strength, weakest first: parentheses are added where a weaker operand meets a
+// stronger operator (streams written without explicit parenthesis tokens need them).
+enum Prec : int {
+  kCompare = 1,
+  kConcat,
+  kAdd,
+  kMul,
+  kPower,
+  kPercent,
+  kUnary,
+  kUnion,
+  kIntersect,
+  kRange,
+  kPrimary
+};
+
+struct Item {
+  std::string text;
+  int prec = kPrimary;
+};
+
+const char* ErrorText(uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return nullptr;
+  }
+}
+
+class Decoder {
+ public:
+  Decoder(std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+          const FormulaContext& context, FormulaSite site)
+      : t_(tokens), extra_(extra), ctx_(context), site_(site) {}
+
+  std::string Run() {
+    while (pos_ < t_.size()) Step();
+    if (stack_.size() != 1) {
+      Bad("token stream leaves " + std::to_string(stack_.size()) + " values instead of one");
+    }
+    return stack_.back().text;
+  }
+
+ private:
+  [[noreturn]] void Bad(const std::string& what) const {
+    Fail(XlsStatus::BadFormula, pos_, "formula tokens: " + what);
+  }
+  const uint8_t* Take(size_t n) {
+    if (n > t_.size() - pos_) Bad("token stream ends inside a token");
+    const uint8_t* p = t_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
+  const uint8_t* TakeExtra(size_t n) {
+    if (n > extra_.size() - extraPos_) Bad("extra data ends early");
+    const uint8_t* p = extra_.data() + extraPos_;
+    extraPos_ += n;
+    return p;
+  }
+  Item Pop() {
+    if (stack_.empty()) Bad("operator without operand");
+    Item item = std::move(stack_.back());
+    stack_.pop_back();
+    return item;
+  }
+  static std::string Wrap(const Item& item, bool need) {
+    return need ? "(" + item.text + ")" : item.text;
+  }
+  void Binary(const char* op, int prec) {
+    Item right = Pop();
+    Item left = Pop();
+    stack_.push_back({Wrap(left, left.prec < prec) + op + Wrap(right, right.prec <= prec), prec});
+  }
+
+  std::string CellText(uint16_t row, uint16_t colField, bool offsets) const {
+    int32_t r = row, c = colField & 0xFF;
+    bool rowRel = colField & 0x8000, colRel = colField & 0x4000;
+    if (offsets) {
+      if (rowRel) r = (site_.row + int16_t(row)) & 0xFFFF;
+      if (colRel) c = (site_.column + int8_t(colField & 0xFF)) & 0xFF;
+    }
+    return (colRel ? "" : "$") + ColumnLetters(c) + (rowRel ? "" : "$") + std::to_string(r + 1);
+  }
+
+  std::string AreaText(uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2, bool offsets) const {
+    auto rowOf = [&](uint16_t r, uint16_t cf) -> int32_t {
+      return offsets && (cf & 0x8000) ? (site_.row + int16_t(r)) & 0xFFFF : r;
+    };
+    auto colOf = [&](uint16_t cf) -> int32_t {
+      return offsets && (cf & 0x4000) ? (site_.column + int8_t(cf & 0xFF)) & 0xFF : cf & 0xFF;
+    };
+    int32_t row1 = rowOf(r1, c1), row2 = rowOf(r2, c2);
+    int32_t col1 = colOf(c1), col2 = colOf(c2);
+    if (row1 == 0 && row2 == 0xFFFF) {  // whole columns
+      return std::string(c1 & 0x4000 ? "" : "$") + ColumnLetters(col1) + ":" +
+             (c2 & 0x4000 ? "" : "$") + ColumnLetters(col2);
+    }
+    if (col1 == 0 && col2 == 0xFF) {  // whole rows
+      return std::string(c1 & 0x8000 ? "" : "$") + std::to_string(row1 + 1) + ":" +
+             (c2 & 0x8000 ? "" : "$") + std::to_string(row2 + 1);
+    }
+    std::string a = (c1 & 0x4000 ? "" : "$") + ColumnLetters(col1) + (c1 & 0x8000 ? "" : "$") +
+                    std::to_string(row1 + 1);
+    std::string b = (c2 & 0x4000 ? "" : "$") + ColumnLetters(col2) + (c2 & 0x8000 ? "" : "$") +
+                    std::to_string(row2 + 1);
+    return a + ":" + b;
+  }
+
+  std::string Prefix(uint16_t ixti) const {
+    std::string p = ctx_.SheetPrefix(ixti);
+    return p.empty() ? std::string() : p + "!";
+  }
+
+  void Function(uint16_t index, size_t argc) {
+    if (argc > stack_.size()) Bad("function call with more arguments than values");
+    std::vector<Item> args(stack_.end() - argc, stack_.end());
+    stack_.resize(stack_.size() - argc);
+    std::string name;
+    size_t first = 0;
+    if (index == 255) {  // add-in or newer function: its name is the first argument
+      if (args.empty()) Bad("external function call without its name");
+      name = args[0].text;
+      first = 1;
+    } else if (const FunctionInfo* f = FunctionByIndex(index)) {
+      name = f->name;
+    } else {
+      Bad("unknown built-in function " + std::to_string(index));
+    }
+    std::string text = name + "(";
+    for (size_t i = first; i < args.size(); ++i) {
+      if (i > first) text += ",";
+      text += Wrap(args[i], args[i].prec == kUnion);
+    }
+    stack_.push_back({text + ")", kPrimary});
+  }
+
+  std::string ArrayConstant() {
+    const uint8_t* h = TakeExtra(3);
+    size_t cols = size_t(h[0]) + 1, rows = size_t(Load16(h + 1)) + 1;
+    std::string text = "{";
+    for (size_t r = 0; r < rows; ++r) {
+      if (r) text += ";";
+      for (size_t c = 0; c < cols; ++c) {
+        if (c) text += ",";
+        uint8_t type = *TakeExtra(1);
+        switch (type) {
+          case 0x00: TakeExtra(8); break;
+          case 0x01: text += NumberText(LoadDouble(TakeExtra(8))); break;
+          case 0x02: {
+            size_t n = Load16(TakeExtra(2));
+            bool wide = *TakeExtra(1) & 1;
+            const uint8_t* p = TakeExtra(wide ? 2 * n : n);
+            std::string s;
+            if (wide) {
+              std::u16string u(n, u'\0');
+              for (size_t k = 0; k < n; ++k) u[k] = char16_t(Load16(p + 2 * k));
+              AppendUtf16(s, u.data(), n);
+            } else {
+              AppendLatin1(s, p, n);
+            }
+            text += Quote(s);
+            break;
+          }
+          case 0x04: text += *TakeExtra(8) ? "TRUE" : "FALSE"; break;
+          case 0x10: {
+            const char* e = ErrorText(*TakeExtra(8));
+            text += e ? e : "#N/A";
+            break;
+          }
+          default: Bad("array constant element of type " + std::to_string(type));
+        }
+      }
+    }
+    return text + "}";
+  }
+
+  static std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+      out += c;
+      if (c == '"') out += '"';
+    }
+    return out + "\"";
+  }
+
+  void Step() {
+    uint8_t ptg = *Take(1);
+    if (ptg >= 0x20 && ptg < 0x80) ptg = uint8_t((ptg & 0x1F) | 0x20);
+    switch (ptg) {
+      case 0x03: Binary("+", kAdd); break;
+      case 0x04: Binary("-", kAdd); break;
+      case 0x05: Binary("*", kMul); break;
+      case 0x06: Binary("/", kMul); break;
+      case 0x07: Binary("^", kPower); break;
+      case 0x08: Binary("&", kConcat); break;
+      case 0x09: Binary("<", kCompare); break;
+      case 0x0A: Binary("<=", kCompare); break;
+      case 0x0B: Binary("=", kCompare); break;
+      case 0x0C: Binary(">=", kCompare); break;
+      case 0x0D: Binary(">", kCompare); break;
+      case 0x0E: Binary("<>", kCompare); break;
+      case 0x0F: Binary(" ", kIntersect); break;
+      case 0x10: Binary(",", kUnion); break;
+      case 0x11: Binary(":", kRange); break;
+      case 0x12: {
+        Item a = Pop();
+        stack_.push_back({"+" + Wrap(a, a.prec < kUnary), kUnary});
+        break;
+      }
+      case 0x13: {
+        Item a = Pop();
+        stack_.push_back({"-" + Wrap(a, a.prec < kUnary), kUnary});
+        break;
+      }
+      case 0x14: {
+        Item a = Pop();
+        stack_.push_back({Wrap(a, a.prec < kPercent) + "%", kPercent});
+        break;
+      }
+      case 0x15: {
+        Item a = Pop();
+        stack_.push_back({"(" + a.text + ")", kPrimary});
+        break;
+      }
+      case 0x16: stack_.push_back({"", kPrimary}); break;
+      case 0x17: {
+        size_t n = *Take(1);
+        bool wide = *Take(1) & 1;
+        const uint8_t* p = Take(wide ? 2 * n : n);
+        std::string s;
+        if (wide) {
+          std::u16string u(n, u'\0');
+          for (size_t k = 0; k < n; ++k) u[k] = char16_t(Load16(p + 2 * k));
+          AppendUtf16(s, u.data(), n);
+        } else {
+          AppendLatin1(s, p, n);
+        }
+        stack_.push_back({Quote(s), kPrimary});
+        break;
+      }
+      case 0x19: {
+        const uint8_t* p = Take(3);
+        uint8_t type = p[0];
+        uint16_t data = Load16(p + 1);
+        if (type & 0x04) Take((size_t(data) + 1) * 2);  // CHOOSE jump table
+        if (type & 0x10) {  // SUM with one argument
+          Item a = Pop();
+          stack_.push_back({"SUM(" + Wrap(a, a.prec == kUnion) + ")", kPrimary});
+        }
+        break;  // IF, GOTO, space, volatile: no text of their own
+      }
+      case 0x1C: {
+        const char* e = ErrorText(*Take(1));
+        stack_.push_back({e ? e : "#N/A", kPrimary});
+        break;
+      }
+      case 0x1D: stack_.push_back({*Take(1) ? "TRUE" : "FALSE", kPrimary}); break;
+      case 0x1E: stack_.push_back({std::to_string(Load16(Take(2))), kPrimary}); break;
+      case 0x1F: stack_.push_back({NumberText(LoadDouble(Take(8))), kPrimary}); break;
+      case 0x20: Take(7); stack_.push_back({ArrayConstant(), kPrimary}); break;
+      case 0x21: {
+        uint16_t index = Load16(Take(2));
+        const FunctionInfo* f = FunctionByIndex(index);
+        if (!f) Bad("unknown built-in function " + std::to_string(index));
+        Function(index, f->minArgs);
+        break;
+      }
+      case 0x22: {
+        const uint8_t* p = Take(3);
+        uint16_t index = Load16(p + 1);
+        if (index & 0x8000) Bad("command-sheet function in a worksheet formula");
+        Function(index, p[0] & 0x7F);
+        break;
+      }
+      case 0x23: {
+        uint16_t index = Load16(Take(4));
+        std::string name = ctx_.NameAt(index);
+        if (name.empty()) Bad("name index " + std::to_string(index) + " not defined");
+        stack_.push_back({name, kPrimary});
+        break;
+      }
+      case 0x24:
+      case 0x2C: {
+        const uint8_t* p = Take(4);
+        stack_.push_back({CellText(Load16(p), Load16(p + 2), ptg == 0x2C), kPrimary});
+        break;
+      }
+      case 0x25:
+      case 0x2D: {
+        const uint8_t* p = Take(8);
+        stack_.push_back({AreaText(Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6),
+                                   ptg == 0x2D),
+                          kPrimary});
+        break;
+      }
+      case 0x26:
+      case 0x27:
+      case 0x28: {
+        Take(6);  // the sub-expression that follows computes the value
+        if (ptg == 0x26) {
+          size_t count = Load16(TakeExtra(2));
+          TakeExtra(count * 8);
+        }
+        break;
+      }
+      case 0x29:
+      case 0x2E:
+      case 0x2F: Take(2); break;
+      case 0x2A: Take(4); stack_.push_back({"#REF!", kPrimary}); break;
+      case 0x2B: Take(8); stack_.push_back({"#REF!", kPrimary}); break;
+      case 0x39: {
+        const uint8_t* p = Take(6);
+        std::string name = ctx_.ExternName(Load16(p), Load16(p + 2));
+        if (name.empty()) Bad("external name " + std::to_string(Load16(p + 2)) + " not defined");
+        stack_.push_back({name, kPrimary});
+        break;
+      }
+      case 0x3A: {
+        const uint8_t* p = Take(6);
+        std::string prefix = Prefix(Load16(p));
+        stack_.push_back(
+            {prefix.empty() ? "#REF!" : prefix + CellText(Load16(p + 2), Load16(p + 4), false),
+             kPrimary});
+        break;
+      }
+      case 0x3B: {
+        const uint8_t* p = Take(10);
+        std::string prefix = Prefix(Load16(p));
+        stack_.push_back({prefix.empty() ? "#REF!"
+                                         : prefix + AreaText(Load16(p + 2), Load16(p + 4),
+                                                             Load16(p + 6), Load16(p + 8), false),
+                          kPrimary});
+        break;
+      }
+      case 0x3C:
+      case 0x3D: {
+        const uint8_t* p = Take(ptg == 0x3C ? 6 : 10);
+        stack_.push_back({Prefix(Load16(p)) + "#REF!", kPrimary});
+        break;
+      }
+      case 0x01: Bad("shared or array formula reference inside a formula");
+      case 0x02: Bad("data table formula");
+      default: Bad("unknown token " + Hex(ptg));
+    }
+  }
+
+  std::span<const uint8_t> t_;
+  std::span<const uint8_t> extra_;
+  const FormulaContext& ctx_;
+  FormulaSite site_;
+  size_t pos_ = 0;
+  size_t extraPos_ = 0;
+  std::vector<Item> stack_;
+};
+
+}  // namespace
+
+std::string DecodeFormula(std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+                          const FormulaContext& context, FormulaSite site) {
+  return Decoder(tokens, extra, context, site).Run();
+}
+
+std::string ColumnLetters(int32_t column) {
+  std::string s;
+  int32_t n = column + 1;
+  while (n > 0) {
+    int32_t r = (n - 1) % 26;
+    s.insert(s.begin(), char('A' + r));
+    n = (n - 1) / 26;
+  }
+  return s;
+}
+
+std::string QuoteSheetName(const std::string& name) {
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.';
+    if (!ok) plain = false;
+  }
+  if (plain) {
+    // A name that reads as a cell reference (A1, IV65536, R1C1) needs quotes too.
+    size_t i = 0;
+    while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
+    size_t letters = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (letters > 0 && letters <= 3 && i == name.size() && i > letters) plain = false;
+    if (name.size() >= 1 && (name[0] == 'R' || name[0] == 'r' || name[0] == 'C' || name[0] == 'c')) {
+      bool rc = true;
+      for (size_t k = 1; k < name.size(); ++k) {
+        char c = name[k];
+        if (!((c >= '0' && c <= '9') || c == 'C' || c == 'c' || c == 'R' || c == 'r')) rc = false;
+      }
+      if (rc) plain = false;
+    }
+  }
+  if (plain) return name;
+  std::string out = "'";
+  for (char c : name) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::string NumberText(double value) {
+  if (std::isnan(value) || std::isinf(value)) return "#NUM!";
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string s(buffer, end);
+  for (char& c : s) {
+    if (c == 'e') c = 'E';
+  }
+  return s;
+}
+
+}  // namespace tally::sheet::xls

@@ -1,0 +1,675 @@
+#include "spreadsheet/xls/formula_encoder.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "spreadsheet/xls/byte_order.h"
+#include "spreadsheet/xls/function_table.h"
+#include "spreadsheet/xls/utf16.h"
+#include "spreadsheet/xls/xls_error.h"
+
+namespace tally::sheet::xls {
+
+namespace {
+
+constexpr int32_t kMaxRow = 65535;
+constexpr int32_t kMaxColumn = 255;
+
+// Operand classes: which form of a reference or function token the position wants.
+enum class Class : uint8_t { Reference = 0x20, Value = 0x40, Array = 0x60 };
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' || c == '?' ||
+         (uint8_t(c) >= 0x80);
+}
+
+struct CellPart {
+  int32_t row = -1, col = -1;  // -1: absent (whole rows / whole columns)
+  bool rowAbs = false, colAbs = false;
+};
+
+// "A1", "$A$1", "A", "$A", "1", "$1" -> parts; false when the word is none of these.
+bool ParseCellPart(std::string_view w, CellPart& out) {
+  size_t i = 0;
+  CellPart p;
+  if (i < w.size() && w[i] == '$') {
+    p.colAbs = true;
+    ++i;
+  }
+  size_t letters = i;
+  while (i < w.size() && IsLetter(w[i])) ++i;
+  size_t nLetters = i - letters;
+  if (nLetters > 0) {
+    if (nLetters > 3) return false;
+    int32_t col = 0;
+    for (size_t k = letters; k < i; ++k) col = col * 26 + ((w[k] & 0xDF) - 'A' + 1);
+    p.col = col - 1;
+  } else if (p.colAbs) {
+    // "$1": an absolute row
+    p.colAbs = false;
+    p.rowAbs = true;
+  }
+  if (i < w.size() && w[i] == '$') {
+    if (nLetters == 0) return false;
+    p.rowAbs = true;
+    ++i;
+  }
+  size_t digits = i;
+  while (i < w.size() && IsDigit(w[i])) ++i;
+  if (i != w.size()) return false;
+  if (i > digits) {
+    if (i - digits > 7) return false;
+    int32_t row = 0;
+    std::from_chars(w.data() + digits, w.data() + i, row);
+    if (row < 1) return false;
+    p.row = row - 1;
+  } else if (p.rowAbs && nLetters > 0) {
+    return false;  // "A$"
+  }
+  if (p.col < 0 && p.row < 0) return false;
+  out = p;
+  return true;
+}
+
+class Compiler {
+ public:
+  Compiler(std::string_view text, FormulaContext& ctx, FormulaUse use)
+      : s_(text), ctx_(ctx), use_(use) {}
+
+  CompiledFormula Run() {
+    Class top = use_ == FormulaUse::Name ? Class::Reference : Class::Value;
+    Blank();
+    if (use_ == FormulaUse::Name) {
+      // Lists of areas (print titles of rows and columns) are unions at the top.
+      size_t start = out_.tokens.size();
+      Expression(top);
+      bool isUnion = false;
+      while (Peek() == ',') {
+        ++pos_;
+        Expression(top);
+        out_.tokens.push_back(0x10);
+        isUnion = true;
+      }
+      if (isUnion) {
+        std::vector<uint8_t> head = {0x29, 0, 0};
+        Store16(head.data() + 1, uint16_t(out_.tokens.size() - start));
+        out_.tokens.insert(out_.tokens.begin() + start, head.begin(), head.end());
+      }
+    } else {
+      Expression(top);
+    }
+    Blank();
+    if (pos_ != s_.size()) Bad("unexpected text at \"" + std::string(s_.substr(pos_, 12)) + "\"");
+    if (out_.tokens.size() > 1800) Bad("formula longer than the .xls format allows");
+    return std::move(out_);
+  }
+
+ private:
+  [[noreturn]] void Bad(const std::string& what) const {
+    Fail(XlsStatus::BadFormula, pos_, what);
+  }
+  [[noreturn]] void Limit(const std::string& what) const {
+    Fail(XlsStatus::FormatLimit, pos_, what);
+  }
+  void Blank() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+  }
+  char Peek() {
+    Blank();
+    return pos_ < s_.size() ? s_[pos_] : '\0';
+  }
+  bool Accept(std::string_view op) {
+    Blank();
+    if (s_.substr(pos_, op.size()) == op) {
+      pos_ += op.size();
+      return true;
+    }
+    return false;
+  }
+  void Emit(uint8_t b) { out_.tokens.push_back(b); }
+  void Emit16(uint16_t v) {
+    out_.tokens.push_back(uint8_t(v));
+    out_.tokens.push_back(uint8_t(v >> 8));
+  }
+
+  static Class OperandClass(Class parent) {
+    return parent == Class::Array ? Class::Array : Class::Value;
+  }
+
+  // comparison < concatenation < additive < multiplicative < power < percent < unary
+  void Expression(Class cls) { Comparison(cls); }
+
+  void Comparison(Class cls) {
+    Class o = OperandClass(cls);
+    Concat(o);
+    for (;;) {
+      uint8_t op;
+      if (Accept("<>")) op = 0x0E;
+      else if (Accept("<=")) op = 0x0A;
+      else if (Accept(">=")) op = 0x0C;
+      else if (Accept("<")) op = 0x09;
+      else if (Accept(">")) op = 0x0D;
+      else if (Accept("=")) op = 0x0B;
+      else break;
+      Concat(o);
+      Emit(op);
+    }
+  }
+  void Concat(Class cls) {
+    Additive(cls);
+    while (Accept("&")) {
+      Additive(OperandClass(cls));
+      Emit(0x08);
+    }
+  }
+  void Additive(Class cls) {
+    Multiplicative(cls);
+    for (;;) {
+      uint8_t op;
+      if (Accept("+")) op = 0x03;
+      else if (Accept("-")) op = 0x04;
+      else break;
+      Multiplicative(OperandClass(cls));
+      Emit(op);
+    }
+  }
+  void Multiplicative(Class cls) {
+    Power(cls);
+    for (;;) {
+      uint8_t op;
+      if (Accept("*")) op = 0x05;
+      else if (Accept("/")) op = 0x06;
+      else break;
+      Power(OperandClass(cls));
+      Emit(op);
+    }
+  }
+  void Power(Class cls) {
+    Percent(cls);
+    while (Accept("^")) {
+      Percent(OperandClass(cls));
+      Emit(0x07);
+    }
+  }
+  void Percent(Class cls) {
+    Unary(cls);
+    while (Accept("%")) Emit(0x14);
+  }
+  void Unary(Class cls) {
+    if (Accept("-")) {
+      Unary(OperandClass(cls));
+      Emit(0x13);
+    } else if (Accept("+")) {
+      Unary(OperandClass(cls));
+      Emit(0x12);
+    } else {
+      RangeOp(cls);
+    }
+  }
+  void RangeOp(Class cls) {
+    Primary(cls);
+    while (Peek() == ':') {
+      ++pos_;
+      Primary(Class::Reference);
+      Emit(0x11);
+    }
+  }
+
+  void Primary(Class cls) {
+    char c = Peek();
+    if (c == '\0') Bad("formula ends where a value is expected");
+    if (c == '(') {
+      ++pos_;
+      Expression(cls);
+      while (Peek() == ',') {  // a union of references
+        ++pos_;
+        Expression(Class::Reference);
+        Emit(0x10);
+      }
+      if (!Accept(")")) Bad("missing \")\"");
+      Emit(0x15);
+      return;
+    }
+    if (c == '"') return String();
+    if (c == '{') return ArrayConstant();
+    if (c == '#') return ErrorLiteral(cls);
+    if (c == '\'') {
+      std::string prefix = QuotedPrefix();
+      if (!Accept("!")) Bad("sheet name without \"!\"");
+      return Reference3d(prefix, cls);
+    }
+    if (IsDigit(c) || c == '.') {
+      // "1:3" (whole rows) looks like a number until its colon.
+      size_t save = pos_;
+      std::string word = Word();
+      CellPart a, b;
+      if (Peek() == ':' && ParseCellPart(word, a) && a.col < 0) {
+        size_t afterWord = pos_;
+        ++pos_;
+        Blank();
+        std::string second = Word();
+        if (ParseCellPart(second, b) && b.col < 0) return Area(a, b, cls, nullptr);
+        pos_ = afterWord;
+      }
+      pos_ = save;
+      return Number();
+    }
+    if (!IsWordChar(c)) Bad(std::string("unexpected \"") + c + "\"");
+    size_t save = pos_;
+    std::string word = Word();
+    if (Peek() == '(') {
+      ++pos_;
+      return Call(word, cls);
+    }
+    if (Peek() == '!') {
+      ++pos_;
+      return Reference3d(word, cls);
+    }
+    // Sheet1:Sheet3!A1
+    if (Peek() == ':') {
+      size_t afterWord = pos_;
+      ++pos_;
+      Blank();
+      std::string second = Word();
+      if (!second.empty() && Peek() == '!') {
+        ++pos_;
+        return Reference3d(word + ":" + second, cls);
+      }
+      CellPart a, b;
+      if (ParseCellPart(word, a) && ParseCellPart(second, b)) {
+        return Area(a, b, cls, nullptr);
+      }
+      pos_ = afterWord;
+    }
+    CellPart a;
+    if (ParseCellPart(word, a) && a.row >= 0 && a.col >= 0) return Cell(a, cls, nullptr);
+    std::string upper = word;
+    for (char& ch : upper) {
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+    }
+    if (upper == "TRUE" || upper == "FALSE") {
+      Emit(0x1D);
+      Emit(upper == "TRUE");
+      return;
+    }
+    if (auto index = ctx_.FindName(word)) {
+      Emit(uint8_t(0x03 | uint8_t(cls)));  // 0x23 / 0x43 / 0x63
+      Emit16(*index);
+      Emit16(0);
+      return;
+    }
+    pos_ = save;
+    Bad("unknown name \"" + word + "\"");
+  }
+
+  std::string Word() {
+    Blank();
+    size_t start = pos_;
+    while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
+    return std::string(s_.substr(start, pos_ - start));
+  }
+
+  std::string QuotedPrefix() {
+    size_t start = pos_;
+    ++pos_;
+    for (;;) {
+      if (pos_ >= s_.size()) Bad("unterminated sheet name");
+      if (s_[pos_] == '\'') {
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      ++pos_;
+    }
+    return std::string(s_.substr(start, pos_ - start));
+  }
+
+  void CheckCell(const CellPart& p) const {
+    if (p.row > kMaxRow || p.col > kMaxColumn) {
+      Limit("reference beyond the .xls limits (65,536 rows, 256 columns)");
+    }
+  }
+
+  static uint16_t ColField(int32_t col, bool colAbs, bool rowAbs) {
+    return uint16_t((col & 0xFF) | (colAbs ? 0 : 0x4000) | (rowAbs ? 0 : 0x8000));
+  }
+
+  void Cell(const CellPart& p, Class cls, const uint16_t* ixti) {
+    CheckCell(p);
+    Emit(uint8_t((ixti ? 0x1A : 0x04) | uint8_t(cls)));
+    if (ixti) Emit16(*ixti);
+    Emit16(uint16_t(p.row));
+    Emit16(ColField(p.col, p.colAbs, p.rowAbs));
+  }
+
+  void Area(CellPart a, CellPart b, Class cls, const uint16_t* ixti) {
+    if ((a.row < 0) != (b.row < 0) || (a.col < 0) != (b.col < 0)) Bad("malformed range");
+    if (a.row < 0) {  // whole columns
+      a.row = 0;
+      b.row = kMaxRow;
+      a.rowAbs = b.rowAbs = false;
+    }
+    if (a.col < 0) {  // whole rows
+      a.col = 0;
+      b.col = kMaxColumn;
+      a.colAbs = b.colAbs = false;
+    }
+    CheckCell(a);
+    CheckCell(b);
+    Emit(uint8_t((ixti ? 0x1B : 0x05) | uint8_t(cls)));
+    if (ixti) Emit16(*ixti);
+    Emit16(uint16_t(a.row));
+    Emit16(uint16_t(b.row));
+    Emit16(ColField(a.col, a.colAbs, a.rowAbs));
+    Emit16(ColField(b.col, b.colAbs, b.rowAbs));
+  }
+
+  void Reference3d(const std::string& prefix, Class cls) {
+    auto ixti = ctx_.FindSheetPrefix(prefix);
+    if (!ixti) Bad("unknown sheet " + prefix);
+    uint16_t index = *ixti;
+    if (Peek() == '#') {
+      if (!Accept("#REF!")) Bad("malformed reference after " + prefix + "!");
+      Emit(uint8_t(0x1C | uint8_t(cls)));
+      Emit16(index);
+      Emit16(0);
+      Emit16(0);
+      return;
+    }
+    std::string word = Word();
+    CellPart a, b;
+    if (!ParseCellPart(word, a)) Bad("malformed reference " + prefix + "!" + word);
+    if (Peek() == ':') {
+      ++pos_;
+      std::string second = Word();
+      if (!ParseCellPart(second, b)) Bad("malformed range " + prefix + "!" + word + ":" + second);
+      return Area(a, b, cls, &index);
+    }
+    if (a.row < 0 || a.col < 0) Bad("malformed reference " + prefix + "!" + word);
+    Cell(a, cls, &index);
+  }
+
+  void Number() {
+    Blank();
+    size_t start = pos_;
+    while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      size_t save = pos_++;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      size_t digits = pos_;
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+      if (pos_ == digits) pos_ = save;
+    }
+    std::string text(s_.substr(start, pos_ - start));
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) Bad("malformed number " + text);
+    if (value >= 0 && value <= 65535 && value == std::floor(value)) {
+      Emit(0x1E);
+      Emit16(uint16_t(value));
+    } else {
+      Emit(0x1F);
+      ByteSink(out_.tokens).Double(value);
+    }
+  }
+
+  std::string StringLiteral() {
+    ++pos_;  // opening quote
+    std::string value;
+    for (;;) {
+      if (pos_ >= s_.size()) Bad("unterminated text");
+      char c = s_[pos_++];
+      if (c == '"') {
+        if (pos_ < s_.size() && s_[pos_] == '"') {
+          value += '"';
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      value += c;
+    }
+    return value;
+  }
+
+  void String() {
+    std::u16string units = ToUtf16(StringLiteral());
+    if (units.size() > 255) Limit("text in a formula longer than 255 characters");
+    Emit(0x17);
+    Emit(uint8_t(units.size()));
+    Emit(1);
+    for (char16_t u : units) Emit16(u);
+  }
+
+  static int ErrorCode(std::string_view text) {
+    static constexpr std::pair<std::string_view, int> kErrors[] = {
+        {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
+        {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
+    for (auto& [t, code] : kErrors) {
+      if (text.substr(0, t.size()) == t) return code;
+    }
+    return -1;
+  }
+  static size_t ErrorLength(int code) {
+    switch (code) {
+      case 0x00: return 6;
+      case 0x07: return 7;
+      case 0x0F: return 7;
+      case 0x17: return 5;
+      case 0x1D: return 6;
+      case 0x24: return 5;
+      default: return 4;
+    }
+  }
+
+  void ErrorLiteral(Class cls) {
+    int code = ErrorCode(s_.substr(pos_));
+    if (code < 0) Bad("unknown error value");
+    pos_ += ErrorLength(code);
+    if (code == 0x17 && cls != Class::Value) {
+      Emit(uint8_t(0x0A | uint8_t(cls)));  // a reference to deleted cells
+      Emit16(0);
+      Emit16(0);
+      return;
+    }
+    Emit(0x1C);
+    Emit(uint8_t(code));
+  }
+
+  void ArrayConstant() {
+    ++pos_;  // {
+    std::vector<uint8_t> values;
+    ByteSink sink(values);
+    size_t rows = 1, cols = 0, colsInRow = 0;
+    for (;;) {
+      Blank();
+      char c = Peek();
+      bool negative = false;
+      if (c == '-') {
+        negative = true;
+        ++pos_;
+        c = Peek();
+      }
+      if (c == '"') {
+        std::string v = StringLiteral();
+        std::u16string units = ToUtf16(v);
+        sink.U8(0x02);
+        sink.U16(uint16_t(units.size()));
+        sink.U8(1);
+        for (char16_t u : units) sink.U16(u);
+      } else if (c == '#') {
+        int code = ErrorCode(s_.substr(pos_));
+        if (code < 0) Bad("unknown error value in an array constant");
+        pos_ += ErrorLength(code);
+        sink.U8(0x10);
+        sink.U8(uint8_t(code));
+        sink.Zeros(7);
+      } else if (IsDigit(c) || c == '.') {
+        size_t start = pos_;
+        while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.' || s_[pos_] == 'E' ||
+                                    s_[pos_] == 'e' ||
+                                    ((s_[pos_] == '+' || s_[pos_] == '-') &&
+                                     (s_[pos_ - 1] == 'E' || s_[pos_ - 1] == 'e')))) {
+          ++pos_;
+        }
+        double v = 0;
+        auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, v);
+        if (ec != std::errc() || end != s_.data() + pos_) Bad("malformed number in an array");
+        sink.U8(0x01);
+        sink.Double(negative ? -v : v);
+      } else {
+        std::string w = Word();
+        for (char& ch : w) {
+          if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+        }
+        if (w != "TRUE" && w != "FALSE") Bad("unsupported array constant element");
+        sink.U8(0x04);
+        sink.U8(w == "TRUE");
+        sink.Zeros(7);
+      }
+      ++colsInRow;
+      if (Accept(",")) continue;
+      if (cols && colsInRow != cols) Bad("array constant rows of different lengths");
+      cols = colsInRow;
+      if (Accept(";")) {
+        ++rows;
+        colsInRow = 0;
+        continue;
+      }
+      if (Accept("}")) break;
+      Bad("malformed array constant");
+    }
+    if (cols > 256 || rows > 65536) Limit("array constant too large");
+    Emit(0x60);
+    for (int i = 0; i < 7; ++i) Emit(0);
+    ByteSink extra(out_.extra);
+    extra.U8(uint8_t(cols - 1));
+    extra.U16(uint16_t(rows - 1));
+    extra.Bytes(values.data(), values.size());
+  }
+
+  static bool WantsArrays(uint16_t index) {
+    switch (index) {
+      case 49: case 50: case 51: case 52:  // LINEST TREND LOGEST GROWTH
+      case 83: case 163: case 164: case 165:  // TRANSPOSE MDETERM MINVERSE MMULT
+      case 228: case 252:  // SUMPRODUCT FREQUENCY
+      case 303: case 304: case 305: case 306: case 307: case 308: case 309: case 310:
+      case 311: case 312: case 313: case 314: case 315: case 316: case 317:
+        return true;
+      default: return false;
+    }
+  }
+
+  // Arguments up to ")" with missing ones as ptgMissArg; returns their number.
+  size_t Arguments(Class argClass) {
+    size_t count = 0;
+    if (Accept(")")) return 0;
+    for (;;) {
+      char c = Peek();
+      if (c == ',' || c == ')') {
+        Emit(0x16);
+      } else {
+        Expression(argClass);
+      }
+      ++count;
+      if (Accept(",")) continue;
+      if (Accept(")")) break;
+      Bad("missing \")\" after the arguments");
+    }
+    return count;
+  }
+
+  void Call(const std::string& name, Class cls) {
+    const FunctionInfo* f = FunctionByName(name);
+    if (!f) {
+      auto ext = ctx_.FindExternName(name);
+      if (!ext) Bad("function " + name + " has no .xls form");
+      Emit(uint8_t(0x19 | 0x20));  // ptgNameX, reference class
+      Emit16(ext->first);
+      Emit16(ext->second);
+      Emit16(0);
+      size_t argc = Arguments(Class::Reference) + 1;
+      if (argc > 30) Bad("function " + name + " with more than 29 arguments");
+      Emit(uint8_t(0x02 | uint8_t(cls == Class::Reference ? Class::Value : cls)));
+      Emit(uint8_t(argc));
+      Emit16(255);
+      return;
+    }
+    Class argClass = WantsArrays(f->index) || cls == Class::Array ? Class::Array : Class::Reference;
+    Class own = cls == Class::Reference && !f->returnsRef ? Class::Value : cls;
+    if (f->index == 1) return If(argClass, own);
+    size_t argc = Arguments(argClass);
+    if (argc < f->minArgs || argc > f->maxArgs) {
+      Bad(std::string(f->name) + " takes " +
+          (f->minArgs == f->maxArgs ? std::to_string(f->minArgs)
+                                    : std::to_string(f->minArgs) + " to " +
+                                          std::to_string(f->maxArgs)) +
+          " arguments, not " + std::to_string(argc));
+    }
+    if (f->minArgs == f->maxArgs) {
+      Emit(uint8_t(0x01 | uint8_t(own)));
+      Emit16(f->index);
+    } else {
+      Emit(uint8_t(0x02 | uint8_t(own)));
+      Emit(uint8_t(argc));
+      Emit16(f->index);
+    }
+  }
+
+  // IF with the jump tokens a spreadsheet expects: the branch not taken is skipped.
+  void If(Class argClass, Class own) {
+    if (Accept(")")) Bad("IF takes 2 to 3 arguments, not 0");
+    auto arg = [&] {
+      char c = Peek();
+      if (c == ',' || c == ')') {
+        Emit(0x16);
+      } else {
+        Expression(argClass);
+      }
+    };
+    arg();  // condition
+    if (!Accept(",")) Bad("IF takes 2 to 3 arguments, not 1");
+    size_t ifAt = out_.tokens.size();
+    Emit(0x19); Emit(0x02); Emit16(0);
+    arg();
+    size_t goto1 = out_.tokens.size();
+    Emit(0x19); Emit(0x08); Emit16(0);
+    size_t argc = 2;
+    Store16(&out_.tokens[ifAt + 2], uint16_t(out_.tokens.size() - (ifAt + 4)));
+    size_t goto2 = 0;
+    if (Accept(",")) {
+      arg();
+      goto2 = out_.tokens.size();
+      Emit(0x19); Emit(0x08); Emit16(0);
+      argc = 3;
+    }
+    if (!Accept(")")) Bad("IF takes 2 to 3 arguments");
+    // Gotos land after the IF call token (4 bytes); their offsets are one less.
+    size_t end = out_.tokens.size() + 4;
+    Store16(&out_.tokens[goto1 + 2], uint16_t(end - (goto1 + 4) - 1));
+    if (goto2) Store16(&out_.tokens[goto2 + 2], uint16_t(end - (goto2 + 4) - 1));
+    Emit(uint8_t(0x02 | uint8_t(own)));
+    Emit(uint8_t(argc));
+    Emit16(1);
+  }
+
+  std::string_view s_;
+  FormulaContext& ctx_;
+  FormulaUse use_;
+  size_t pos_ = 0;
+  CompiledFormula out_;
+};
+
+}  // namespace
+
+CompiledFormula CompileFormula(std::string_view text, FormulaContext& context, FormulaUse use) {
+  return Compiler(text, context, use).Run();
+}
+
+}  // namespace tally::sheet::xls

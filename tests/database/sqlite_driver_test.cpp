@@ -1,0 +1,101 @@
+// What only the embedded driver does: opening files, one statement per call, its error codes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "automation/error.h"
+#include "database/connection.h"
+#include "tests/automation/scratch_folder.h"
+
+namespace tally::db {
+namespace {
+
+Error ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e;
+  }
+  return Error(0, "no error");
+}
+
+class SqliteDriverTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Connection> Writable() {
+    return OpenConnection("sqlite:" + file_.string(), false);
+  }
+
+  testing::ScratchFolder folder_;
+  std::filesystem::path file_ = folder_ / "host.db";
+};
+
+TEST_F(SqliteDriverTest, OpeningNamesTheFileThatFailed) {
+  const Error missing = ErrorOf([&] { OpenConnection("sqlite:" + file_.string(), true); });
+  EXPECT_EQ(missing.Number(), 14);  // SQLITE_CANTOPEN
+  EXPECT_NE(missing.Description().find(file_.string()), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file_)) << "a read-only open created the file";
+
+  std::ofstream(folder_ / "notes.db") << "this is no database, just some text in a file........";
+  const Error foreign =
+      ErrorOf([&] { OpenConnection("sqlite:" + (folder_ / "notes.db").string(), true); });
+  EXPECT_EQ(foreign.Number(), 26);  // SQLITE_NOTADB
+  EXPECT_NE(foreign.Description().find("notes.db"), std::string::npos) << foreign.Description();
+}
+
+TEST_F(SqliteDriverTest, RunsOneStatementPerCall) {
+  auto db = Writable();
+  db->Execute("CREATE TABLE T (a INTEGER)");
+  db->Execute("INSERT INTO T VALUES (1);");
+  db->Execute("INSERT INTO T VALUES (2); -- trailing comment");
+  const Error stacked = ErrorOf([&] { db->Execute("SELECT a FROM T; DELETE FROM T"); });
+  EXPECT_NE(stacked.Number(), 0);
+  EXPECT_NE(stacked.Description().find("one statement"), std::string::npos);
+  EXPECT_EQ(db->Execute("SELECT a FROM T").RecordCount(), 2);
+  EXPECT_EQ(db->Execute("  ").RecordCount(), 0);
+}
+
+TEST_F(SqliteDriverTest, ErrorsCarryExtendedCodes) {
+  auto db = Writable();
+  db->Execute("CREATE TABLE T (a INTEGER PRIMARY KEY, b TEXT NOT NULL)");
+  db->Execute("INSERT INTO T VALUES (1, 'x')");
+  const Error unique = ErrorOf([&] { db->Execute("INSERT INTO T VALUES (1, 'y')"); });
+  EXPECT_EQ(unique.Number(), 1555);  // SQLITE_CONSTRAINT_PRIMARYKEY
+  EXPECT_EQ(unique.Source(), "SQLite");
+  const Error syntax = ErrorOf([&] { db->Execute("SELEC 1"); });
+  EXPECT_EQ(syntax.Number(), 1);
+  EXPECT_NE(syntax.Description().find("syntax error"), std::string::npos);
+  const Error object =
+      ErrorOf([&] { db->Execute("SELECT ?", {Variant(std::shared_ptr<Object>())}); });
+  EXPECT_EQ(object.Number(), errc::kTypeMismatch);
+}
+
+TEST_F(SqliteDriverTest, ExpressionsWithoutDeclaredTypeKeepTheirStorageType) {
+  auto db = Writable();
+  db->Execute("CREATE TABLE T (d DATE)");
+  db->Execute("INSERT INTO T VALUES ('2024-01-05'), ('2024-01-31')");
+  Recordset rs = db->Execute("SELECT max(d) AS m, count(*) AS n, d FROM T");
+  EXPECT_EQ(rs.Fields().Item("m").Value(), Variant("2024-01-31"));
+  EXPECT_EQ(rs.Fields().Item("n").Value(), Variant(int32_t{2}));
+  EXPECT_EQ(rs.Fields().Item("d").Value().GetType(), Variant::Type::Date);
+}
+
+TEST(OpenConnection, UnknownKindsAreRefusedWithoutEchoingTheText) {
+  const Error e = ErrorOf([] { OpenConnection("mysql:host=db;PWD=secret"); });
+  EXPECT_EQ(e.Number(), 3706);
+  EXPECT_NE(e.Description().find("'mysql:'"), std::string::npos) << e.Description();
+  EXPECT_EQ(e.Description().find("secret"), std::string::npos);
+  EXPECT_EQ(ErrorOf([] { OpenConnection("sqlite:"); }).Number(), 3706);
+}
+
+TEST(OdbcConnection, ConnectFailuresHideTheConnectionString) {
+  const Error e =
+      ErrorOf([] { OpenConnection("odbc:Driver=/nonexistent/libnone.so;UID=hr;PWD=secret"); });
+  EXPECT_NE(e.Number(), 0);
+  EXPECT_NE(e.Description().find("cannot connect through ODBC"), std::string::npos)
+      << e.Description();
+  EXPECT_EQ(e.Description().find("secret"), std::string::npos) << e.Description();
+}
+
+}  // namespace
+}  // namespace tally::db

@@ -1,0 +1,170 @@
+// The Qt face of the selection window: designed controls at their places, mirroring the
+// window logic and handing the user's actions to it.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "frame/tallysheet_view.h"
+#include "tests/frame/frame_fixture.h"
+
+namespace tally::testing {
+namespace {
+
+class WindowView : public FrameTest {
+ protected:
+  std::shared_ptr<frame::frmTallysheet> Open() {
+    kq = std::make_unique<frame::KQ>(NewModule());
+    Show(*kq, "AttenResult", D(2024, 5, 1));
+    auto window = kq->Module().Window();
+    EXPECT_NE(window->View(), nullptr);
+    return window;
+  }
+  template <class T>
+  T* Find(const char* name) {
+    auto* widget = kq->Module().Window()->View()->Widget()->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  std::unique_ptr<frame::KQ> kq;
+};
+
+TEST_F(WindowView, ControlsStandWhereDesigned) {
+  auto window = Open();
+  QWidget* top = window->View()->Widget();
+  EXPECT_EQ(top->size(), QSize(6240 / 15, 4920 / 15));
+  EXPECT_EQ(top->minimumSize(), top->maximumSize());  // fixed border
+  EXPECT_FALSE(top->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(top->windowTitle(), QString::fromUtf8("考勤月报表_V5.2"));
+
+  struct Place {
+    const char* name;
+    QRect pixels;
+  };
+  const Place places[] = {
+      {"TxtYear", {45, 15, 31, 22}},      {"UDYear", {76, 15, 16, 22}},
+      {"TxtMonth", {128, 15, 19, 22}},    {"UDMonth", {147, 15, 16, 22}},
+      {"dtpBeginDate", {213, 18, 90, 20}}, {"dtpEndDate", {320, 18, 92, 20}},
+      {"tvwGroup", {3, 48, 200, 216}},    {"lstEmpInfo", {203, 48, 194, 214}},
+      {"TxtEmpID", {40, 272, 65, 18}},    {"TxtEmployee", {160, 272, 73, 18}},
+      {"CmdConfirm", {250, 272, 66, 23}}, {"cmdClose", {332, 270, 66, 23}},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    auto* widget = top->findChild<QWidget*>(place.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), place.pixels);
+  }
+  auto* year = Find<QLineEdit>("TxtYear");
+  EXPECT_TRUE(year->isReadOnly());
+  EXPECT_FALSE(year->hasFrame());
+  EXPECT_EQ(year->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_EQ(year->text(), "2024");
+  EXPECT_EQ(Find<QLineEdit>("TxtEmpID")->maxLength(), 15);
+  EXPECT_EQ(Find<QLineEdit>("TxtEmployee")->maxLength(), 20);
+  EXPECT_EQ(Find<QPushButton>("CmdConfirm")->text(), QString::fromUtf8("確定"));  // captioned
+  EXPECT_EQ(Find<QListWidget>("lstEmpInfo")->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_FALSE(Find<QWidget>("ProgressBar")->isVisibleTo(top));
+  EXPECT_EQ(Find<QDateEdit>("dtpBeginDate")->date(), QDate(2024, 5, 1));
+  EXPECT_EQ(Find<QDateEdit>("dtpEndDate")->date(), QDate(2024, 5, 31));
+}
+
+TEST_F(WindowView, TreeListAndStatusFollowTheUser) {
+  auto window = Open();
+  auto* tree = Find<QTreeWidget>("tvwGroup");
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QString::fromUtf8("全部"));
+  EXPECT_TRUE(root->isExpanded());
+  ASSERT_EQ(root->childCount(), 2);
+
+  emit tree->itemClicked(root->child(0), 0);
+  auto* list = Find<QListWidget>("lstEmpInfo");
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("E001     張三"));
+  auto* status = Find<QStatusBar>("StatusBar");
+  const auto panels = status->findChildren<QLabel*>();
+  ASSERT_FALSE(panels.empty());
+  EXPECT_EQ(panels[0]->text(), QString::fromUtf8("部門人員 人數：3"));
+
+  list->item(0)->setSelected(true);
+  list->item(2)->setSelected(true);
+  EXPECT_EQ(window->lstEmpInfo().SelectedIndices(), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(window->StatusText(), "共選中人數：2");
+
+  // The script's way goes through the same models.
+  window->SelectItems({1});
+  EXPECT_FALSE(list->item(0)->isSelected());
+  EXPECT_TRUE(list->item(1)->isSelected());
+
+  root->child(0)->setExpanded(true);
+  EXPECT_TRUE(window->tvwGroup().Node("Root.0")->expanded);
+
+  auto* number = Find<QLineEdit>("TxtEmpID");
+  number->setText("E004");
+  emit number->textEdited("E004");
+  emit number->returnPressed();
+  EXPECT_EQ(window->lstEmpInfo().Items(), std::vector<std::string>{"E004     O'Brien"});
+  EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(WindowView, CloseBoxAndExitButtonUnload) {
+  auto window = Open();
+  window->View()->Widget()->close();
+  FlushDeletes();
+  EXPECT_FALSE(window->IsLoaded());
+  EXPECT_EQ(window->View(), nullptr);
+  EXPECT_EQ(Ini("考勤月報表", "EndDateValue"), "31");
+
+  Show(*kq, "AttenResult", D(2024, 6, 1));
+  ASSERT_NE(window->View(), nullptr);
+  bool closed = false;
+  window->SetClosedListener([&] { closed = true; });
+  Find<QPushButton>("cmdClose")->click();
+  FlushDeletes();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(window->IsLoaded());
+  EXPECT_EQ(Ini("考勤月報表", "EndDateValue"), "30");
+}
+
+TEST_F(WindowView, ConfirmRunsTheDeliverablesHandler) {
+  auto window = Open();
+  int runs = 0;
+  window->SetConfirmHandler([&](frame::frmTallysheet& w) {
+    ++runs;
+    w.SetStatusText("done");
+  });
+  Find<QPushButton>("CmdConfirm")->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(window->StatusText(), "done");
+}
+
+TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
+  kq = std::make_unique<frame::KQ>(NewModule(frame::DeliverableKind::Summary));
+  Show(*kq, "SumTable", D(2024, 3, 1), "admin", "工資明細報表");
+  QWidget* top = kq->Module().Window()->View()->Widget();
+  EXPECT_EQ(top->size(), QSize(6540 / 15, 5460 / 15));
+  EXPECT_FALSE(top->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_NE(top->findChild<QWidget*>("CmbWageType"), nullptr);
+  EXPECT_NE(top->findChild<QWidget*>("TextTitle"), nullptr);
+  EXPECT_EQ(top->findChild<QWidget*>("dtpBeginDate"), nullptr);
+  EXPECT_EQ(top->findChild<QWidget*>("tvwGroup")->geometry(), QRect(13, 72, 200, 230));
+}
+
+}  // namespace
+}  // namespace tally::testing
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""Scripted runs of the built tallyhost on the sample application folder.
+
+Usage: tallyhost_run_test.py PATH-TO-TALLYHOST
+
+Writes the sample folder once with `tallyhost sample`, then gives every test its own copy
+whose Model folder holds just the templates the test needs, runs `tallyhost run` with a
+script and checks the JSON events, the exit code, the files and (with openpyxl / xlrd) the
+written report.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TALLYHOST = None
+SAMPLE = None  # the sample application folder written once
+TMP = None
+
+TITLE = "考勤月報表"
+MSG = {
+    1011: "輸入非法字符，系統將使用第一個模版輸出，確認嗎?",
+    1012: "沒有選擇合適的模版，輸出被用戶中止",
+    1013: "考勤月報表輸出成功！本次共輸出人數：",
+    1016: "共選中人數：",
+    1018: "您已選取[{}]人的信息進行輸出，正在處理中……",
+    1020: "系統檢測到有多個模版文件，請輸入數字鍵選擇模版：",
+    1021: "選擇模版……",
+    1022: "請選擇人員,再輸出考勤月報表！",
+    1024: "\\..\\Model 文件夾中沒有可用的模版文件，請先設計模版文件再輸出！\n\r"
+          "模版文件是以[考勤月報表]開頭的Excel文件，裏面有報表格式。",
+    1032: "沒有紀錄可輸出！",
+    101: "提示信息",
+}
+
+
+def env():
+    e = dict(os.environ)
+    e["QT_QPA_PLATFORM"] = "offscreen"
+    e["TALLY_UI_LANG"] = "1028"
+    e.pop("DISPLAY", None)
+    e.pop("WAYLAND_DISPLAY", None)
+    # The user's component registry is never touched by these runs.
+    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
+    return e
+
+
+class Run:
+    def __init__(self, proc):
+        self.code = proc.returncode
+        self.stderr = proc.stderr
+        self.events = [json.loads(line) for line in proc.stdout.splitlines() if line.strip()]
+
+    def of(self, kind):
+        return [e for e in self.events if e["event"] == kind]
+
+    def statuses(self):
+        return [e["text"] for e in self.of("status")]
+
+
+def make_app(name, templates=("考勤月報表.xlsx",)):
+    """A copy of the sample folder whose Model holds the named sample templates."""
+    app = os.path.join(TMP, name)
+    shutil.rmtree(app, ignore_errors=True)
+    os.makedirs(app)
+    for part in ("plugins", "system"):
+        shutil.copytree(os.path.join(SAMPLE, part), os.path.join(app, part))
+    shutil.copy(os.path.join(SAMPLE, "host.db"), os.path.join(app, "host.db"))
+    os.makedirs(os.path.join(app, "Model"))
+    for template in templates:
+        source, _, target = template.partition("=")
+        shutil.copy(os.path.join(SAMPLE, "Model", source),
+                    os.path.join(app, "Model", target or source))
+    return app
+
+
+def run(app, script, user="admin", table="AttenResult", date="2024-02-01", extra=()):
+    args = [TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--user", user, "--title", TITLE,
+            "--table", table, "--script", "-"] + list(extra)
+    if date:
+        args += ["--date", date]
+    proc = subprocess.run(args, input=script, capture_output=True, text=True, env=env(),
+                          timeout=600)
+    return Run(proc)
+
+
+def excel_files(app):
+    folder = os.path.join(app, "Excel")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_of_every_command(self):
+        top = subprocess.run([TALLYHOST, "--help"], capture_output=True, text=True, env=env())
+        self.assertEqual(top.returncode, 0)
+        for command in ("show", "run", "demo"):
+            self.assertIn(command, top.stdout)
+            sub = subprocess.run([TALLYHOST, command, "--help"], capture_output=True, text=True,
+                                 env=env())
+            self.assertEqual(sub.returncode, 0, command)
+            self.assertIn("Usage: tallyhost " + command, sub.stdout)
+
+    def test_unknown_command_and_bad_options_exit_2_with_usage(self):
+        bad = subprocess.run([TALLYHOST, "frobnicate"], capture_output=True, text=True, env=env())
+        self.assertEqual(bad.returncode, 2)
+        self.assertIn("unknown command", bad.stderr)
+        self.assertIn("Usage: tallyhost COMMAND", bad.stderr)
+        missing = subprocess.run([TALLYHOST, "run", "Tallymonth.KQ", "--app", SAMPLE,
+                                  "--title", TITLE, "--table", "AttenResult", "--script", "-"],
+                                 capture_output=True, text=True, env=env())
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn("missing --user", missing.stderr)
+        unknown = subprocess.run([TALLYHOST, "show", "Tallymonth.KQ", "--colour", "red"],
+                                 capture_output=True, text=True, env=env())
+        self.assertEqual(unknown.returncode, 2)
+        self.assertIn("unknown option --colour", unknown.stderr)
+
+
+class Scripts(unittest.TestCase):
+    def test_unknown_action_and_unknown_node_exit_2(self):
+        app = make_app("script-errors")
+        for script, words in (("dump\njump 3\ndump\n", "unknown action: jump"),
+                              ("node Root.9.9\n", "Root.9.9"),
+                              ("select 0 x\n", "not an index")):
+            r = run(app, script)
+            self.assertEqual(r.code, 2, script)
+            self.assertIn("line", r.stderr)
+            self.assertIn(words, r.stderr)
+        # Nothing after the failing line runs.
+        r = run(app, "dump\njump\ndump\n")
+        self.assertEqual(len(r.of("state")), 1)
+
+    def test_comments_blank_lines_refused_year_and_state(self):
+        app = make_app("script-state")
+        r = run(app, "# a comment\n\nyear 1999\nyear 2024   # trailing comment\nmonth 2\ndump\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertIn("1999 refused", r.stderr)
+        state = r.of("state")[0]
+        self.assertEqual(state["year"], "2024")
+        self.assertEqual(state["month"], "2")
+        self.assertEqual(state["begin"], "2024-02-01")
+        self.assertEqual(state["end"], "2024-02-29")
+        keys = [n["key"] for n in state["tree"]]
+        self.assertEqual(keys[0], "Root")
+        self.assertIn("Root.0.0", keys)
+        self.assertEqual(state["items"], [])
+        self.assertEqual(state["nodeCondition"], "")
+
+
+class MonthlyExport(unittest.TestCase):
+    def check_report(self, path, employee_ids, first_day_label):
+        """Opens the report with a reader we did not write."""
+        if path.endswith(".xlsx"):
+            import openpyxl
+            book = openpyxl.load_workbook(path)
+            self.assertIn(TITLE, book.sheetnames)
+            sheet = book[TITLE]
+            texts = [str(c.value) for row in sheet.iter_rows() for c in row if c.value is not None]
+        else:
+            import xlrd
+            book = xlrd.open_workbook(path)
+            self.assertIn(TITLE, book.sheet_names())
+            sheet = book.sheet_by_name(TITLE)
+            texts = [str(sheet.cell_value(r, c)) for r in range(sheet.nrows)
+                     for c in range(sheet.ncols) if sheet.cell_value(r, c) != ""]
+        joined = "\n".join(texts)
+        for employee in employee_ids:
+            self.assertIn(employee, joined)
+        self.assertIn(first_day_label, texts)
+
+    def export(self, template):
+        app = make_app("export-" + template, templates=(template,))
+        os.makedirs(os.path.join(app, "Excel"))
+        for name in ("考勤月報表_20240101000000_9.xls", "考勤月報表_20240101000000_9.xlsx",
+                     "keep.txt"):
+            open(os.path.join(app, "Excel", name), "w").close()
+        script = "\n".join([
+            "year 2024", "month 2", "node Root.0.0", "dump", "select 0 2", "confirm", "dump",
+            "close"]) + "\n"
+        r = run(app, script)
+        self.assertEqual(r.code, 0, r.stderr)
+        states = r.of("state")
+        listed = states[0]["items"]
+        self.assertGreaterEqual(len(listed), 3)
+        chosen = [listed[0].split("     ")[0].strip(), listed[2].split("     ")[0].strip()]
+        self.assertEqual(states[1]["selected"], [0, 2])
+
+        statuses = r.statuses()
+        self.assertIn(MSG[1016] + "2", statuses)
+        i = statuses.index(MSG[1018].format(2))
+        self.assertEqual(statuses[i + 1], MSG[1013] + "2")
+        reports = r.of("report")
+        self.assertEqual(len(reports), 1)
+        self.assertEqual(reports[0]["result"], 2)
+        path = reports[0]["path"]
+        ext = os.path.splitext(template)[1]
+        self.assertRegex(os.path.basename(path), r"^考勤月報表_\d{14}_2" + re.escape(ext) + "$")
+        self.assertEqual(os.path.dirname(path), os.path.join(app, "Excel"))
+        self.assertTrue(os.path.isfile(path))
+        # Earlier monthly outputs are gone, other files stay.
+        self.assertEqual(excel_files(app), sorted(["keep.txt", os.path.basename(path)]))
+        self.assertEqual(r.of("inputbox"), [], "one template: no choice")
+        self.check_report(path, chosen, "2月1日")
+
+    def test_export_of_two_employees_xlsx(self):
+        self.export("考勤月報表.xlsx")
+
+    def test_export_of_two_employees_xls(self):
+        self.export("考勤月報表.xls")
+
+    def test_whole_node_list_exported_when_nothing_is_selected(self):
+        app = make_app("export-node")
+        r = run(app, "year 2024\nmonth 1\nnode Root.0.0.0\ndump\nconfirm\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        count = len(r.of("state")[0]["items"])
+        self.assertGreater(count, 0)
+        self.assertEqual(r.of("report")[0]["result"], count)
+        self.assertRegex(r.of("report")[0]["path"], r"_%d\.xlsx$" % count)
+
+    def test_no_rows_in_the_period_shows_the_generators_status_text(self):
+        app = make_app("export-empty")
+        r = run(app, "year 2025\nmonth 6\nnode Root.0.0\nselect 0\nconfirm\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("report")[0]["result"], -1)
+        self.assertEqual(r.statuses()[-1], MSG[1032])
+
+
+class ConfirmOutcomes(unittest.TestCase):
+    def test_search_then_nothing_selected_gives_1022(self):
+        app = make_app("outcome-1022")
+        r = run(app, "empid A00001\nenter empid\ndump\nconfirm\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(len(r.of("state")[0]["items"]), 1)
+        self.assertEqual(r.statuses()[-1], MSG[1022])
+        self.assertEqual(r.of("report"), [])
+
+    def test_no_template_message_box(self):
+        app = make_app("outcome-1024", templates=())
+        r = run(app, "node Root.0.0\nconfirm\n")
+        boxes = r.of("msgbox")
+        self.assertEqual(len(boxes), 1)
+        self.assertEqual(boxes[0]["text"], os.path.join(app, "plugins") + MSG[1024])
+        self.assertEqual(boxes[0]["title"], MSG[101])
+        self.assertEqual(boxes[0]["buttons"], "ok")
+        self.assertEqual(r.of("report"), [])
+
+    def test_att_template_is_renamed_and_used(self):
+        app = make_app("outcome-att", templates=("考勤月報表.xlsx=Att_Standard.xlsx",))
+        r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
+        self.assertEqual(os.listdir(os.path.join(app, "Model")), ["考勤月報表_Standard.xlsx"])
+        self.assertEqual(r.of("report")[0]["result"], 1)
+
+    def test_two_templates_and_the_answers(self):
+        app = make_app("outcome-choice",
+                       templates=("考勤月報表.xlsx=考勤月報表_A.xlsx", "考勤月報表.xls=考勤月報表_B.xls"))
+        prompt = MSG[1020] + "\n0，考勤月報表_A.xlsx\n1，考勤月報表_B.xls"
+        base = "year 2024\nmonth 2\nnode Root.0.0\nselect 0\n"
+
+        r = run(app, base + "answer 1\nconfirm\n")
+        box = r.of("inputbox")[0]
+        self.assertEqual((box["title"], box["prompt"], box["default"], box["answer"]),
+                         (MSG[1021], prompt, "0", "1"))
+        self.assertTrue(r.of("report")[0]["path"].endswith(".xls"))
+
+        r = run(app, base + "answer 2\nreply no\nconfirm\n")
+        self.assertEqual(r.of("msgbox")[0]["text"], MSG[1011])
+        self.assertEqual(r.of("msgbox")[0]["buttons"], "yesno")
+        self.assertEqual(r.of("msgbox")[0]["answer"], "no")
+        self.assertEqual(r.statuses()[-1], MSG[1012])
+        self.assertEqual(r.of("report"), [])
+
+        r = run(app, base + "answer x\nreply yes\nconfirm\n")
+        self.assertEqual(r.of("msgbox")[0]["answer"], "yes")
+        self.assertTrue(r.of("report")[0]["path"].endswith(".xlsx"), "template 0")
+
+        r = run(app, base + "answer-cancel\nreply no\nconfirm\n")
+        self.assertIsNone(r.of("inputbox")[0]["answer"])
+        self.assertEqual(r.statuses()[-1], MSG[1012])
+
+        # No queued answer: the preset 0.
+        r = run(app, base + "confirm\n")
+        self.assertEqual(r.of("inputbox")[0]["answer"], "0")
+        self.assertTrue(r.of("report")[0]["path"].endswith(".xlsx"))
+
+
+class Demo(unittest.TestCase):
+    def test_demo_without_display_exports_one_department(self):
+        app = os.path.join(TMP, "demo-app")
+        proc = subprocess.run([TALLYHOST, "demo", "--app", app], capture_output=True, text=True,
+                              env=env(), timeout=600)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("status: " + MSG[1013], proc.stdout)
+        match = re.search(r"^output: (.+)$", proc.stdout, re.M)
+        self.assertTrue(match, proc.stdout)
+        self.assertTrue(os.path.isfile(match.group(1)))
+        self.assertTrue(os.path.isfile(os.path.join(app, "host.db")))
+
+
+def main():
+    global TALLYHOST, SAMPLE, TMP
+    TALLYHOST = os.path.abspath(sys.argv.pop(1))
+    root = os.environ.get("TALLY_TEST_TMP")
+    if root:
+        os.makedirs(root, exist_ok=True)
+    TMP = tempfile.mkdtemp(prefix="tallyhost-run.", dir=root or None)
+    SAMPLE = os.path.join(TMP, "sample")
+    proc = subprocess.run([TALLYHOST, "sample", SAMPLE, "--employees", "40"], capture_output=True,
+                          text=True, env=env())
+    if proc.returncode != 0:
+        sys.exit("tallyhost sample failed:\n" + proc.stdout + proc.stderr)
+    unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

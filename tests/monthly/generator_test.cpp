@@ -1,0 +1,318 @@
+// GenerateMonthlyReport end to end on the sample database and templates, and every way it
+// refuses a template or fails, as the user sees it through the dialogs.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "automation/registry.h"
+#include "monthly/template_format.h"
+#include "resources/message_table.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/workbook.h"
+#include "tests/monthly/monthly_run.h"
+
+namespace tally::testing {
+namespace {
+
+const char* kPeriodEmployees =
+    "select distinct EmpID from AttenResult where Factory = '台北廠' and WkDate between "
+    "'2024-01-26' and '2024-02-25' order by EmpID limit 2";
+
+const res::MessageTable& Traditional() { return res::MonthlyMessages(res::kTraditional); }
+
+std::string TwoLines(int16_t first, int16_t second) {
+  return Traditional().Text(first) + "\n" + Traditional().Text(second);
+}
+
+// Reads a cell of a saved workbook through the engine.
+class SavedBook {
+ public:
+  explicit SavedBook(const std::filesystem::path& path)
+      : app_(std::make_shared<sheet::Application>()), book_(&app_->Open(path)) {}
+  sheet::Worksheet& Sheet(int32_t index) { return book_->Sheet(index); }
+  std::string Text(int32_t sheet, int32_t row, int32_t column) {
+    return Sheet(sheet).Cells(row, column).Value().ToText();
+  }
+
+ private:
+  std::shared_ptr<sheet::Application> app_;
+  sheet::Workbook* book_;
+};
+
+class MonthlyEndToEnd : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebruary) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  ASSERT_EQ(ids.size(), 2u);
+  // A weekday whose values are 0, NULL and a midnight punch: those cells stay empty.
+  run.Change("update AttenResult set WorkHours = 0, OTHours = NULL, OnDuty2 = '00:00', "
+             "LateMins = 0 where EmpID = '" + ids[0] + "' and WkDate = '2024-01-29'");
+
+  const std::string output = "考勤月報表_20240131093005_2" + GetParam();
+  EXPECT_EQ(run.Generate(ids, SampleTemplate(GetParam()), output), 2);
+  for (const ShownBox& box : run.Dialogs().Boxes()) ADD_FAILURE() << "box: " << box.text;
+  EXPECT_EQ(run.Module().StatusText(), "");
+
+  const std::string rows = run.Column(
+      "select count(*) from AttenResult where EmpID in ('" + ids[0] + "','" + ids[1] +
+      "') and WkDate between '2024-01-26' and '2024-02-25'")[0];
+  EXPECT_EQ(run.Progress().Max(), std::stoi(rows) + 1);
+  EXPECT_EQ(run.Progress().Value(), std::stoi(rows));
+  EXPECT_FALSE(run.Progress().Visible());
+
+  std::string report;
+  EXPECT_EQ(RunReportCheck(run.Output(output), run.Database(), "2024-01-26", "2024-02-25", ids,
+                           &report),
+            0)
+      << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MonthlyEndToEnd, ::testing::Values(".xlsx", ".xls"),
+                         [](const auto& info) { return info.param.substr(1); });
+
+TEST(MonthlyRun, OneDayPeriodPutsTheTotalsRowRightBelowTheDay) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  run.SetPeriod("2024-01-29", "2024-01-29", "2024", "1");
+  ASSERT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "one_day.xlsx"), 2);
+
+  SavedBook book(run.Output("one_day.xlsx"));
+  EXPECT_EQ(book.Sheet(1).Name(), "考勤月報表");
+  EXPECT_EQ(book.Text(1, 4, 1), "1月29日");
+  EXPECT_EQ(book.Sheet(1).Cells(5, 8).Formula(), "=Sum($H4:$H4)");
+  // Block of 6 rows: the second employee's header is in row 8.
+  EXPECT_EQ(book.Text(1, 8, 2), ids[1]);
+  EXPECT_EQ(book.Sheet(1).Cells(11, 13).Formula(), "=Sum($M10:$M10)");
+  EXPECT_EQ(book.Sheet(1).PageSetup().PrintArea(), "$A$1:$M$12");
+}
+
+// ---- Refused templates -------------------------------------------------------------------------
+
+struct Refusal {
+  std::string fixture;
+  std::vector<std::string> boxes;
+};
+
+class MonthlyRefusal
+    : public ::testing::TestWithParam<std::tuple<Refusal, std::string>> {};
+
+TEST_P(MonthlyRefusal, ShowsTheMessagesSavesTheCopyAndReturnsMinusOne) {
+  const auto& [refusal, extension] = GetParam();
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::string output = "out" + extension;
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture(refusal.fixture + extension),
+                         output),
+            -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), refusal.boxes.size());
+  for (size_t i = 0; i < refusal.boxes.size(); ++i) {
+    const ShownBox& box = run.Dialogs().Boxes()[i];
+    EXPECT_EQ(box.text, refusal.boxes[i]);
+    EXPECT_EQ(box.title, "提示信息");
+    EXPECT_EQ(box.buttons, frame::Buttons::Ok);
+  }
+  EXPECT_EQ(run.Module().StatusText(), "");
+  EXPECT_TRUE(std::filesystem::exists(run.Output(output)));
+  EXPECT_FALSE(run.Progress().Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, MonthlyRefusal,
+    ::testing::Combine(
+        ::testing::Values(Refusal{"no_row_end", {TwoLines(1026, 1027)}},
+                          Refusal{"no_column_end", {TwoLines(1028, 1029)}},
+                          Refusal{"end_in_a1", {TwoLines(1026, 1027), TwoLines(1028, 1029)}},
+                          Refusal{"no_field", {TwoLines(1030, 1031)}}),
+        ::testing::Values(".xlsx", ".xls")),
+    [](const auto& info) {
+      return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
+    });
+
+TEST(MonthlyRun, DayFieldsSharingAnAliasAreRefusedNamingBothCells) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("alias_clash.xlsx"), "out.xlsx"),
+            -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  const std::string& text = run.Dialogs().Boxes()[0].text;
+  EXPECT_NE(text.find("Z3"), std::string::npos) << text;
+  EXPECT_NE(text.find("AY3"), std::string::npos) << text;
+  EXPECT_NE(text.find("BB"), std::string::npos) << text;
+  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::Ok);
+}
+
+TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStarts) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  int started = 0;
+  RegisterFactory("Excel.Application", [&] {
+    ++started;
+    return std::make_shared<sheet::Application>();
+  });
+  const std::string missing = (folder / "Model" / "考勤月報表_無.xls").string();
+  EXPECT_EQ(run.Module().GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(),
+                                               missing, run.Output("out.xls").string(),
+                                               "AttenResult"),
+            -1);
+  sheet::RegisterApplicationFactory();
+  EXPECT_EQ(started, 0);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  EXPECT_EQ(run.Dialogs().Boxes()[0].text, Traditional().Text(1025) + "\n" + missing);
+  EXPECT_EQ(run.Dialogs().Boxes()[0].title, "提示信息");
+  EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
+}
+
+TEST(MonthlyRun, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  run.SetPeriod("2030-01-01", "2030-01-31", "2030", "1");
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), "out.xlsx"), -1);
+  EXPECT_TRUE(run.Dialogs().Boxes().empty());
+  EXPECT_EQ(run.Module().StatusText(), "沒有紀錄可輸出！");
+
+  // The copy as the scan left it: markers kept, day fields and the totals number emptied.
+  SavedBook book(run.Output("out.xlsx"));
+  EXPECT_EQ(book.Sheet(1).Name(), "考勤月報表");
+  EXPECT_EQ(book.Text(1, 4, 1), "行基準點");
+  EXPECT_EQ(book.Text(1, 4, 2), "");
+  EXPECT_EQ(book.Text(1, 7, 1), "");
+  EXPECT_EQ(book.Text(1, 2, 2), "[工號]");
+  EXPECT_EQ(book.Text(1, 9, 1), "結束");
+}
+
+// ---- Error ending ---------------------------------------------------------------------------
+
+struct Failure {
+  std::string fixture;
+  std::string numberPrefix;  // "" when any number will do
+};
+
+class MonthlyFailure : public ::testing::TestWithParam<std::tuple<Failure, std::string>> {};
+
+TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
+  const auto& [failure, extension] = GetParam();
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::filesystem::path templatePath = Fixture(failure.fixture + extension);
+  const std::string output = "out" + extension;
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), templatePath, output), -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  const ShownBox& box = run.Dialogs().Boxes()[0];
+  EXPECT_TRUE(std::regex_match(box.text, std::regex("-?[0-9]+:.+", std::regex::extended)))
+      << box.text;
+  EXPECT_EQ(box.text.rfind(failure.numberPrefix, 0), 0u) << box.text;
+  EXPECT_EQ(box.buttons, frame::Buttons::OkCancel);
+  EXPECT_EQ(box.title, "提示信息");
+  EXPECT_EQ(run.Module().StatusText(), "");
+  EXPECT_TRUE(SameBytes(run.Output(output), templatePath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, MonthlyFailure,
+    ::testing::Combine(::testing::Values(Failure{"bad_expression", ""},
+                                         Failure{"totals_text", "13:"}),
+                       ::testing::Values(".xlsx", ".xls")),
+    [](const auto& info) {
+      return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
+    });
+
+TEST(MonthlyRun, ReportTooTallForXlsEndsThroughTheErrorEndingBeforeWriting) {
+  ScratchFolder folder;
+  MonthlyRun run(folder, 300);
+  const std::vector<std::string> ids = run.Column(
+      "select distinct EmpID from AttenResult where WkDate between '2024-01-26' and "
+      "'2024-02-25' order by EmpID");
+  ASSERT_GT(ids.size(), 240u);  // 240 blocks of 277 rows pass 65,536 rows
+  const std::filesystem::path templatePath = Fixture("tall_block.xls");
+  EXPECT_EQ(run.Generate(ids, templatePath, "tall.xls"), -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  const std::string& text = run.Dialogs().Boxes()[0].text;
+  EXPECT_EQ(text.rfind("1004:", 0), 0u) << text;
+  EXPECT_NE(text.find("65536"), std::string::npos) << text;
+  EXPECT_TRUE(SameBytes(run.Output("tall.xls"), templatePath));
+}
+
+// ---- Safety of the statements ---------------------------------------------------------------
+
+TEST(MonthlyRun, AnEmployeeNumberWithAnApostropheMatchesThatEmployeeOnly) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  const std::string columns =
+      "Employee, Factory, Dept, Team, WkDate, ShiftName, OnDuty1, OffDuty1, OnDuty2, OffDuty2, "
+      "OnDuty3, OffDuty3, WorkHours, OTHours, HoliOTHours, LateMins, EarlyMins, AbsentHours, "
+      "LeaveHours, LeaveName, AttDays, OTDays, HoliOTName, Remark";
+  run.Change("insert into AttenResult (EmpID, " + columns + ") select 'O''Neil01', " + columns +
+             " from AttenResult where EmpID = '" + ids[0] + "'");
+
+  EXPECT_EQ(run.Generate({"O'Neil01"}, SampleTemplate(".xlsx"), "quote.xlsx"), 1);
+  SavedBook book(run.Output("quote.xlsx"));
+  EXPECT_EQ(book.Text(1, 2, 2), "O'Neil01");
+  EXPECT_EQ(book.Text(1, 38, 2), "");  // no second block
+
+  EXPECT_EQ(run.Generate({"x') or ('1'='1", "' or EmpID like '%"}, SampleTemplate(".xlsx"),
+                         "inject.xlsx"),
+            -1);
+  EXPECT_EQ(run.Module().StatusText(), "沒有紀錄可輸出！");
+}
+
+TEST(LookupField, PassesCaptionAndTableAsValues) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  run.Change("insert into TableInfo (TableName, Info, FieldName, FieldType, FieldLength) "
+             "values ('AttenResult', 'O''Neil的欄', 'Remark', 'varchar', NULL)");
+  db::Connection& connection = *run.Context().Connection;
+
+  std::string type = "untouched";
+  int16_t length = 77;
+  EXPECT_EQ(tmpl::LookupField(connection, "工號", type, length, "AttenResult"), "EmpID");
+  EXPECT_EQ(type, "varchar");
+  EXPECT_EQ(length, 15);
+
+  // A NULL length fails its conversion only: the name and type still come back.
+  length = 77;
+  EXPECT_EQ(tmpl::LookupField(connection, "O'Neil的欄", type, length, "AttenResult"), "Remark");
+  EXPECT_EQ(length, 77);
+
+  type = "untouched";
+  EXPECT_EQ(tmpl::LookupField(connection, "工號' or '1'='1", type, length, "AttenResult"), "");
+  EXPECT_EQ(tmpl::LookupField(connection, "工號", type, length, "AttenResult' or '1'='1"), "");
+  EXPECT_EQ(tmpl::LookupField(connection, "工號", type, length), "");
+  EXPECT_EQ(type, "untouched");
+}
+
+// ---- Language of the marker words ---------------------------------------------------------
+
+TEST(MonthlyRun, MarkerWordsFollowTheMessageTableInEffect) {
+  {
+    ScratchFolder folder;
+    MonthlyRun run(folder, 24, res::kSimplified);
+    const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+    EXPECT_EQ(run.Generate(ids, Fixture("simplified_words.xlsx"), "s.xlsx"), 2);
+    EXPECT_TRUE(run.Dialogs().Boxes().empty());
+    EXPECT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "t.xlsx"), -1);
+    ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
+    EXPECT_EQ(run.Dialogs().Boxes()[0].text,
+              res::MonthlyMessages(res::kSimplified).Text(1026) + "\n" +
+                  res::MonthlyMessages(res::kSimplified).Text(1027));
+  }
+  {
+    ScratchFolder folder;
+    MonthlyRun run(folder);
+    EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("simplified_words.xlsx"),
+                           "s.xlsx"),
+              -1);
+    ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
+    EXPECT_EQ(run.Dialogs().Boxes()[1].text, TwoLines(1028, 1029));
+  }
+}
+
+}  // namespace
+}  // namespace tally::testing

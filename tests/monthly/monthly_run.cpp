@@ -1,0 +1,113 @@
+#include "tests/monthly/monthly_run.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "automation/calendar.h"
+#include "database/connection.h"
+#include "resources/message_table.h"
+#include "samples/sample_database.h"
+
+namespace tally::testing {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::filesystem::path SampleTemplate(const std::string& extension, const std::string& stem) {
+  return std::filesystem::path(TALLY_SOURCE_DIR) / "samples" / "templates" / (stem + extension);
+}
+
+std::filesystem::path Fixture(const std::string& name) {
+  return std::filesystem::path(TALLY_SOURCE_DIR) / "tests" / "monthly" / "fixtures" / name;
+}
+
+MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t language)
+    : folder_(folder.Path()), database_(folder.Path() / "host.db") {
+  samples::SampleOptions options;
+  options.employees = employees;
+  samples::WriteSampleDatabase(database_, options);
+  context_.Connection = db::OpenConnection("sqlite:" + database_.string(), true);
+  context_.Messages = &res::MonthlyMessages(language);
+  context_.DateDelimiter = "'";
+  context_.ResultTable = "AttenResult";
+  dialogs_ = std::make_shared<RecordingDialogs>();
+  context_.UserDialogs = dialogs_;
+  module_ = std::make_unique<monthly::modTallysheet>(context_);
+  SetPeriod("2024-01-26", "2024-02-25", "2024", "1");
+}
+
+void MonthlyRun::SetPeriod(const std::string& begin, const std::string& end,
+                           const std::string& year, const std::string& month) {
+  monthly::MonthlyPeriod& period = module_->Period();
+  period.BeginDate = *ParseDate(begin);
+  period.EndDate = *ParseDate(end);
+  period.DayCount = static_cast<int16_t>(DayDifference(period.BeginDate, period.EndDate) + 1);
+  period.YearText = year;
+  period.MonthText = month;
+}
+
+int16_t MonthlyRun::Generate(const std::vector<std::string>& employees,
+                             const std::filesystem::path& templatePath,
+                             const std::string& output) {
+  return module_->GenerateMonthlyReport(employees, progress_, templatePath.string(),
+                                        Output(output).string(), "AttenResult");
+}
+
+void MonthlyRun::Change(const std::string& sql) {
+  auto writable = db::OpenConnection("sqlite:" + database_.string(), false);
+  writable->Execute(sql);
+}
+
+std::vector<std::string> MonthlyRun::Column(const std::string& sql) {
+  db::Recordset rows = context_.Connection->Execute(sql);
+  std::vector<std::string> values;
+  for (; !rows.AtEnd(); rows.MoveNext()) values.push_back(rows.Fields().Item(0).Value().ToText());
+  return values;
+}
+
+int RunReportCheck(const std::filesystem::path& report, const std::filesystem::path& database,
+                   const std::string& begin, const std::string& end,
+                   const std::vector<std::string>& employees, std::string* output) {
+  std::string command = "/usr/bin/python3 " + Quoted(TALLY_MONTHLY_CHECKER) + " " +
+                        Quoted(report.string()) + " " + Quoted(database.string()) + " " + begin +
+                        " " + end;
+  for (const std::string& id : employees) command += " " + Quoted(id);
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    if (output) output->append(buffer.data(), got);
+  }
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  const std::string da{std::istreambuf_iterator<char>(fa), {}};
+  const std::string db{std::istreambuf_iterator<char>(fb), {}};
+  return da == db;
+}
+
+}  // namespace tally::testing

@@ -1,0 +1,63 @@
+#pragma once
+// A monthly generator run on a sample database in a per-test folder: the plug-in context,
+// the recording dialogs and progress bar, and helpers to run and inspect.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/plugin_context.h"
+#include "monthly/mod_tallysheet.h"
+#include "tests/automation/scratch_folder.h"
+#include "tests/monthly/recording_dialogs.h"
+
+namespace tally::testing {
+
+// Where make_templates.py put the templates.
+std::filesystem::path SampleTemplate(const std::string& extension,
+                                     const std::string& stem = "考勤月報表");
+std::filesystem::path Fixture(const std::string& name);
+
+class MonthlyRun {
+ public:
+  // Writes a sample database of that many employees into the folder and opens it read-only.
+  MonthlyRun(const ScratchFolder& folder, int employees = 24,
+             int16_t language = 1028);
+
+  // 26 January to 25 February 2024, the month text "1".
+  void SetPeriod(const std::string& begin, const std::string& end, const std::string& year,
+                 const std::string& month);
+
+  int16_t Generate(const std::vector<std::string>& employees,
+                   const std::filesystem::path& templatePath, const std::string& output);
+
+  // Runs a statement on a writable connection to the same file (test data changes).
+  void Change(const std::string& sql);
+  // First column of a query, as texts.
+  std::vector<std::string> Column(const std::string& sql);
+
+  std::filesystem::path Output(const std::string& name) const { return folder_ / name; }
+  const std::filesystem::path& Database() const { return database_; }
+  monthly::modTallysheet& Module() { return *module_; }
+  RecordingDialogs& Dialogs() { return *dialogs_; }
+  RecordingProgressBar& Progress() { return progress_; }
+  frame::PluginContext& Context() { return context_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path database_;
+  frame::PluginContext context_;
+  std::shared_ptr<RecordingDialogs> dialogs_;
+  RecordingProgressBar progress_;
+  std::unique_ptr<monthly::modTallysheet> module_;
+};
+
+// Runs tests/monthly/check_monthly_report.py; its output goes into *report.
+int RunReportCheck(const std::filesystem::path& report, const std::filesystem::path& database,
+                   const std::string& begin, const std::string& end,
+                   const std::vector<std::string>& employees, std::string* output);
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace tally::testing

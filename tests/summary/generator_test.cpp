@@ -1,0 +1,396 @@
+// GenerateSummaryReport end to end: sample database, checked-in templates in both formats,
+// the outputs read back by openpyxl / xlrd (and LibreOffice for .xls formulas).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "automation/variant.h"
+#include "frame/plugin_context.h"
+#include "hostkit/components.h"
+#include "resources/message_table.h"
+#include "summary/mod_tallysheet.h"
+#include "tests/automation/scratch_folder.h"
+#include "tests/summary/report_reader.h"
+#include "tests/summary/summary_support.h"
+
+namespace tally::summary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Cell;
+using testing::ReadBook;
+using testing::ReadReport;
+
+constexpr const char* kTitle = "考勤匯總報表";
+
+const res::MessageTable& Traditional() {
+  return res::SummaryMessages(res::kTraditional);
+}
+std::string Msg(int16_t number) {
+  return Traditional().Text(number);
+}
+
+// One application folder per test: Model with the template, Excel for the output.
+class SummaryGeneratorTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(app_.Path() / "Model");
+    fs::create_directories(app_.Path() / "Excel");
+    dialogs_ = std::make_shared<testing::RecordingDialogs>();
+    context_.HostTitle = kTitle;
+    context_.ResultTable = "AttenSum";
+    context_.Kind = frame::DeliverableKind::Summary;
+    context_.Messages = &Traditional();
+    context_.UserDialogs = dialogs_;
+    context_.AppFolder = app_.Path();
+    UseConnection(testing::OpenSample());
+    report_.Period() = MakeSummaryPeriod("2024", "3", "考勤匯總");
+  }
+
+  void UseConnection(std::shared_ptr<db::Connection> connection) {
+    context_.Connection = connection;
+    hostkit::RegisterHostComponents(connection);
+  }
+
+  std::string Ext() const { return GetParam(); }
+
+  // Copies the fixture into Model and runs the generator into Excel/out.<ext>.
+  int16_t Run(const std::string& fixture, std::vector<std::string> ids,
+              const std::string& condition = {}) {
+    templatePath_ = app_.Path() / "Model" / (std::string(kTitle) + "_" + fixture + "." + Ext());
+    fs::copy_file(testing::FixtureFile(fixture + "." + Ext()), templatePath_,
+                  fs::copy_options::overwrite_existing);
+    outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
+    return report_.GenerateSummaryReport(ids, progress_, templatePath_.string(),
+                                         outputPath_.string(), context_.ResultTable, condition);
+  }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : dialogs_->boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  testing::ScratchFolder app_;
+  frame::PluginContext context_;
+  std::shared_ptr<testing::RecordingDialogs> dialogs_;
+  testing::RecordingProgress progress_;
+  modTallysheet report_{context_};
+  fs::path templatePath_;
+  fs::path outputPath_;
+};
+
+// AttenSum values by employee, as the database holds them.
+std::map<std::string, std::map<std::string, Variant>> SummaryRows(db::Connection& connection,
+                                                                  const std::string& year,
+                                                                  const std::string& month) {
+  db::Recordset rows = connection.Execute(
+      "select EmpID, Employee, Dept, AttDays, OTDays, LateTimes from AttenSum where Yea = ? and "
+      "Mon = ?",
+      {Variant(year), Variant(month)});
+  std::map<std::string, std::map<std::string, Variant>> byId;
+  for (; !rows.AtEnd(); rows.MoveNext()) {
+    auto& row = byId[rows.Fields().Item("EmpID").Value().ToText()];
+    for (const char* column : {"Employee", "Dept", "AttDays", "OTDays", "LateTimes"}) {
+      row[column] = rows.Fields().Item(column).Value();
+    }
+  }
+  return byId;
+}
+
+// A cell holding the value the generator writes: "0" for zero, else the number or text.
+void ExpectCellValue(const ReadBook& book, const std::string& sheet, const std::string& address,
+                     const Variant& expected) {
+  const std::string got = book.Text(sheet, address);
+  if (expected.IsNull() || (expected.IsNumeric() && expected.ToDouble() == 0)) {
+    EXPECT_EQ(got, "0") << address;
+  } else if (expected.IsNumeric()) {
+    EXPECT_NEAR(Variant(got).ToDouble(), expected.ToDouble(), 1e-9) << address;
+  } else {
+    EXPECT_EQ(got, expected.ToText()) << address;
+  }
+}
+
+// Base row 5, row end 9, column end in I, [標題] in B1, headings in row 4, {F} in row 7.
+TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 20);
+  ASSERT_EQ(ids.size(), 20u);
+  ASSERT_EQ(Run("edge_case", ids), 20);
+  EXPECT_TRUE(dialogs_->boxes.empty()) << BoxTexts().front();
+  EXPECT_TRUE(report_.StatusText().empty());
+  EXPECT_FALSE(progress_.visible);
+  EXPECT_EQ(progress_.max, 21);
+  EXPECT_EQ(progress_.value, 20);
+
+  const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls");
+  EXPECT_EQ(book.sheets, (std::vector<std::string>{kTitle, "模版", "說明"}));
+  EXPECT_EQ(book.active, kTitle);
+
+  // Header rows 1 to 4 in place, the title in B1.
+  EXPECT_EQ(book.Text(kTitle, "B1"), "2024年03月考勤匯總");
+  EXPECT_EQ(book.Text(kTitle, "A2"), "單位：天");
+  EXPECT_EQ(book.Text(kTitle, "A4"), "序號");
+  EXPECT_EQ(book.Text(kTitle, "H4"), "遲到次數");
+  EXPECT_EQ(book.Text(kTitle, "I1"), "");  // the end markers stay outside the report
+
+  // Data in rows 5 to 24, each with its running number and its employee's values.
+  const auto expected = SummaryRows(*context_.Connection, "2024", "03");
+  std::set<std::string> seen;
+  for (int row = 5; row <= 24; ++row) {
+    EXPECT_EQ(book.Text(kTitle, Cell(1, row)), std::to_string(row - 4));
+    const std::string id = book.Text(kTitle, Cell(2, row));
+    ASSERT_TRUE(expected.count(id)) << "row " << row << " holds " << id;
+    seen.insert(id);
+    const auto& values = expected.at(id);
+    ExpectCellValue(book, kTitle, Cell(3, row), values.at("Employee"));
+    ExpectCellValue(book, kTitle, Cell(4, row), values.at("Dept"));
+    ExpectCellValue(book, kTitle, Cell(5, row), values.at("AttDays"));
+    ExpectCellValue(book, kTitle, Cell(6, row), values.at("OTDays"));
+    ExpectCellValue(book, kTitle, Cell(7, row),
+                    Variant(values.at("AttDays").ToDouble() + values.at("OTDays").ToDouble()));
+    ExpectCellValue(book, kTitle, Cell(8, row), values.at("LateTimes"));
+  }
+  EXPECT_EQ(seen, std::set<std::string>(ids.begin(), ids.end()));
+
+  // Footer: template rows 6 to 8 below the data, the total over exactly the data rows.
+  EXPECT_EQ(book.Text(kTitle, "B25"), "小計");
+  EXPECT_EQ(book.Text(kTitle, "B26"), "合計");
+  std::string formula = book.Formula(kTitle, "F26");
+  std::transform(formula.begin(), formula.end(), formula.begin(), ::toupper);
+  EXPECT_EQ(formula, "=SUM(F5:F24)");
+  EXPECT_EQ(book.Text(kTitle, "B27"), "製表：");
+  EXPECT_EQ(book.Text(kTitle, "A28"), "");
+
+  // Heights as scanned: header, data rows as the base row, footer moved with it.
+  const auto& heights = book.Sheet(kTitle).heights;
+  EXPECT_DOUBLE_EQ(heights.at(1), 30);
+  EXPECT_DOUBLE_EQ(heights.at(4), 28);
+  for (int row = 5; row <= 24; ++row) EXPECT_DOUBLE_EQ(heights.at(row), 17) << row;
+  EXPECT_DOUBLE_EQ(heights.at(26), 19);
+  EXPECT_DOUBLE_EQ(heights.at(27), 21);
+
+  // Print titles and page settings from the template sheet.
+  EXPECT_EQ(book.Sheet(kTitle).printTitles, "$1:$4");
+  if (Ext() == "xlsx" || !book.Sheet(kTitle).paperSize.empty()) {
+    EXPECT_EQ(book.Sheet(kTitle).paperSize, "9");
+    EXPECT_EQ(book.Sheet(kTitle).orientation, "landscape");
+  }
+
+  // The template sheet keeps its look; the scan emptied the base point and the body cells.
+  EXPECT_EQ(book.Text("模版", "A5"), "");
+  EXPECT_EQ(book.Text("模版", "B5"), "");
+  EXPECT_EQ(book.Text("模版", "B1"), "[標題]");
+  EXPECT_EQ(book.Text("模版", "F7"), "{F}");
+  EXPECT_EQ(book.Text("說明", "A1"), "other sheet");
+}
+
+TEST_P(SummaryGeneratorTest, HeaderFieldLandsInEveryDataRow) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 4);
+  ASSERT_EQ(Run("header_field", ids), 4);
+  const ReadBook book = ReadReport(outputPath_);
+  const auto expected = SummaryRows(*context_.Connection, "2024", "03");
+  EXPECT_EQ(book.Text(kTitle, "F2"), "[部門]");  // the header cell keeps its text
+  for (int row = 3; row <= 6; ++row) {
+    const std::string id = book.Text(kTitle, Cell(2, row));
+    ASSERT_TRUE(expected.count(id)) << row;
+    EXPECT_EQ(book.Text(kTitle, Cell(6, row)), expected.at(id).at("Dept").ToText()) << row;
+  }
+}
+
+TEST_P(SummaryGeneratorTest, OneRecordMakesOneRowAndATotalOverIt) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 1);
+  ASSERT_EQ(Run("minimal", ids), 1);
+  const ReadBook book = ReadReport(outputPath_, Ext() == "xls");
+  EXPECT_EQ(book.Text(kTitle, "A3"), "1");
+  EXPECT_EQ(book.Text(kTitle, "B3"), ids[0]);
+  std::string formula = book.Formula(kTitle, "C4");
+  std::transform(formula.begin(), formula.end(), formula.begin(), ::toupper);
+  EXPECT_EQ(formula, "=SUM(C3:C3)");
+  EXPECT_EQ(book.Text(kTitle, "B1"), "2024年03月考勤匯總");
+}
+
+// Null, zero and texts that read as zero become "0"; other texts stay as they are.
+TEST_P(SummaryGeneratorTest, NullAndZeroAreWrittenAsZero) {
+  const fs::path file = app_.Path() / "values.db";
+  {
+    auto writer = db::OpenConnection("sqlite:" + file.string(), /*readOnly=*/false);
+    for (const char* sql : {
+             "CREATE TABLE TableInfo (TableName, Info, FieldName, FieldType, FieldLength)",
+             "INSERT INTO TableInfo VALUES ('AttenSum', '工號', 'EmpID', 'varchar', 15), "
+             "('AttenSum', '出勤天數', 'AttDays', 'float', 8)",
+             "CREATE TABLE AttenSum (EmpID TEXT, Yea TEXT, Mon TEXT, AttDays)",
+             "INSERT INTO AttenSum VALUES ('N1', '2024', '03', NULL), ('N2', '2024', '03', 0), "
+             "('N3', '2024', '03', '0'), ('N4', '2024', '03', 'abc'), ('N5', '2024', '03', ''), "
+             "('N6', '2024', '03', 2.5), ('N7', '2024', '03', ' 0.0 '), ('N8', '2024', '04', 9)",
+         }) {
+      writer->Execute(sql);
+    }
+  }
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  ASSERT_EQ(Run("minimal", {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"}), 7);
+  const ReadBook book = ReadReport(outputPath_);
+  const std::map<std::string, std::string> expected = {
+      {"N1", "0"}, {"N2", "0"}, {"N3", "0"}, {"N4", "abc"}, {"N5", ""}, {"N6", "2.5"}, {"N7", "0"}};
+  std::set<std::string> seen;
+  for (int row = 3; row <= 9; ++row) {
+    const std::string id = book.Text(kTitle, Cell(2, row));
+    ASSERT_TRUE(expected.count(id)) << row << " holds " << id;
+    seen.insert(id);
+    EXPECT_EQ(book.Text(kTitle, Cell(3, row)), expected.at(id)) << id;
+  }
+  EXPECT_EQ(seen.size(), 7u);
+}
+
+// SQL words as column letters: AS (45), BY (77), IF (240), IN (248), IS (253).
+TEST_P(SummaryGeneratorTest, BodyFieldsInKeywordColumnsStillQuery) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
+  ASSERT_EQ(Run("keyword_columns", ids), 2) << (dialogs_->boxes.empty() ? "" : BoxTexts()[0]);
+  const ReadBook book = ReadReport(outputPath_);
+  const auto expected = SummaryRows(*context_.Connection, "2024", "03");
+  for (int row = 3; row <= 4; ++row) {
+    const auto& values = expected.at(book.Text(kTitle, Cell(2, row)));
+    ExpectCellValue(book, kTitle, Cell(45, row), values.at("AttDays"));
+    ExpectCellValue(book, kTitle, Cell(77, row), values.at("OTDays"));
+    ExpectCellValue(book, kTitle, Cell(240, row), values.at("LateTimes"));
+    ExpectCellValue(book, kTitle, Cell(253, row),
+                    Variant(values.at("AttDays").ToDouble() + values.at("OTDays").ToDouble()));
+  }
+}
+
+TEST_P(SummaryGeneratorTest, ConditionRestrictsATableWithoutEmployeeNumbers) {
+  context_.ResultTable = "DeptPaySum";
+  ASSERT_GT(Run("team_pay", {}, " Factory='桃園廠'  and WageType='月薪' "), 0);
+  const ReadBook book = ReadReport(outputPath_);
+  db::Recordset expected = context_.Connection->Execute(
+      "select count(*) as n from DeptPaySum where Factory='桃園廠' and WageType='月薪' and "
+      "Yea='2024' and Mon='03'");
+  const int rows = expected.Fields().Item("n").Value().ToInt32();
+  ASSERT_GT(rows, 0);
+  for (int row = 3; row < 3 + rows; ++row) {
+    EXPECT_EQ(book.Text(kTitle, Cell(4, row)), "月薪") << row;
+  }
+  EXPECT_EQ(book.Text(kTitle, Cell(1, 3 + rows)), "");
+}
+
+TEST_P(SummaryGeneratorTest, SimplifiedMarkersWithTheSimplifiedTable) {
+  context_.Messages = &res::SummaryMessages(res::kSimplified);
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
+  ASSERT_EQ(Run("simplified_words", ids), 2);
+  // The traditional markers mean nothing to the simplified table.
+  dialogs_->boxes.clear();
+  ASSERT_EQ(Run("minimal", ids), -1);
+  const auto& simplified = res::SummaryMessages(res::kSimplified);
+  ASSERT_EQ(dialogs_->boxes.size(), 2u);
+  EXPECT_EQ(dialogs_->boxes[0].text, simplified.Text(1029) + "\n" + simplified.Text(1030));
+  EXPECT_EQ(dialogs_->boxes[1].text, simplified.Text(1031) + "\n" + simplified.Text(1032));
+}
+
+// Each refused template: its boxes, titled 101 with OK; -1 with no status text; the emptied
+// copy saved at the output path.
+struct Refusal {
+  const char* fixture;
+  std::vector<std::vector<int16_t>> boxes;
+};
+
+TEST_P(SummaryGeneratorTest, RefusedTemplatesShowTheirMessages) {
+  const std::vector<Refusal> refusals = {
+      {"no_row_end", {{1029, 1030}}},
+      {"no_column_end", {{1031, 1032}}},
+      {"end_in_a1", {{1029, 1030}, {1031, 1032}}},
+      {"no_field", {{1033, 1034}}},
+  };
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.fixture);
+    dialogs_->boxes.clear();
+    fs::remove(app_.Path() / "Excel" / ("out." + Ext()));
+    EXPECT_EQ(Run(refusal.fixture, ids), -1);
+    ASSERT_EQ(dialogs_->boxes.size(), refusal.boxes.size());
+    for (size_t i = 0; i < refusal.boxes.size(); ++i) {
+      EXPECT_EQ(dialogs_->boxes[i].text,
+                Msg(refusal.boxes[i][0]) + "\n" + Msg(refusal.boxes[i][1]));
+      EXPECT_EQ(dialogs_->boxes[i].title, Msg(101));
+      EXPECT_EQ(dialogs_->boxes[i].buttons, frame::Buttons::Ok);
+    }
+    EXPECT_TRUE(report_.StatusText().empty());
+    EXPECT_TRUE(fs::exists(outputPath_));
+  }
+}
+
+TEST_P(SummaryGeneratorTest, MissingTemplateIsReportedWithItsPath) {
+  outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
+  const std::string missing = (app_.Path() / "Model" / ("gone." + Ext())).string();
+  std::vector<std::string> ids{"A00001"};
+  EXPECT_EQ(
+      report_.GenerateSummaryReport(ids, progress_, missing, outputPath_.string(), "AttenSum", {}),
+      -1);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text, Msg(1025) + "\n" + missing);
+  EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
+  EXPECT_FALSE(fs::exists(outputPath_));
+}
+
+TEST_P(SummaryGeneratorTest, NothingToOutputLeavesTheEmptiedCopy) {
+  EXPECT_EQ(Run("minimal", {"NOBODY", "O'Neil"}), -1);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_EQ(report_.StatusText(), Msg(1035));
+  const ReadBook book = ReadReport(outputPath_);
+  EXPECT_EQ(book.Text("Sheet1", "A3"), "");  // base point emptied
+  EXPECT_EQ(book.Text("Sheet1", "B3"), "");  // body field emptied
+  EXPECT_EQ(book.Text("Sheet1", "B1"), "[標題]");
+  EXPECT_EQ(book.sheets, std::vector<std::string>{"Sheet1"});
+}
+
+// Neither a condition nor an employee: the clear outcome "no records", not a subscript error.
+TEST_P(SummaryGeneratorTest, NoConditionAndNoEmployeesIsNothingToOutput) {
+  context_.ResultTable = "DeptPaySum";
+  EXPECT_EQ(Run("team_pay", {}, ""), -1);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_EQ(report_.StatusText(), Msg(1035));
+}
+
+TEST_P(SummaryGeneratorTest, MissingOutputFolderIsPathNotFound) {
+  fs::remove_all(app_.Path() / "Excel");
+  EXPECT_EQ(Run("minimal", {"A00001"}), -1);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  const auto& box = dialogs_->boxes[0];
+  EXPECT_EQ(box.buttons, frame::Buttons::OkCancel);
+  EXPECT_EQ(box.title, Msg(101));
+  // 1038 with its three placeholders: a line break, the template path and a line break, the
+  // output path; the line break is a line feed and a carriage return.
+  const std::string expected = "文件或路徑找不到.\n\r模版文件：" + templatePath_.string() +
+                               "\n\r 生成的新文件：" + outputPath_.string();
+  EXPECT_EQ(box.text, expected);
+  EXPECT_TRUE(report_.StatusText().empty());
+}
+
+TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
+  struct Case {
+    const char* fixture;
+    std::string numberPrefix;  // the box text begins with the number and ":"
+  };
+  // A caption the catalogue does not know reaches the database; no title cell fails on the
+  // spreadsheet (cell 0, 0).
+  for (const Case& failure : {Case{"bad_expression", ""}, Case{"no_title", "1004:"}}) {
+    SCOPED_TRACE(failure.fixture);
+    dialogs_->boxes.clear();
+    EXPECT_EQ(Run(failure.fixture, {"A00001"}), -1);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    const auto& box = dialogs_->boxes[0];
+    EXPECT_EQ(box.buttons, frame::Buttons::OkCancel);
+    EXPECT_EQ(box.title, Msg(101));
+    EXPECT_NE(box.text.find(':'), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.substr(0, failure.numberPrefix.size()), failure.numberPrefix) << box.text;
+    EXPECT_TRUE(report_.StatusText().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tally::summary

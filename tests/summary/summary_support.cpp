@@ -1,0 +1,87 @@
+#include "tests/summary/summary_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "samples/sample_database.h"
+
+namespace tally::testing {
+
+frame::Answer RecordingDialogs::MessageBox(const std::string& text, frame::Buttons buttons,
+                                           const std::string& title, frame::Icon icon) {
+  boxes.push_back({text, title, buttons, icon});
+  if (buttons == frame::Buttons::Ok) return frame::Answer::Ok;
+  if (!replies.empty()) {
+    const frame::Answer reply = replies.front();
+    replies.pop_front();
+    return reply;
+  }
+  return buttons == frame::Buttons::YesNo ? frame::Answer::Yes : frame::Answer::Ok;
+}
+
+std::optional<std::string> RecordingDialogs::InputBox(const std::string& prompt,
+                                                      const std::string& title,
+                                                      const std::string& defaultText) {
+  inputs.push_back({prompt, title, defaultText});
+  if (!answers.empty()) {
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  return defaultText;
+}
+
+namespace {
+
+struct SampleFile {
+  std::filesystem::path folder;
+  std::filesystem::path file;
+  SampleFile() {
+    const char* base = std::getenv("TALLY_TEST_TMP");
+    const std::filesystem::path root =
+        base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(root);
+    std::string pattern = (root / "summary-sample.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + root.string());
+    folder = pattern;
+    file = folder / "host.db";
+    samples::WriteSampleDatabase(file);
+  }
+  ~SampleFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+}  // namespace
+
+const std::filesystem::path& SampleDatabase() {
+  static SampleFile sample;
+  return sample.file;
+}
+
+std::shared_ptr<db::Connection> OpenSample() {
+  return db::OpenConnection("sqlite:" + SampleDatabase().string());
+}
+
+std::filesystem::path FixtureFile(const std::string& name) {
+  return std::filesystem::path(TALLY_SOURCE_DIR) / "tests" / "summary" / "fixtures" / name;
+}
+
+std::filesystem::path SampleTemplate(const std::string& name) {
+  return std::filesystem::path(TALLY_SOURCE_DIR) / "samples" / "templates" / name;
+}
+
+std::vector<std::string> SummaryEmployees(db::Connection& connection, const std::string& year,
+                                          const std::string& month, int n) {
+  db::Recordset rows = connection.Execute(
+      "select EmpID from AttenSum where Yea = ? and Mon = ? order by EmpID limit ?",
+      {Variant(year), Variant(month), Variant(static_cast<int32_t>(n))});
+  std::vector<std::string> ids;
+  for (; !rows.AtEnd(); rows.MoveNext())
+    ids.push_back(rows.Fields().Item("EmpID").Value().ToText());
+  return ids;
+}
+
+}  // namespace tally::testing

@@ -1,0 +1,260 @@
+// The summary window's own steps: initialisation under one guard, the tree from the
+// dictionary, the wage-type list, the report title and its setting, node clicks and search.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "automation/registry.h"
+#include "frame/controls.h"
+#include "summary/dictionary_tree.h"
+#include "tests/summary/window_fixture.h"
+
+namespace tally::summary {
+namespace {
+
+using testing::SummaryWindowTest;
+
+std::vector<std::string> Keys(const frame::TreeModel& tree) {
+  std::vector<std::string> keys;
+  for (const auto& node : tree.Nodes()) keys.push_back(node.key);
+  return keys;
+}
+
+TEST_F(SummaryWindowTest, LoadFillsTreeWageTypesTitleAndCaption) {
+  auto& window = Open();
+  EXPECT_TRUE(dialogs->boxes.empty()) << dialogs->boxes[0].text;
+  EXPECT_EQ(window.Caption(), "考勤匯總報表_v5.2");
+  EXPECT_EQ(window.ControlByName("lblWageType").Text(), Msg(1041));
+  EXPECT_EQ(window.TxtYear().Text(), "2024");
+  EXPECT_EQ(window.TxtMonth().Text(), "3");
+  EXPECT_FALSE(window.HasControl("dtpBeginDate"));
+
+  // The dictionary: root, factories expanded, departments and teams closed.
+  const auto root = window.tvwGroup().Node("Root");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->text, "廠別");
+  EXPECT_EQ(root->image, 1);
+  EXPECT_TRUE(root->expanded);
+  const std::vector<std::pair<std::string, std::string>> nodes = {
+      {"Root.0", "台北廠"},   {"Root.1", "桃園廠"},    {"Root.2", "台中廠"},
+      {"Root.0.0", "生產部"}, {"Root.0.0.2", "夜班"},  {"Root.1.1.1", "O'Neil"},
+      {"Root.2.1", "研發部"}, {"Root.2.1.1", "測試組"}};
+  for (const auto& [key, text] : nodes) {
+    const auto node = window.tvwGroup().Node(key);
+    ASSERT_TRUE(node) << key;
+    EXPECT_EQ(node->text, text) << key;
+    EXPECT_EQ(node->image, 2) << key;
+    EXPECT_EQ(node->expanded, key.size() == 6) << key;  // Root.n only
+  }
+  EXPECT_EQ(window.tvwGroup().Nodes().size(), 1u + 3 + 8 + 19);
+
+  // Wage types: the empty entry first, then the dictionary's wage types in SubItem order;
+  // nothing picked.
+  EXPECT_EQ(window.CmbWageType().Items(), (std::vector<std::string>{"", "日薪", "月薪", "計件"}));
+  EXPECT_EQ(window.CmbWageType().ListIndex(), -1);
+  EXPECT_EQ(window.TextTitle().Text(), "考勤匯總報表");
+}
+
+TEST_F(SummaryWindowTest, TitleIsStoredAtUnloadAndShownAgain) {
+  auto& window = Open();
+  EXPECT_EQ(window.TextTitle().Text(), "考勤匯總報表");
+  window.Close();
+  std::ifstream first(Settings());
+  const std::string written((std::istreambuf_iterator<char>(first)), {});
+  EXPECT_NE(written.find("[考勤匯總報表]"), std::string::npos) << written;
+  EXPECT_NE(written.find("Title=考勤匯總報表"), std::string::npos) << written;
+  EXPECT_NE(written.find("EndDateValue=30"), std::string::npos) << written;
+
+  auto& again = Open();
+  again.TypeInto("TextTitle", "三月份出勤統計表");
+  again.Close();
+  auto& third = Open();
+  EXPECT_EQ(third.TextTitle().Text(), "三月份出勤統計表");
+  // Another title keeps its own section.
+  third.Close();
+  auto& wage = Open("工資明細報表", "PayDetail");
+  EXPECT_EQ(wage.TextTitle().Text(), "工資明細報表");
+  EXPECT_EQ(wage.Caption(), "工資明細報表_v5.2");
+}
+
+TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
+  std::ofstream(Settings()) << "[考勤匯總報表]\nBeginDateFlag=abc\n";
+  auto& window = Open();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "13:") << dialogs->boxes[0].text;
+  EXPECT_EQ(dialogs->boxes[0].buttons, frame::Buttons::Ok);
+  EXPECT_TRUE(window.tvwGroup().Nodes().empty());
+  EXPECT_TRUE(window.CmbWageType().Items().empty());
+  EXPECT_NE(window.Caption(), "考勤匯總報表_v5.2");
+}
+
+TEST_F(SummaryWindowTest, WageTypeNarrowsTheNodeButNotNodeCondition) {
+  auto& window = Open();
+  window.ChooseEntry("CmbWageType", "月薪");
+  window.ClickNode("Root.0");
+  EXPECT_EQ(window.NodeCondition(), " Factory='台北廠' ");
+  const int expected =
+      Count("select count(*) from PersInfo where Factory='台北廠' and WageType='月薪'");
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(window.lstEmpInfo().ListCount(), expected);
+  EXPECT_NE(window.StatusText().find(Msg(1017) + std::to_string(expected)), std::string::npos);
+
+  window.ChooseEntry("CmbWageType", "");
+  window.lstEmpInfo().Clear();
+  window.ClickNode("Root.1.1.1");  // 桃園廠 / 品管部 / O'Neil
+  EXPECT_EQ(window.NodeCondition(), " Factory='桃園廠' AND Dept='品管部' AND Team='O''Neil' ");
+  EXPECT_EQ(window.lstEmpInfo().ListCount(),
+            Count("select count(*) from PersInfo where Team='O''Neil'"));
+}
+
+TEST_F(SummaryWindowTest, EveryClickAndSearchMakesItsOwnAuthObject) {
+  // A counting factory in front of the host's component.
+  auto real = CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
+  struct Counting : hostkit::Auth {
+    std::shared_ptr<hostkit::Auth> real;
+    void InitMainTree(hostkit::ConnectionPtr& c, hostkit::TreeView& t, const std::string& u,
+                      const std::string& h, bool f) override {
+      real->InitMainTree(c, t, u, h, f);
+    }
+    void EmployeeNode(const std::string& sql, const std::string& u, const std::string& h,
+                      hostkit::ConnectionPtr& c, std::string& caption, int32_t& count,
+                      hostkit::ListBox& list, int16_t mode, bool leavers) override {
+      real->EmployeeNode(sql, u, h, c, caption, count, list, mode, leavers);
+    }
+  };
+  int made = 0;
+  RegisterFactory(hostkit::kAuthProgId, [&] {
+    ++made;
+    auto auth = std::make_shared<Counting>();
+    auth->real = real;
+    return auth;
+  });
+  auto& window = Open();
+  EXPECT_EQ(made, 0);  // the summary tree is not the component's
+  window.ClickNode("Root.0");
+  window.ClickNode("Root.1");
+  window.TypeInto("TxtEmpID", "0001");
+  window.PressEnter("TxtEmpID");
+  EXPECT_EQ(made, 3);
+}
+
+TEST_F(SummaryWindowTest, SearchFindsNumbersContainingTheText) {
+  auto& window = Open();
+  window.ClickNode("Root.0");
+  window.TypeInto("TxtEmpID", " 0001 ");
+  window.PressEnter("TxtEmpID");
+  EXPECT_EQ(window.NodeCondition(), "");
+  const int expected = Count("select count(*) from PersInfo where EmpID like '%0001%'");
+  ASSERT_GT(expected, 1);  // A00001, A00010 ... A00019 and more
+  ASSERT_EQ(window.lstEmpInfo().ListCount(), expected);
+  for (const auto& item : window.lstEmpInfo().Items()) {
+    EXPECT_NE(item.substr(0, item.find("     ")).find("0001"), std::string::npos) << item;
+  }
+}
+
+TEST_F(SummaryWindowTest, LeaversTablesSearchTheLeavers) {
+  auto& window = Open("考勤匯總報表", "dimAttenSum2");
+  EXPECT_EQ(window.Context().PersonTable, "DimissionInfo");
+  window.TypeInto("TxtEmpID", "L000");
+  window.PressEnter("TxtEmpID");
+  EXPECT_EQ(window.lstEmpInfo().ListCount(),
+            Count("select count(*) from DimissionInfo where EmpID like '%L000%'"));
+  EXPECT_GT(window.lstEmpInfo().ListCount(), 0);
+}
+
+// ---- The tree fill on dictionaries of other shapes ----------------------------------------
+
+class DictionaryTreeTest : public SummaryWindowTest {
+ protected:
+  // A database with the catalogue's Factory row and the given dictionary rows.
+  void UseDictionary(const std::string& dictionaryRows, bool factoryRow = true) {
+    const auto file = app.Path() / "dict.db";
+    {
+      auto writer = db::OpenConnection("sqlite:" + file.string(), false);
+      writer->Execute(
+          "CREATE TABLE TableInfo (TableName, Info, FieldName, FieldType, FieldLength)");
+      if (factoryRow) {
+        writer->Execute(
+            "INSERT INTO TableInfo VALUES ('Persinfo', '廠別', 'Factory', 'varchar', 30)");
+      }
+      writer->Execute("CREATE TABLE Dict_Pub (ChiID INTEGER, SubItem TEXT, ParID INTEGER)");
+      if (!dictionaryRows.empty()) {
+        writer->Execute("INSERT INTO Dict_Pub VALUES " + dictionaryRows);
+      }
+    }
+    UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  }
+
+  frame::TreeModel& Fill() {
+    classModule = CreateObjectAs<hostkit::ClassModule>(hostkit::kClassModuleProgId);
+    FillDictionaryTree(
+        {*connection, tree, *classModule, *dialogs, res::SummaryMessages(res::kTraditional)},
+        "Persinfo");
+    return tree;
+  }
+
+  frame::TreeModel tree{frame::ControlSpec{"tvwGroup", frame::ControlKind::TreeView}};
+  std::shared_ptr<hostkit::ClassModule> classModule;
+};
+
+TEST_F(DictionaryTreeTest, KeysFollowPositionsAndFactoriesOpen) {
+  UseDictionary(
+      "(1, '廠別', 0), (5, '一廠', 1), (6, '二廠', 1), (60, '甲部', 6), (61, '乙部', 6), "
+      "(62, '丙部', 6), (600, '一組', 60)");
+  Fill();
+  EXPECT_TRUE(dialogs->boxes.empty());
+  EXPECT_EQ(Keys(tree), (std::vector<std::string>{"Root", "Root.0", "Root.1", "Root.1.0",
+                                                  "Root.1.0.0", "Root.1.1", "Root.1.2"}));
+  for (const auto& node : tree.Nodes()) {
+    EXPECT_EQ(node.expanded, node.key == "Root" || node.key == "Root.0" || node.key == "Root.1")
+        << node.key;
+  }
+  EXPECT_EQ(tree.Node("Root.1.2")->text, "丙部");
+  EXPECT_EQ(tree.Node("Root.1.0")->parentKey, "Root.1");
+}
+
+TEST_F(DictionaryTreeTest, MissingItemShowsMessage1008AndLeavesTheRoot) {
+  UseDictionary("(5, '一廠', 1)");
+  Fill();
+  ASSERT_EQ(dialogs->boxes.size(), 2u);
+  EXPECT_EQ(dialogs->boxes[0].text, Msg(1008));
+  EXPECT_EQ(dialogs->boxes[0].title, Msg(101));
+  EXPECT_EQ(dialogs->boxes[0].icon, frame::Icon::Information);
+  // The empty identifier then fails its conversion: number, ",", text.
+  EXPECT_EQ(dialogs->boxes[1].text.substr(0, 3), "13,") << dialogs->boxes[1].text;
+  EXPECT_EQ(Keys(tree), std::vector<std::string>{"Root"});
+}
+
+TEST_F(DictionaryTreeTest, NoCatalogueRowLeavesTheTreeEmpty) {
+  UseDictionary("(1, '廠別', 0)", /*factoryRow=*/false);
+  tree.AddNode("", "Old", "left over", 1);
+  Fill();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_NE(dialogs->boxes[0].text.find(','), std::string::npos);
+  EXPECT_TRUE(tree.Nodes().empty());
+}
+
+TEST_F(DictionaryTreeTest, IdentifierBeyondSixteenBitsEndsItsLevel) {
+  UseDictionary(
+      "(1, '廠別', 0), (5, '一廠', 1), (40000, '大廠', 1), (7, '三廠', 1), (50, '甲部', 5), "
+      "(400, '不見部', 40000)");
+  Fill();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 2), "6,") << dialogs->boxes[0].text;
+  EXPECT_EQ(dialogs->boxes[0].icon, frame::Icon::Information);
+  // 大廠 is added, gets no children, and 三廠 after it is not added.
+  EXPECT_EQ(Keys(tree), (std::vector<std::string>{"Root", "Root.0", "Root.0.0", "Root.1"}));
+  EXPECT_EQ(tree.Node("Root.1")->text, "大廠");
+}
+
+TEST_F(DictionaryTreeTest, ALoopInTheDictionaryEndsInsteadOfRecursingForEver) {
+  UseDictionary("(1, '廠別', 0), (5, '一廠', 1), (50, '甲部', 5), (5, '一廠', 50)");
+  Fill();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "28,") << dialogs->boxes[0].text;
+  EXPECT_TRUE(tree.Node("Root.0.0"));
+}
+
+}  // namespace
+}  // namespace tally::summary
