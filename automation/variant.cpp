@@ -36,7 +36,7 @@ std::string QuoteForMessage(const std::string& text) {
   if (text.size() <= kLimit) return "'" + text + "'";
   size_t cut = kLimit;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "'" + text.substr(0, cut) + "...'";
+  return std::string("'").append(text, 0, cut).append("...'");
 }
 
 // Parses a text that passes IsNumericText; locale-independent.
@@ -83,7 +83,7 @@ std::string FormatDouble(double value) {
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -5) {
     out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
     out += exponent < 0 ? "E-" : "E+";
     const int magnitude = std::abs(exponent);
     if (magnitude < 10) out += "0";

@@ -29,8 +29,9 @@ std::shared_ptr<Connection> OpenConnection(const std::string& spec, bool readOnl
   }
   // The text may be an ODBC string with a password: name only what comes before the colon.
   const size_t colon = s.find(':');
-  const std::string kind =
-      colon == std::string_view::npos ? "no kind" : "'" + spec.substr(0, colon) + ":'";
+  const std::string kind = colon == std::string_view::npos
+                               ? "no kind"
+                               : std::string("'").append(s.substr(0, colon)).append(":'");
   throw Error(kProviderNotFound, "Provider cannot be found: the connection text has " + kind +
                                      ", expected \"sqlite:PATH\" or \"odbc:CONNECTION-STRING\"");
 }

@@ -125,11 +125,11 @@ std::vector<Column> DescribeColumns(const OdbcHandle& statement, SQLSMALLINT cou
   return columns;
 }
 
-// Text and binary data in chunks, however long it is.
+// Text and binary data in chunks, however long it is. buffer is scratch space of kChunk bytes,
+// kept for the whole fetch.
 Variant ReadLong(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cType,
-                 std::string_view sql) {
+                 std::string_view sql, std::vector<char>& buffer) {
   std::string data;
-  std::vector<char> buffer(static_cast<size_t>(kChunk));
   const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
   for (;;) {
     SQLLEN indicator = 0;
@@ -153,8 +153,8 @@ Variant ReadLong(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cT
 // "hh:mm:ss"): that works with every driver, while some drivers (the SQLite one) read past
 // their buffers when filling the date structures. Text that is no date stays text.
 Variant ReadDateText(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT type,
-                     std::string_view sql) {
-  Variant value = ReadLong(statement, index, SQL_C_CHAR, sql);
+                     std::string_view sql, std::vector<char>& buffer) {
+  Variant value = ReadLong(statement, index, SQL_C_CHAR, sql, buffer);
   if (!value.IsText()) return value;
   const bool timeOnly = type == SQL_TYPE_TIME || type == SQL_TIME;
   const auto date = ParseDate(timeOnly ? "1899-12-30 " + value.Text() : value.Text());
@@ -179,7 +179,7 @@ bool ReadFixed(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cTyp
 }
 
 Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column& column,
-                   std::string_view sql) {
+                   std::string_view sql, std::vector<char>& buffer) {
   switch (column.type) {
     case SQL_BIT: {
       SQLBIGINT v = 0;
@@ -216,13 +216,13 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIME:
     case SQL_TIME:
-      return ReadDateText(statement, index, column.type, sql);
+      return ReadDateText(statement, index, column.type, sql, buffer);
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
-      return ReadLong(statement, index, SQL_C_BINARY, sql);
+      return ReadLong(statement, index, SQL_C_BINARY, sql, buffer);
     default:
-      return ReadLong(statement, index, SQL_C_CHAR, sql);
+      return ReadLong(statement, index, SQL_C_CHAR, sql, buffer);
   }
 }
 
@@ -304,6 +304,7 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
 
   std::vector<std::vector<Variant>> rows;
+  std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement.Get());
     if (rc == SQL_NO_DATA) break;
@@ -311,7 +312,8 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
     std::vector<Variant> row;
     row.reserve(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
-      row.push_back(ReadColumn(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c], sql));
+      row.push_back(
+          ReadColumn(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c], sql, buffer));
     }
     rows.push_back(std::move(row));
   }

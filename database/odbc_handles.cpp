@@ -55,8 +55,8 @@ OdbcDiagnostics ReadDiagnostics(const OdbcHandle& handle) {
     if (record == 1) result.native = native;
     if (!result.message.empty()) result.message += "; ";
     const size_t size = std::min<size_t>(static_cast<size_t>(length), text.size() - 1);
-    result.message += "[" + std::string(reinterpret_cast<const char*>(state)) + "] " +
-                      std::string(reinterpret_cast<const char*>(text.data()), size);
+    result.message.append("[").append(reinterpret_cast<const char*>(state)).append("] ");
+    result.message.append(reinterpret_cast<const char*>(text.data()), size);
   }
   if (result.message.empty()) result.message = "ODBC call failed without diagnostics";
   return result;

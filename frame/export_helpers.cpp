@@ -13,7 +13,9 @@ namespace {
 
 constexpr int32_t kFileAlreadyExists = 58;
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -119,13 +121,12 @@ std::optional<size_t> ChooseTemplate(Dialogs& dialogs, const std::vector<std::st
   if (names.empty()) return std::nullopt;
   if (names.size() == 1) return 0;
   const std::vector<std::string> offered(
-      names.begin(), names.begin() + static_cast<std::ptrdiff_t>(
-                                         std::min(names.size(), kMaxTemplateChoices)));
+      names.begin(),
+      names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kMaxTemplateChoices)));
   const auto answer = dialogs.InputBox(ChoicePrompt(texts.prompt, offered), texts.title, "0");
   size_t number = 0;
   if (answer && IsChoiceNumber(Trim(*answer), offered.size(), number)) return number;
-  if (dialogs.MessageBox(texts.invalid, Buttons::YesNo, texts.messageTitle) ==
-      Answer::Yes) {
+  if (dialogs.MessageBox(texts.invalid, Buttons::YesNo, texts.messageTitle) == Answer::Yes) {
     return 0;
   }
   return std::nullopt;
@@ -133,9 +134,9 @@ std::optional<size_t> ChooseTemplate(Dialogs& dialogs, const std::vector<std::st
 
 std::string OutputName(const std::string& title, Date now, long count,
                        const std::string& templateName) {
-  const bool xlsx = templateName.size() >= 5 &&
-                    EqualFolded(std::string_view(templateName).substr(templateName.size() - 5),
-                                ".xlsx");
+  const bool xlsx =
+      templateName.size() >= 5 &&
+      EqualFolded(std::string_view(templateName).substr(templateName.size() - 5), ".xlsx");
   return title + "_" + FormatStamp(now) + "_" + std::to_string(count) + (xlsx ? ".xlsx" : ".xls");
 }
 

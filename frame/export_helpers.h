@@ -39,10 +39,10 @@ std::vector<std::string> FindTemplates(const std::filesystem::path& modelFolder,
 
 // The texts of the choice, from the plug-in's message table.
 struct TemplateChoiceTexts {
-  std::string prompt;       // 1020
-  std::string title;        // 1021
-  std::string invalid;      // 1011, yes/no question
-  std::string messageTitle; // 101
+  std::string prompt;        // 1020
+  std::string title;         // 1021
+  std::string invalid;       // 1011, yes/no question
+  std::string messageTitle;  // 101
 };
 
 // The prompt of the choice: texts.prompt, then per template a line feed, its number, the

@@ -7,7 +7,9 @@ namespace tally::frame {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Length in bytes of the UTF-8 sequence that starts with c (1 for stray bytes).
 size_t SequenceLength(unsigned char c) {

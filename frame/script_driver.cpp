@@ -132,8 +132,8 @@ bool ScriptDriver::Execute(const std::string& line, int lineNumber) {
   }
 
   static const std::vector<std::string> kWindowActions = {
-      "year",     "month",    "begin", "end",     "node",  "select", "empid", "employee",
-      "enter",    "wagetype", "title", "confirm", "dump",  "close"};
+      "year",     "month", "begin",    "end",   "node",    "select", "empid",
+      "employee", "enter", "wagetype", "title", "confirm", "dump",   "close"};
   if (std::find(kWindowActions.begin(), kWindowActions.end(), action) == kWindowActions.end()) {
     throw ScriptError(lineNumber, "unknown action: " + action);
   }

@@ -12,7 +12,9 @@ namespace tally::frame {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string Line(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -24,7 +26,9 @@ QJsonValue DateValue(const std::optional<Date>& date) {
 
 }  // namespace
 
-void ScriptEvents::Write(const std::string& line) { out_ << line << '\n' << std::flush; }
+void ScriptEvents::Write(const std::string& line) {
+  out_ << line << '\n' << std::flush;
+}
 
 void ScriptEvents::Status(const std::string& text) {
   Write(Line(QJsonObject{{"event", "status"}, {"text", Q(text)}}));
@@ -42,11 +46,12 @@ void ScriptEvents::MessageBox(const std::string& title, const std::string& text,
 void ScriptEvents::InputBox(const std::string& title, const std::string& prompt,
                             const std::string& defaultText,
                             const std::optional<std::string>& answer) {
-  Write(Line(QJsonObject{{"event", "inputbox"},
-                         {"title", Q(title)},
-                         {"prompt", Q(prompt)},
-                         {"default", Q(defaultText)},
-                         {"answer", answer ? QJsonValue(Q(*answer)) : QJsonValue(QJsonValue::Null)}}));
+  Write(Line(
+      QJsonObject{{"event", "inputbox"},
+                  {"title", Q(title)},
+                  {"prompt", Q(prompt)},
+                  {"default", Q(defaultText)},
+                  {"answer", answer ? QJsonValue(Q(*answer)) : QJsonValue(QJsonValue::Null)}}));
 }
 
 void ScriptEvents::Report(int32_t result, const std::string& path) {
@@ -56,7 +61,8 @@ void ScriptEvents::Report(int32_t result, const std::string& path) {
 void ScriptEvents::State(const WindowState& state) {
   QJsonArray tree;
   for (const auto& node : state.tree) {
-    tree.append(QJsonObject{{"key", Q(node.key)}, {"text", Q(node.text)}, {"expanded", node.expanded}});
+    tree.append(
+        QJsonObject{{"key", Q(node.key)}, {"text", Q(node.text)}, {"expanded", node.expanded}});
   }
   QJsonArray items;
   for (const auto& item : state.items) items.append(Q(item));
@@ -76,7 +82,8 @@ void ScriptEvents::State(const WindowState& state) {
     QJsonArray wageTypes;
     for (const auto& type : *state.wageTypes) wageTypes.append(Q(type));
     object.insert("wageTypes", wageTypes);
-    object.insert("wageType", state.wageType ? QJsonValue(Q(*state.wageType)) : QJsonValue(QJsonValue::Null));
+    object.insert("wageType",
+                  state.wageType ? QJsonValue(Q(*state.wageType)) : QJsonValue(QJsonValue::Null));
   }
   if (state.title) object.insert("title", Q(*state.title));
   Write(Line(object));

@@ -20,8 +20,8 @@ class ScriptEvents {
   void MessageBox(const std::string& title, const std::string& text, const std::string& buttons,
                   const std::string& answer);
   // {"event":"inputbox","title":...,"prompt":...,"default":...,"answer":...|null}
-  void InputBox(const std::string& title, const std::string& prompt,
-                const std::string& defaultText, const std::optional<std::string>& answer);
+  void InputBox(const std::string& title, const std::string& prompt, const std::string& defaultText,
+                const std::optional<std::string>& answer);
   // {"event":"report","result":N,"path":...}
   void Report(int32_t result, const std::string& path);
   // {"event":"state",...}: the window's snapshot.

@@ -43,7 +43,9 @@ void ScriptedDialogs::QueueAnswer(std::optional<std::string> answer) {
   answers_.push_back(std::move(answer));
 }
 
-void ScriptedDialogs::QueueReply(Answer reply) { replies_.push_back(reply); }
+void ScriptedDialogs::QueueReply(Answer reply) {
+  replies_.push_back(reply);
+}
 
 Answer ScriptedDialogs::MessageBox(const std::string& text, Buttons buttons,
                                    const std::string& title, Icon /*icon*/) {

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <set>
 #include <unordered_map>
 
 #include "automation/calendar.h"
@@ -65,6 +66,18 @@ class BoxEdit : public QLineEdit {
   frmTallysheet& window_;
   std::string name_;
 };
+
+// Windows with a view. A window that outlives the QApplication (a plug-in's module-level
+// window at process exit) gives its view up while Qt still runs.
+std::set<frmTallysheet*>& WindowsWithView() {
+  static std::set<frmTallysheet*> windows;
+  return windows;
+}
+
+void DropViewsAtQtExit() {
+  const auto windows = WindowsWithView();
+  for (frmTallysheet* window : windows) window->DropView();
+}
 
 }  // namespace
 
@@ -353,6 +366,9 @@ void BuildProgress(QWidget* parent, ProgressModel& model) {
 
 TallysheetView::TallysheetView(frmTallysheet& window)
     : window_(window), widget_(new SheetWidget(window)) {
+  static const bool postRoutine = (qAddPostRoutine(&DropViewsAtQtExit), true);
+  (void)postRoutine;
+  WindowsWithView().insert(&window);
   const WindowLayout& layout = window.Layout();
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -402,6 +418,7 @@ TallysheetView::TallysheetView(frmTallysheet& window)
 }
 
 TallysheetView::~TallysheetView() {
+  WindowsWithView().erase(&window_);
   widget_->detaching = true;
   widget_->close();
   // Deleting a widget inside one of its own events would pull the ground from under Qt.

@@ -131,6 +131,9 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void ViewClosedByUser();
   // The Qt view while the window is shown under a QApplication, else null.
   TallysheetView* View();
+  // Takes the view away while Qt can still delete it (the application is closing down);
+  // the window logic stays as it is.
+  void DropView() { DetachView(); }
 
  protected:
   // Load step 3 (summary: the wage-type label's caption). Runs unguarded.

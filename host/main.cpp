@@ -47,7 +47,9 @@ bool RegisterCommand(Command command) {
   return true;
 }
 
-const std::vector<Command>& Commands() { return Registry(); }
+const std::vector<Command>& Commands() {
+  return Registry();
+}
 
 }  // namespace tally::host
 

@@ -9,8 +9,8 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "hostkit/components.h"
 #include "host/options.h"
+#include "hostkit/components.h"
 #include "spreadsheet/application.h"
 
 namespace tally::host {
@@ -44,9 +44,15 @@ QtSession::QtSession(bool offscreen) {
 
 QtSession::~QtSession() = default;
 
-int QtSession::Exec() { return app_->exec(); }
-void QtSession::Quit() { app_->quit(); }
-void QtSession::ProcessEvents() { QCoreApplication::processEvents(); }
+int QtSession::Exec() {
+  return app_->exec();
+}
+void QtSession::Quit() {
+  app_->quit();
+}
+void QtSession::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 bool QtSession::HasDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");

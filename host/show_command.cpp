@@ -211,8 +211,7 @@ void EnsureSampleFolder(const std::filesystem::path& app) {
       return;
     }
   }
-  throw Error(errc::kPathNotFound, "this tallyhost has no sample command to write " +
-                                       app.string());
+  throw Error(errc::kPathNotFound, "this tallyhost has no sample command to write " + app.string());
 }
 
 // The first day of the latest month of the sample attendance (every sample table covers the

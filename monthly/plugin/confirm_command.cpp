@@ -106,8 +106,8 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
       (excelFolder / frame::OutputName(title, Now(), count, templateName)).string();
 
   window.SetStatusText(FillFirst(window, msg(id::kProcessing), std::to_string(count)));
-  const int16_t result =
-      run.generate(employeeIds, window.ProgressBar(), templatePath, outputPath, context.ResultTable);
+  const int16_t result = run.generate(employeeIds, window.ProgressBar(), templatePath, outputPath,
+                                      context.ResultTable);
   window.NotifyReport(result, outputPath);
 
   if (result < 0) {
@@ -131,18 +131,6 @@ void ConfirmMonthlyReport(frame::frmTallysheet& window, const MonthlyReportRun& 
                                     frame::Buttons::Ok,
                                     frame::Message(window.Context(), id::kNoticeTitle));
   }
-}
-
-void ConfirmMonthlyReport(frame::frmTallysheet& window, modTallysheet& generator) {
-  MonthlyReportRun run;
-  run.period = &generator.Period();
-  run.generate = [&generator](const std::vector<std::string>& ids, frame::ProgressBar& bar,
-                              const std::string& templatePath, const std::string& outputPath,
-                              const std::string& table) {
-    return generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
-  };
-  run.statusText = [&generator] { return generator.StatusText(); };
-  ConfirmMonthlyReport(window, run);
 }
 
 }  // namespace tally::monthly

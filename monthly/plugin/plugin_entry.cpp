@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/error.h"
 #include "automation/registry.h"
@@ -45,7 +46,16 @@ tally::frame::Deliverable MonthlyDeliverable() {
     auto window =
         std::make_shared<tally::frame::frmTallysheet>(module, tally::frame::MonthlyLayout());
     window->SetConfirmHandler([](tally::frame::frmTallysheet& form) {
-      tally::monthly::ConfirmMonthlyReport(form, Generator());
+      auto& generator = Generator();
+      tally::monthly::MonthlyReportRun run;
+      run.period = &generator.Period();
+      run.generate = [&generator](const std::vector<std::string>& ids,
+                                  tally::frame::ProgressBar& bar, const std::string& templatePath,
+                                  const std::string& outputPath, const std::string& table) {
+        return generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
+      };
+      run.statusText = [&generator] { return generator.StatusText(); };
+      tally::monthly::ConfirmMonthlyReport(form, run);
     });
     return window;
   };
@@ -61,8 +71,8 @@ tally::frame::PluginModule& Module() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void TallyCreateObject(
-    const char* progId, std::shared_ptr<tally::Object>* out) {
+__attribute__((visibility("default"))) void TallyCreateObject(const char* progId,
+                                                              std::shared_ptr<tally::Object>* out) {
   if (progId == nullptr || out == nullptr || !SameProgId(progId, kProgId)) return;
   try {
     *out = std::make_shared<tally::frame::KQ>(Module());

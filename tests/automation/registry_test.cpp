@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +133,40 @@ TEST_F(RegistryTest, UpdatesKeepOtherLinesAndReplaceOldEntries) {
     if (entry.path().filename() != "components.reg.lock") ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+TEST_F(RegistryTest, ConcurrentRegistrationsLoseNothing) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 10;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int r = 0; r < kRounds; ++r) {
+          RegisterLibrary({"Proc" + std::to_string(p) + ".Round" + std::to_string(r)},
+                          "/lib/p" + std::to_string(p) + ".so");
+        }
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int r = 0; r < kRounds; ++r) {
+      EXPECT_EQ(RegisteredLibrary("Proc" + std::to_string(p) + ".Round" + std::to_string(r)),
+                fs::path("/lib/p" + std::to_string(p) + ".so"));
+    }
+  }
 }
 
 TEST_F(RegistryTest, RelativeLibraryPathsAreStoredAbsolute) {

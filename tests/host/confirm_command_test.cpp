@@ -69,7 +69,9 @@ struct GeneratorCall {
   MonthlyPeriod period;
 };
 
-const std::string& Text(int16_t number) { return res::MonthlyMessages(res::kTraditional).Text(number); }
+const std::string& Text(int16_t number) {
+  return res::MonthlyMessages(res::kTraditional).Text(number);
+}
 
 class ConfirmCommandTest : public ::testing::Test {
  protected:
@@ -138,7 +140,8 @@ class ConfirmCommandTest : public ::testing::Test {
 };
 
 TEST_F(ConfirmCommandTest, YearOrMonthNotANumberStopsWithMessage1023) {
-  for (auto [year, month] : {std::pair{"", "1"}, std::pair{"2024", "x"}, std::pair{"二〇二四", "1"}}) {
+  for (auto [year, month] :
+       {std::pair{"", "1"}, std::pair{"2024", "x"}, std::pair{"二〇二四", "1"}}) {
     // The boxes are locked in the window; the program writes them here directly.
     try {
       window_->TxtYear().SetText(year);
@@ -189,8 +192,7 @@ TEST_F(ConfirmCommandTest, EmployeesAndPeriodHandedToTheGenerator) {
   window_->lstEmpInfo().AddItem("B00009 no five blanks");
   Confirm();  // nothing selected, node list: every item
   ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].employeeIds,
-            (std::vector<std::string>{"A00001", "A00002", "A00003", ""}));
+  EXPECT_EQ(calls_[0].employeeIds, (std::vector<std::string>{"A00001", "A00002", "A00003", ""}));
   EXPECT_EQ(calls_[0].resultTable, "AttenResult");
   EXPECT_EQ(calls_[0].period.DayCount, 31);
   EXPECT_EQ(calls_[0].period.BeginDate, MakeDate(2024, 1, 26));
@@ -221,12 +223,13 @@ TEST_F(ConfirmCommandTest, OlderAttTemplatesAreRenamedAndUsed) {
   AddTemplate("Att_Standard.xls");
   AddTemplate("ATT_night_att_.xlsx");
   AddTemplate("Other.xls");
-  dialogs_->answers.push_back("1");
+  dialogs_->answers.push_back("0");  // in name order the night template comes first
   Confirm();
   EXPECT_EQ(Files("Model"), (std::vector<std::string>{"Other.xls", "考勤月報表_Standard.xls",
                                                       "考勤月報表_night_考勤月報表_.xlsx"}));
   ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].templatePath, (app_ / "Model" / "考勤月報表_night_考勤月報表_.xlsx").string());
+  EXPECT_EQ(calls_[0].templatePath,
+            (app_ / "Model" / "考勤月報表_night_考勤月報表_.xlsx").string());
   EXPECT_TRUE(calls_[0].outputPath.ends_with(".xlsx"));
 }
 
@@ -274,7 +277,8 @@ TEST_F(ConfirmCommandTest, TemplateChoiceAnswers) {
     EXPECT_EQ(dialogs_->inputs[0].title, "選擇模版……");
     EXPECT_EQ(dialogs_->inputs[0].preset, "0");
     EXPECT_EQ(dialogs_->inputs[0].prompt,
-              "系統檢測到有多個模版文件，請輸入數字鍵選擇模版：\n0，考勤月報表A.xls\n1，考勤月報表b.xlsx");
+              "系統檢測到有多個模版文件，請輸入數字鍵選擇模版：\n0，考勤月報表A."
+              "xls\n1，考勤月報表b.xlsx");
     EXPECT_EQ(dialogs_->boxes.size(), c.reply ? 1u : 0u) << label;
     if (c.reply) {
       EXPECT_EQ(dialogs_->boxes[0].text, Text(1011));

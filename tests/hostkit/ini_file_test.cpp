@@ -47,15 +47,15 @@ TEST(IniDocument, ReadsLikeTheProfileFunctions) {
     const char* key;
     std::optional<std::string> value;
   } cases[] = {
-      {"考勤月報表", "BeginDateFlag", "-1"},   // the first of two such keys
-      {"考勤月報表", "BEGINDATEFLAG", "-1"},   // keys without regard to case
+      {"考勤月報表", "BeginDateFlag", "-1"},  // the first of two such keys
+      {"考勤月報表", "BEGINDATEFLAG", "-1"},  // keys without regard to case
       {"考勤月報表", "EndDateFlag", "0"},
       {"考勤月報表", "Quoted", "  spaced  "},  // enclosing quotes dropped, inside kept
       {"考勤月報表", "Single", "x"},
       {"考勤月報表", "Equals", "a=b"},
       {"考勤月報表", "BeginDateValue", std::nullopt},  // commented out; second section unread
-      {"考勤月报表", "BeginDateFlag", std::nullopt},    // the simplified name is another section
-      {"tallysum", "title", "考勤匯總報表"},             // sections without regard to case
+      {"考勤月报表", "BeginDateFlag", std::nullopt},   // the simplified name is another section
+      {"tallysum", "title", "考勤匯總報表"},           // sections without regard to case
       {"Tallysum", "Empty", ""},
       {"Tallysum", "BeginDateFlag", std::nullopt},
       {"Other", "top", std::nullopt},
@@ -76,8 +76,8 @@ TEST(IniDocument, WritesOnlyWhatItMust) {
       "[B]\r\n"
       "x=1\r\n";
   IniDocument ini(text);
-  ini.Set("a", "One", "100");       // replaces the first, keeps the spelling given
-  ini.Set("A", "two", "2");         // new key at the end of its section, before the blank line
+  ini.Set("a", "One", "100");        // replaces the first, keeps the spelling given
+  ini.Set("A", "two", "2");          // new key at the end of its section, before the blank line
   ini.Set("C", "Title", "標題 一");  // new section at the end
   EXPECT_EQ(ini.Text(),
             "\xEF\xBB\xBF; kept comment\r\n"

@@ -14,7 +14,8 @@ void MemoryTree::AddNode(const std::string& parentKey, const std::string& key,
 }
 
 void MemoryTree::SetExpanded(const std::string& key, bool expanded) {
-  auto it = std::find_if(nodes_.begin(), nodes_.end(), [&](const TreeNode& n) { return n.key == key; });
+  auto it =
+      std::find_if(nodes_.begin(), nodes_.end(), [&](const TreeNode& n) { return n.key == key; });
   if (it == nodes_.end()) throw Error(35601, "Element not found: " + key);
   it->expanded = expanded;
 }

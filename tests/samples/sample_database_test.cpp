@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 fs::path TestFolder(const std::string& name) {
   const char* root = std::getenv("TALLY_TEST_TMP");
-  fs::path base = root ? fs::path(root) : fs::temp_directory_path();
+  fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
+  fs::create_directories(base);
   std::string pattern = (base / ("samples-" + name + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + base.string());
   return pattern;

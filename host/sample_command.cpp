@@ -1,0 +1,120 @@
+// tallyhost sample: writes the sample application folder and registers its plug-ins.
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "automation/error.h"
+#include "host/command.h"
+#include "host/options.h"
+#include "samples/sample_application.h"
+
+namespace tally::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSampleHelp =
+    "Usage: tallyhost sample DIR [--employees N] [--seed S] [--no-register]\n\n"
+    "Writes the sample application folder DIR:\n"
+    "  DIR/plugins/           libTallymonth.so and libTallysum.so, from this build\n"
+    "  DIR/Model/             the sample report templates\n"
+    "  DIR/system/public.sys  the plug-ins' settings (kept when it exists)\n"
+    "  DIR/host.db            the sample host database (replaced)\n"
+    "and registers the plug-ins (Tallymonth.KQ, Tallysum.KQ) in the component registry\n"
+    "($TALLY_REGISTRY, else ~/.config/tally/components.reg).\n\n"
+    "  --employees N   staff in the sample database, 1 to 100000 (default 120); one leaver\n"
+    "                  per twelve comes on top\n"
+    "  --seed S        seed of the generated data (default 20240126); the same seed and size\n"
+    "                  always give the same data\n"
+    "  --no-register   copy the plug-ins without registering them\n\n"
+    "Sample users: admin (everything), manager (台北廠 and 桃園廠), clerk (桃園廠/品管部 and\n"
+    "台中廠/生產部), guest (nothing).\n";
+
+int Usage(const std::string& message) {
+  std::cerr << "tallyhost sample: " << message << "\n\n" << kSampleHelp;
+  return 2;
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The folder of the running program.
+fs::path ProgramFolder() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path() : self.parent_path();
+}
+
+// Installed beside the program first, else the source tree this program was built from.
+fs::path TemplatesFolder() {
+  fs::path installed = ProgramFolder() / ".." / "share" / "tally" / "templates";
+  std::error_code error;
+  if (fs::is_directory(installed, error)) return installed.lexically_normal();
+#ifdef TALLY_SOURCE_DIR
+  return fs::path(TALLY_SOURCE_DIR) / "samples" / "templates";
+#else
+  return installed.lexically_normal();
+#endif
+}
+
+int Sample(const std::vector<std::string>& args) {
+  std::optional<Options> options;
+  try {
+    options.emplace(args, OptionSpec{{"employees", "seed"}, {"no-register"}});
+  } catch (const UsageError& e) {
+    return Usage(e.what());
+  }
+  if (options->Has("help")) {
+    std::cout << kSampleHelp;
+    return 0;
+  }
+  if (options->Positional().size() != 1) return Usage("name one folder DIR");
+
+  samples::SampleOptions sample;
+  if (auto n = options->Value("employees")) {
+    if (!ParseNumber(*n, sample.employees) || sample.employees < 1 || sample.employees > 100000) {
+      return Usage("--employees takes a whole number from 1 to 100000, not \"" + *n + "\"");
+    }
+  }
+  if (auto s = options->Value("seed")) {
+    if (!ParseNumber(*s, sample.seed)) {
+      return Usage("--seed takes a whole number, not \"" + *s + "\"");
+    }
+  }
+  samples::ApplicationSources sources;
+  sources.pluginDir = (ProgramFolder() / ".." / "lib").lexically_normal();
+  sources.templatesDir = TemplatesFolder();
+  sources.registerPlugins = !options->Has("no-register");
+
+  fs::path dir = fs::absolute(options->Positional().front()).lexically_normal();
+  samples::ApplicationReport report = samples::WriteSampleApplication(dir, sample, sources);
+  std::cout << "sample application folder " << dir.string() << "\n"
+            << "  host.db: " << report.database.employees << " employees, "
+            << report.database.leavers << " leavers, " << report.database.attendanceRows
+            << " attendance rows, " << report.database.summaryRows << " monthly summaries\n"
+            << "  plugins: " << report.plugins.size() << ", templates: " << report.templates.size()
+            << "\n";
+  for (const std::string& progId : report.registered) {
+    std::cout << "  registered " << progId << "\n";
+  }
+  for (const std::string& warning : report.warnings) {
+    std::cerr << "tallyhost sample: warning: " << warning << "\n";
+  }
+  return 0;
+}
+
+const bool registered =
+    RegisterCommand({"sample",
+                     "write the sample application folder (plug-ins, templates, "
+                     "settings, host database)",
+                     Sample});
+
+}  // namespace
+}  // namespace tally::host

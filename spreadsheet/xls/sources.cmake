@@ -1,0 +1,11 @@
+# Sources of the .xls codec, relative to spreadsheet/; included by spreadsheet/CMakeLists.txt.
+list(APPEND TALLY_SHEET_SOURCES
+  xls/xls_error.cpp
+  xls/utf16.cpp
+  xls/compound_file.cpp
+  xls/biff_records.cpp
+  xls/shared_strings.cpp
+  xls/function_table.cpp
+  xls/formula_decoder.cpp
+  xls/formula_encoder.cpp
+)

@@ -1,0 +1,86 @@
+#pragma once
+// What the .xls codec keeps of a workbook beyond the engine's model: the style tables and
+// other globals as read, the link tables formulas refer to, per sheet the records the model
+// does not hold (drawings, notes, conditional formats, protection...).
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "spreadsheet/model.h"
+#include "spreadsheet/xls/compound_file.h"
+
+namespace tally::sheet::xls {
+
+struct KeptRecord {
+  uint16_t type = 0;
+  std::vector<uint8_t> data;
+  std::vector<uint32_t> breaks;  // CONTINUE boundaries as read
+};
+
+struct ExternSheetEntry {
+  uint16_t supBook = 0;
+  uint16_t first = 0, last = 0;  // sheet indices in that SUPBOOK; 0xFFFE/0xFFFF special
+};
+
+// One SUPBOOK with the EXTERNNAME, XCT and CRN records that follow it.
+struct SupBook {
+  KeptRecord record;
+  std::vector<KeptRecord> followers;
+  std::vector<std::string> externNames;  // decoded EXTERNNAME texts, 1-based in formulas
+  bool internal = false;                 // this workbook's own sheets
+  bool addIn = false;
+  std::vector<std::string> sheetNames;   // external books
+  std::string fileName;                  // external books
+};
+
+struct TokenBytes {
+  std::vector<uint8_t> tokens, extra;
+};
+
+struct XlsBookExtras final : FormatExtras {
+  std::unique_ptr<FormatExtras> Clone() const override {
+    return std::make_unique<XlsBookExtras>(*this);
+  }
+
+  // Every globals record between BOF and EOF as read, BOF included.
+  std::vector<KeptRecord> globals;
+  std::vector<SupBook> supBooks;
+  std::vector<ExternSheetEntry> externSheets;
+  // Sheet names in BOUNDSHEET order as read: the sheet indices the kept tables use.
+  std::vector<std::string> originalSheets;
+  // NAME records as read (their order is the index charts and kept records use).
+  struct NameRecord {
+    std::string name;  // "_xlnm.Print_Area" for built-in names
+    int32_t localSheet = -1;
+    KeptRecord record;
+  };
+  std::vector<NameRecord> names;
+  // Document property streams, kept as they were.
+  std::vector<NamedStream> streams;
+  // Token streams of formulas as read, by their text: an untouched formula is written back
+  // byte for byte.
+  std::unordered_map<std::string, TokenBytes> formulaTokens;
+  uint16_t codePage = 1200;
+};
+
+struct XlsSheetExtras final : FormatExtras {
+  std::unique_ptr<FormatExtras> Clone() const override {
+    return std::make_unique<XlsSheetExtras>(*this);
+  }
+  void RowsInserted(int32_t at, int32_t count) override;
+  void RowsDeleted(int32_t first, int32_t count) override;
+
+  int32_t originalIndex = -1;  // position in the file it was read from
+  uint8_t sheetType = 0;       // BOUNDSHEET type: 0 worksheet, else kept whole
+  std::vector<uint8_t> rawSubstream;  // chart and macro sheets: BOF..EOF as read
+  // Worksheet records the model does not hold, by where they stand.
+  std::vector<KeptRecord> head;  // before the cell table
+  std::vector<KeptRecord> body;  // between the cells and WINDOW2: drawings, notes, charts
+  std::vector<KeptRecord> tail;  // after the view records
+  // Records the model holds only in part; written back with the model's values patched in.
+  KeptRecord setup, wsBool, window2;
+};
+
+}  // namespace tally::sheet::xls

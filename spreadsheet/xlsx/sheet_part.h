@@ -1,0 +1,52 @@
+#pragma once
+// One worksheet part (xl/worksheets/sheetN.xml) to and from the model.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "spreadsheet/model.h"
+#include "spreadsheet/xlsx/xlsx_extras.h"
+#include "spreadsheet/xlsx/zip_archive.h"
+
+namespace tally::sheet::xlsx {
+
+struct SharedStringsView {
+  const std::vector<std::string>* strings;
+};
+
+// Fills sheet and extras from the part's bytes (parsed in place). Error 1004 naming the part
+// and the cell for damaged content.
+void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsView strings,
+                    SheetData& sheet, SheetExtras& extras);
+
+// Builds sharedStrings while sheets are written.
+class StringTable {
+ public:
+  uint32_t Index(const std::string& text);
+  std::string Xml() const;
+  size_t Count() const { return order_.size(); }
+  uint64_t References() const { return references_; }
+
+ private:
+  std::unordered_map<std::string_view, uint32_t> index_;
+  std::vector<std::unique_ptr<std::string>> order_;
+  uint64_t references_ = 0;
+};
+
+// The part's XML. Relationship ids stay those of extras; dropTables leaves the table parts
+// out (a sheet copy cannot share its original's tables).
+std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                           bool dropTables, bool* hasFormulas);
+
+// Print_Area / Print_Titles of a sheet into its page setup; false for other names or for
+// texts that are not plain areas (those stay defined names).
+bool ApplyPrintName(const DefinedName& name, SheetData& sheet);
+
+// Reader of a whole package (used by ReadXlsx, the fuzzer and tests).
+std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const std::string& label);
+std::unique_ptr<BookData> ReadXlsxBuffer(const std::string& bytes, const std::string& label);
+
+}  // namespace tally::sheet::xlsx

@@ -1,0 +1,513 @@
+// Model to worksheet part: a hand-rolled writer, since sheets run to millions of cells.
+
+#include <algorithm>
+#include <cmath>
+
+#include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/xlsx/sheet_part.h"
+#include "spreadsheet/xlsx/xml_out.h"
+
+namespace tally::sheet::xlsx {
+namespace {
+
+constexpr const char* kMainNs =
+    " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+void Attr(std::string& out, const char* name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  AppendEscaped(out, value);
+  out += '"';
+}
+void AttrNum(std::string& out, const char* name, double value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  AppendNumber(out, value);
+  out += '"';
+}
+
+void WriteValueOf(std::string& out, CellKind kind, const Cell& cell, StringTable& strings,
+                  bool formula) {
+  switch (kind) {
+    case CellKind::Number:
+      out += "<v>";
+      AppendNumber(out, cell.number);
+      out += "</v>";
+      break;
+    case CellKind::Text:
+      out += "<v>";
+      if (formula)
+        AppendEscaped(out, cell.text);
+      else
+        AppendInt(out, strings.Index(cell.text));
+      out += "</v>";
+      break;
+    case CellKind::Bool:
+      out += cell.number != 0 ? "<v>1</v>" : "<v>0</v>";
+      break;
+    case CellKind::Error:
+      out += "<v>";
+      AppendEscaped(out, cell.text);
+      out += "</v>";
+      break;
+    default:
+      break;
+  }
+}
+
+const char* TypeAttr(CellKind kind, bool formula) {
+  switch (kind) {
+    case CellKind::Text:
+      return formula ? " t=\"str\"" : " t=\"s\"";
+    case CellKind::Bool:
+      return " t=\"b\"";
+    case CellKind::Error:
+      return " t=\"e\"";
+    default:
+      return "";
+  }
+}
+
+void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strings,
+                    bool* hasFormulas) {
+  if (sheet.rows.empty()) {
+    out += "<sheetData/>";
+    return;
+  }
+  out += "<sheetData>";
+  std::vector<std::string> letters;  // column letters, computed once per column
+  auto lettersOf = [&](int32_t column) -> const std::string& {
+    if (static_cast<size_t>(column) >= letters.size()) letters.resize(column + 1);
+    std::string& l = letters[column];
+    if (l.empty()) l = formula::ColumnLetters(column);
+    return l;
+  };
+  std::string rowText;
+  for (const RowData& row : sheet.rows) {
+    bool props = row.height > 0 || row.customHeight || row.hidden || row.hasStyle ||
+                 row.outlineLevel || row.collapsed;
+    if (row.cells.empty() && !props) continue;
+    rowText.clear();
+    AppendInt(rowText, row.index);
+    out += "<row r=\"";
+    out += rowText;
+    out += '"';
+    if (row.hasStyle) {
+      out += " s=\"";
+      AppendInt(out, row.style);
+      out += "\" customFormat=\"1\"";
+    }
+    if (row.height > 0) AttrNum(out, "ht", row.height);
+    if (row.customHeight) out += " customHeight=\"1\"";
+    if (row.hidden) out += " hidden=\"1\"";
+    if (row.outlineLevel) {
+      out += " outlineLevel=\"";
+      AppendInt(out, row.outlineLevel);
+      out += '"';
+    }
+    if (row.collapsed) out += " collapsed=\"1\"";
+    if (row.cells.empty()) {
+      out += "/>";
+      continue;
+    }
+    out += '>';
+    for (const Cell& cell : row.cells) {
+      const bool isFormula = cell.kind == CellKind::Formula && cell.formula;
+      if (cell.kind == CellKind::Empty && cell.style == 0) continue;
+      out += "<c r=\"";
+      out += lettersOf(cell.column);
+      out += rowText;
+      out += '"';
+      if (cell.style) {
+        out += " s=\"";
+        AppendInt(out, cell.style);
+        out += '"';
+      }
+      if (isFormula) {
+        *hasFormulas = true;
+        CellKind cached = cell.formula->cachedKind;
+        out += TypeAttr(cached, true);
+        out += '>';
+        if (!cell.formula->arrayRef.empty()) {
+          out += "<f t=\"array\"";
+          Attr(out, "ref", cell.formula->arrayRef);
+          out += '>';
+        } else {
+          out += "<f>";
+        }
+        AppendEscaped(out, cell.formula->text);
+        out += "</f>";
+        WriteValueOf(out, cached, cell, strings, true);
+        out += "</c>";
+        continue;
+      }
+      if (cell.kind == CellKind::Empty) {
+        out += "/>";
+        continue;
+      }
+      out += TypeAttr(cell.kind, false);
+      out += '>';
+      WriteValueOf(out, cell.kind, cell, strings, false);
+      out += "</c>";
+    }
+    out += "</row>";
+  }
+  out += "</sheetData>";
+}
+
+std::string AreaText(const Area& a) {
+  std::string out;
+  AppendCellRef(out, a.firstRow, a.firstColumn);
+  if (a.firstRow != a.lastRow || a.firstColumn != a.lastColumn) {
+    out += ':';
+    AppendCellRef(out, a.lastRow, a.lastColumn);
+  }
+  return out;
+}
+
+std::string Dimension(const SheetData& sheet) {
+  int32_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+  for (const RowData& r : sheet.rows) {
+    if (r.cells.empty()) continue;
+    if (!firstRow) firstRow = r.index;
+    lastRow = r.index;
+    int32_t a = r.cells.front().column, b = r.cells.back().column;
+    firstCol = firstCol ? std::min(firstCol, a) : a;
+    lastCol = std::max(lastCol, b);
+  }
+  Area area = firstRow ? Area{firstRow, firstCol, lastRow, lastCol} : Area{1, 1, 1, 1};
+  return "<dimension ref=\"" + AreaText(area) + "\"/>";
+}
+
+std::string Views(const SheetData& sheet) {
+  const SheetView& v = sheet.view;
+  std::string out = "<sheetViews><sheetView";
+  if (v.tabSelected) out += " tabSelected=\"1\"";
+  if (!v.showGridLines) out += " showGridLines=\"0\"";
+  if (v.rightToLeft) out += " rightToLeft=\"1\"";
+  if (v.pageBreakPreview) out += " view=\"pageBreakPreview\"";
+  if (!v.firstVisible.empty() && v.firstVisible != "A1") Attr(out, "topLeftCell", v.firstVisible);
+  if (v.zoom != 100 && v.zoom >= 10 && v.zoom <= 400) {
+    out += " zoomScale=\"";
+    AppendInt(out, v.zoom);
+    out += '"';
+  }
+  out += " workbookViewId=\"0\">";
+  bool frozen = v.frozenRows > 0 || v.frozenColumns > 0;
+  bool split = !frozen && (v.splitX > 0 || v.splitY > 0);
+  std::string pane = v.activePane;
+  if (frozen || split) {
+    out += "<pane";
+    if (frozen) {
+      if (v.frozenColumns) AttrNum(out, "xSplit", v.frozenColumns);
+      if (v.frozenRows) AttrNum(out, "ySplit", v.frozenRows);
+    } else {
+      if (v.splitX) AttrNum(out, "xSplit", v.splitX);
+      if (v.splitY) AttrNum(out, "ySplit", v.splitY);
+    }
+    std::string topLeft = v.topLeftCell;
+    if (topLeft.empty() && frozen) {
+      topLeft.clear();
+      AppendCellRef(topLeft, v.frozenRows + 1, v.frozenColumns + 1);
+    }
+    if (!topLeft.empty()) Attr(out, "topLeftCell", topLeft);
+    if (pane.empty())
+      pane = (v.frozenRows || v.splitY) && (v.frozenColumns || v.splitX) ? "bottomRight"
+             : (v.frozenRows || v.splitY)                                 ? "bottomLeft"
+                                                                          : "topRight";
+    Attr(out, "activePane", pane);
+    if (frozen) out += " state=\"frozen\"";
+    out += "/>";
+  }
+  if (!v.activeCell.empty() || !v.selection.empty() || frozen || split) {
+    out += "<selection";
+    if (frozen || split) Attr(out, "pane", pane);
+    if (!v.activeCell.empty()) Attr(out, "activeCell", v.activeCell);
+    if (!v.selection.empty()) Attr(out, "sqref", v.selection);
+    out += "/>";
+  }
+  out += "</sheetView></sheetViews>";
+  return out;
+}
+
+std::string FormatPr(const SheetData& sheet, const SheetExtras* extras) {
+  std::string out = "<sheetFormatPr";
+  if (extras) out += extras->sheetFormatAttrs;
+  bool writeWidth = extras ? (extras->hadDefaultColumnWidth ||
+                               sheet.defaultColumnWidth != extras->readDefaultColumnWidth)
+                            : std::abs(sheet.defaultColumnWidth - 8.43) > 1e-9;
+  if (writeWidth) AttrNum(out, "defaultColWidth", sheet.defaultColumnWidth);
+  AttrNum(out, "defaultRowHeight", sheet.defaultRowHeight);
+  if (sheet.customDefaultRowHeight) out += " customHeight=\"1\"";
+  out += "/>";
+  return out;
+}
+
+std::string Cols(const SheetData& sheet) {
+  if (sheet.columns.empty()) return {};
+  std::string out = "<cols>";
+  for (const ColumnRange& c : sheet.columns) {
+    out += "<col min=\"";
+    AppendInt(out, c.first);
+    out += "\" max=\"";
+    AppendInt(out, c.last);
+    out += '"';
+    AttrNum(out, "width", c.width > 0 ? c.width : sheet.defaultColumnWidth);
+    if (c.style) {
+      out += " style=\"";
+      AppendInt(out, c.style);
+      out += '"';
+    }
+    if (c.hidden) out += " hidden=\"1\"";
+    if (c.customWidth) out += " customWidth=\"1\"";
+    if (c.outlineLevel) {
+      out += " outlineLevel=\"";
+      AppendInt(out, c.outlineLevel);
+      out += '"';
+    }
+    if (c.collapsed) out += " collapsed=\"1\"";
+    out += "/>";
+  }
+  out += "</cols>";
+  return out;
+}
+
+std::string Merges(const SheetData& sheet) {
+  if (sheet.merged.empty()) return {};
+  std::string out = "<mergeCells count=\"";
+  AppendInt(out, static_cast<int64_t>(sheet.merged.size()));
+  out += "\">";
+  for (const Area& a : sheet.merged) out += "<mergeCell ref=\"" + AreaText(a) + "\"/>";
+  out += "</mergeCells>";
+  return out;
+}
+
+std::string PrintOptions(const SheetData& sheet, const SheetExtras* extras) {
+  const PageSetup& p = sheet.pageSetup;
+  std::string attrs = extras ? extras->printOptionsAttrs : std::string();
+  if (p.gridLines) attrs += " gridLines=\"1\"";
+  if (p.centerHorizontally) attrs += " horizontalCentered=\"1\"";
+  if (p.centerVertically) attrs += " verticalCentered=\"1\"";
+  if (attrs.empty()) return {};
+  return "<printOptions" + attrs + "/>";
+}
+
+std::string Margins(const SheetData& sheet) {
+  const sheet::Margins& m = sheet.pageSetup.margins;
+  std::string out = "<pageMargins";
+  AttrNum(out, "left", m.left);
+  AttrNum(out, "right", m.right);
+  AttrNum(out, "top", m.top);
+  AttrNum(out, "bottom", m.bottom);
+  AttrNum(out, "header", m.header);
+  AttrNum(out, "footer", m.footer);
+  out += "/>";
+  return out;
+}
+
+std::string PageSetupXml(const SheetData& sheet, const SheetExtras* extras) {
+  const PageSetup& p = sheet.pageSetup;
+  std::string out = "<pageSetup";
+  AttrNum(out, "paperSize", p.PaperSize());
+  if (p.scale != 100) AttrNum(out, "scale", p.scale);
+  if (p.firstPageNumber) {
+    AttrNum(out, "firstPageNumber", *p.firstPageNumber);
+    out += " useFirstPageNumber=\"1\"";
+  }
+  if (p.fitToWidth && *p.fitToWidth != 1) AttrNum(out, "fitToWidth", *p.fitToWidth);
+  if (p.fitToHeight && *p.fitToHeight != 1) AttrNum(out, "fitToHeight", *p.fitToHeight);
+  out += p.Orientation() == kLandscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
+  if ((extras && extras->hasDpi) || p.PrintQuality() != 600) {
+    AttrNum(out, "horizontalDpi", p.PrintQuality());
+    if (!extras || extras->pageSetupAttrs.find("verticalDpi") == std::string::npos)
+      AttrNum(out, "verticalDpi", p.PrintQuality());
+  }
+  if (extras) out += extras->pageSetupAttrs;
+  out += "/>";
+  return out;
+}
+
+std::string HeaderFooter(const SheetData& sheet, const SheetExtras* extras) {
+  const PageSetup& p = sheet.pageSetup;
+  std::string raw = extras ? extras->headerFooter : std::string();
+  if (raw.empty() && p.header.empty() && p.footer.empty()) return {};
+  // Rebuilt from the kept element's attributes and other children, with the model's texts.
+  std::string out = "<headerFooter";
+  std::string rest;
+  if (!raw.empty()) {
+    size_t close = raw.find('>');
+    std::string open = raw.substr(0, close);
+    size_t space = open.find(' ');
+    if (space != std::string::npos) {
+      std::string attrs = open.substr(space);
+      if (!attrs.empty() && attrs.back() == '/') attrs.pop_back();
+      out += attrs;
+    }
+    // Children other than oddHeader / oddFooter, kept as written.
+    size_t pos = close + 1;
+    while (pos < raw.size()) {
+      size_t start = raw.find('<', pos);
+      if (start == std::string::npos || raw.compare(start, 2, "</") == 0) break;
+      size_t nameEnd = raw.find_first_of(" />", start + 1);
+      std::string name = raw.substr(start + 1, nameEnd - start - 1);
+      size_t end;
+      size_t selfClose = raw.find("/>", start);
+      size_t gt = raw.find('>', start);
+      if (selfClose != std::string::npos && selfClose + 1 == gt) {
+        end = gt + 1;
+      } else {
+        std::string closeTag = "</" + name + ">";
+        size_t c = raw.find(closeTag, start);
+        if (c == std::string::npos) break;
+        end = c + closeTag.size();
+      }
+      if (name != "oddHeader" && name != "oddFooter") rest += raw.substr(start, end - start);
+      pos = end;
+    }
+  }
+  out += '>';
+  if (!p.header.empty()) {
+    out += "<oddHeader>";
+    AppendEscaped(out, p.header);
+    out += "</oddHeader>";
+  }
+  if (!p.footer.empty()) {
+    out += "<oddFooter>";
+    AppendEscaped(out, p.footer);
+    out += "</oddFooter>";
+  }
+  out += rest;
+  out += "</headerFooter>";
+  return out;
+}
+
+std::string Breaks(const std::vector<int32_t>& list, const char* element, int32_t max) {
+  if (list.empty()) return {};
+  std::string out = "<";
+  out += element;
+  out += " count=\"";
+  AppendInt(out, static_cast<int64_t>(list.size()));
+  out += "\" manualBreakCount=\"";
+  AppendInt(out, static_cast<int64_t>(list.size()));
+  out += "\">";
+  for (int32_t b : list) {
+    out += "<brk id=\"";
+    AppendInt(out, b - 1);
+    out += "\" max=\"";
+    AppendInt(out, max);
+    out += "\" man=\"1\"/>";
+  }
+  out += "</";
+  out += element;
+  out += '>';
+  return out;
+}
+
+}  // namespace
+
+uint32_t StringTable::Index(const std::string& text) {
+  ++references_;
+  auto it = index_.find(text);
+  if (it != index_.end()) return it->second;
+  order_.push_back(std::make_unique<std::string>(text));
+  uint32_t id = static_cast<uint32_t>(order_.size() - 1);
+  index_.emplace(*order_.back(), id);
+  return id;
+}
+
+std::string StringTable::Xml() const {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
+  AppendInt(out, static_cast<int64_t>(references_));
+  out += "\" uniqueCount=\"";
+  AppendInt(out, static_cast<int64_t>(order_.size()));
+  out += "\">";
+  for (const auto& s : order_) {
+    bool edge = !s->empty() && (s->front() == ' ' || s->back() == ' ' || s->front() == '\n' ||
+                                s->back() == '\n' || s->front() == '\t' || s->back() == '\t');
+    out += edge ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+    AppendEscaped(out, *s);
+    out += "</t></si>";
+  }
+  out += "</sst>";
+  return out;
+}
+
+std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                           bool dropTables, bool* hasFormulas) {
+  std::string out;
+  size_t cells = 0;
+  for (const RowData& r : sheet.rows) cells += r.cells.size();
+  out.reserve(4096 + cells * 28);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet";
+  out += (extras && !extras->rootAttributes.empty()) ? extras->rootAttributes : kMainNs;
+  out += '>';
+
+  std::string sheetPr = extras ? extras->sheetPr : std::string();
+  if (sheetPr.empty() && (sheet.pageSetup.fitToWidth || sheet.pageSetup.fitToHeight))
+    sheetPr = "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+
+  auto model = [&](int order) {
+    switch (order) {
+      case 0:
+        out += sheetPr;
+        break;
+      case 1:
+        out += Dimension(sheet);
+        break;
+      case 2:
+        out += Views(sheet);
+        break;
+      case 3:
+        out += FormatPr(sheet, extras);
+        break;
+      case 4:
+        out += Cols(sheet);
+        break;
+      case kOrderSheetData:
+        WriteSheetData(out, sheet, strings, hasFormulas);
+        break;
+      case 14:
+        out += Merges(sheet);
+        break;
+      case 19:
+        out += PrintOptions(sheet, extras);
+        break;
+      case 20:
+        out += Margins(sheet);
+        break;
+      case 21:
+        out += PageSetupXml(sheet, extras);
+        break;
+      case 22:
+        out += HeaderFooter(sheet, extras);
+        break;
+      case 23:
+        out += Breaks(sheet.rowBreaks, "rowBreaks", formula::kMaxColumnsXlsx - 1);
+        break;
+      case 24:
+        out += Breaks(sheet.columnBreaks, "colBreaks", formula::kMaxRowsXlsx - 1);
+        break;
+      default:
+        break;
+    }
+  };
+  static const std::vector<std::pair<int, std::string>> kNone;
+  const auto& kept = extras ? extras->kept : kNone;
+  for (int order = 0; order <= 38; ++order) {
+    model(order);
+    for (const auto& [o, xml] : kept) {
+      if (o != order) continue;
+      if (dropTables && xml.compare(0, 11, "<tableParts") == 0) continue;
+      out += xml;
+    }
+  }
+  out += "</worksheet>";
+  return out;
+}
+
+}  // namespace tally::sheet::xlsx

@@ -1,0 +1,22 @@
+#pragma once
+// Appending XML text to a buffer: the sheet writer produces millions of cells, so no DOM.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tally::sheet::xlsx {
+
+// Text content and attribute values with &, <, > and quotes escaped; control characters that
+// XML 1.0 forbids are written as the _xHHHH_ escapes spreadsheets use.
+void AppendEscaped(std::string& out, std::string_view text);
+// Shortest text that reads back as the same double.
+void AppendNumber(std::string& out, double value);
+void AppendInt(std::string& out, int64_t value);
+// "B7"
+void AppendCellRef(std::string& out, int32_t row, int32_t column);
+
+// Reverses the _xHHHH_ escapes of text read from a part.
+std::string UnescapeControl(std::string_view text);
+
+}  // namespace tally::sheet::xlsx

@@ -1,0 +1,113 @@
+// `tallyhost template check --summary`: the summary scan of a template, reported for template
+// authors. Listed in the launcher's sources; registers itself with the template command.
+
+#include <ostream>
+
+#include "host/template_check.h"
+#include "monthly/template_format.h"
+#include "resources/message_table.h"
+#include "spreadsheet/range.h"
+#include "summary/message_ids.h"
+#include "summary/template_scan.h"
+
+namespace tally::summary {
+
+namespace {
+
+std::string CellName(int32_t row, int32_t column) {
+  return sheet::ColumnName(column) + std::to_string(row);
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Resolved(const std::string& name) {
+  return name.empty() ? "not in the catalogue" : name;
+}
+
+int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
+  const res::MessageTable& messages = res::SummaryMessages(request.language);
+  db::Connection& connection = *request.connection;
+  const FieldLookup lookup = [&](const std::string& caption, std::string& type) {
+    int16_t length = 0;
+    return tmpl::LookupField(connection, caption, type, length, request.table);
+  };
+  // The title as a run with an empty title box would write it.
+  const SummaryPeriod period{"yyyy", "mm", ""};
+  out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
+      << ", summary scan, message table " << request.language << ")\n";
+  const SummaryScan scan = ScanSummaryTemplate(*request.sheet, messages, period, lookup);
+  const SummaryLayout& layout = scan.Layout;
+  const std::string& end = messages.Text(msg::kEndMarker);
+
+  out << "Markers:\n";
+  if (layout.ColumnCount >= 0) {
+    out << "  column end " << Quote(end) << ": " << CellName(1, layout.ColumnCount + 1) << ", "
+        << layout.ColumnCount << " columns\n";
+  } else {
+    out << "  column end " << Quote(end) << ": not found in row 1, columns A..IU\n";
+  }
+  if (layout.RowCount >= 0) {
+    out << "  row end " << Quote(end) << ": " << CellName(layout.RowCount + 1, 1) << ", "
+        << layout.RowCount << " rows\n";
+  } else {
+    out << "  row end " << Quote(end) << ": not found in column A, rows 1..255\n";
+  }
+  if (layout.ReferenceRow > 0) {
+    out << "  base point " << Quote(messages.Text(msg::kBasePoint)) << ": A" << layout.ReferenceRow
+        << " (header rows 1.." << layout.ReferenceRow - 1 << ", data-row pattern "
+        << layout.ReferenceRow << ", footer rows " << layout.ReferenceRow + 1 << ".."
+        << layout.RowCount << ")\n";
+  } else {
+    out << "  base point " << Quote(messages.Text(msg::kBasePoint))
+        << ": none above the row end (every row is read as body rows)\n";
+  }
+
+  if (layout.RowCount >= 1 && layout.ColumnCount >= 1) {
+    out << "Title cell [" << messages.Text(msg::kTitleCaption) << "]: "
+        << (layout.TitleRow ? CellName(layout.TitleRow, layout.TitleColumn) : "none") << "\n";
+    out << "Captions:\n";
+    for (const auto& caption : scan.Captions) {
+      out << "  " << CellName(caption.Row, caption.Column) << (caption.Header ? " header" : " body")
+          << " [" << caption.Caption << "] -> " << Resolved(caption.Name) << "\n";
+    }
+    out << "Fields:\n";
+    for (const auto& field : layout.Fields) {
+      out << "  " << CellName(field.Row, field.Column) << " -> " << field.Name
+          << (field.Row < layout.ReferenceRow ? " (header: every data row, column " +
+                                                    sheet::ColumnName(field.Column) + ")"
+                                              : "")
+          << "\n";
+    }
+    out << "Totals:\n";
+    for (const auto& total : layout.Totals) {
+      out << "  " << CellName(total.Row, total.Column) << " {" << total.ColumnRef << "}\n";
+    }
+    out << "Select list: " << layout.SelectList << "\n";
+    if (scan.Accepted() && layout.TitleRow == 0) {
+      out << "Warning: no title cell above the base point; the run fails when it writes the "
+             "title\n";
+    }
+  }
+
+  if (scan.Accepted()) {
+    out << "Result: accepted\n";
+    return 0;
+  }
+  out << "Result: refused\n";
+  for (const std::string& refusal : scan.Refusals) {
+    size_t start = 0;
+    while (start <= refusal.size()) {
+      const size_t stop = refusal.find('\n', start);
+      out << "  " << refusal.substr(start, stop - start) << "\n";
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
+  }
+  return 1;
+}
+
+const bool registered = host::RegisterSummaryTemplateCheck(CheckSummary);
+
+}  // namespace
+
+}  // namespace tally::summary

@@ -1,0 +1,50 @@
+#!/bin/bash
+# tallyhost template check on the sample templates and the broken fixtures: what it prints and
+# its exit status. Usage: template_check_test.sh TALLYHOST SOURCE_DIR
+set -u
+HOST=$1
+SRC=$2
+BASE=${TALLY_TEST_TMP:-/tmp}
+WORK=$(mktemp -d "$BASE/template_check.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$HOST" sample "$WORK/app" --employees 12 > /dev/null || { echo "FAIL: tallyhost sample"; exit 1; }
+DB="sqlite:$WORK/app/host.db"
+
+check() {  # expected-exit file expected-text... (each must appear in the output)
+  local want=$1 file=$2; shift 2
+  "$HOST" template check "$file" --db "$DB" --table AttenResult --lang 1028 > "$WORK/out.txt" 2>&1
+  local got=$?
+  [ "$got" = "$want" ] || fail "$(basename "$file"): exit $got, expected $want"
+  for text in "$@"; do
+    grep -qF -- "$text" "$WORK/out.txt" || fail "$(basename "$file"): no line with '$text'"
+  done
+  [ $failures = 0 ] || cat "$WORK/out.txt"
+}
+
+for ext in xlsx xls; do
+  check 0 "$SRC/samples/templates/考勤月報表.$ext" \
+    "column end \"結束\": N1, 13 columns A..M" "row end \"結束\": A9, 8 rows" \
+    "report area: A1:M8" "row reference point \"行基準點\": A4" "totals from column: 7" \
+    "B11 Saturday text: \"週六\"" "B13 exchanged rest days: yes" "B15 preview after the run: no" \
+    "Month cell [月份]: K2" "B2 [工號] -> EmpID" "H2 [部門] -> Dept" \
+    "L4 [出勤天數]+[加班天數] -> [AttDays]+[OTDays]  AS L" "[加班天數] -> OTDays" \
+    "D8 {J}" "Select list: EmpID,Employee,Dept,[OnDuty1]  AS B" "Result: accepted"
+  check 1 "$SRC/tests/monthly/fixtures/no_row_end.$ext" "Result: refused" \
+    "模版沒有行結束標誌，無法輸出。" "行結束標誌是：'結束'兩個字"
+  check 1 "$SRC/tests/monthly/fixtures/end_in_a1.$ext" \
+    "模版沒有行結束標誌，無法輸出。" "模版沒有列結束標誌，無法輸出。"
+  check 1 "$SRC/tests/monthly/fixtures/no_field.$ext" "[不存在的欄位] -> not in the catalogue" \
+    "模版沒有可用的欄位。" "字段必須以'['、']'括起來。"
+  check 1 "$SRC/tests/monthly/fixtures/alias_clash.$ext" "Z3" "AY3"
+  check 1 "$SRC/tests/monthly/fixtures/totals_text.$ext" "13:"
+  check 0 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue"
+done
+"$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
+  > /dev/null 2>&1
+[ $? = 2 ] || fail "a missing file must exit 2"
+"$HOST" template --help | grep -q "template check FILE" || fail "--help"
+[ $failures = 0 ] && echo "template check: all passed"
+exit $((failures > 0))
