@@ -27,16 +27,16 @@ int Hour(Date date);
 int Minute(Date date);
 int Second(Date date);
 
-Date DatePart(Date date);             // time of day dropped
+Date DatePart(Date date);  // time of day dropped
 Date AddDays(Date date, int32_t days);
 Date AddMonths(Date date, int32_t months);  // day clamped to the last day of the target month
 int Weekday(Date date);                     // 1 = Sunday ... 7 = Saturday
 int32_t DayDifference(Date from, Date to);  // whole days from the date parts
 int DaysInMonth(int year, int month);
 
-std::string FormatIsoDate(Date date);       // "yyyy-mm-dd"
-std::string FormatStamp(Date date);         // "yyyymmddhhnnss"
-std::string FormatIsoDateTime(Date date);   // "yyyy-mm-dd hh:nn:ss"
+std::string FormatIsoDate(Date date);      // "yyyy-mm-dd"
+std::string FormatStamp(Date date);        // "yyyymmddhhnnss"
+std::string FormatIsoDateTime(Date date);  // "yyyy-mm-dd hh:nn:ss"
 
 // "YYYY-MM-DD", "YYYY-M-D", optionally followed by " HH:MM[:SS]"; nullopt when not a date.
 std::optional<Date> ParseDate(std::string_view text);

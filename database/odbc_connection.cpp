@@ -33,8 +33,6 @@ struct Parameter {
   SQLLEN indicator = 0;
   SQLINTEGER integer = 0;
   double number = 0;
-  SQL_DATE_STRUCT date{};
-  SQL_TIMESTAMP_STRUCT stamp{};
   std::string text;
 };
 
@@ -63,24 +61,15 @@ void BindParameter(const OdbcHandle& statement, SQLUSMALLINT index, const Varian
                             0, &p.number, 0, &p.indicator);
       break;
     case Variant::Type::Date: {
+      // The canonical ODBC text form: every driver converts it, and text-stored dates (SQLite)
+      // compare equal to it, where a structure would come out as "... 08:30:00.000".
       const Date d = value.ToDate();
-      const CivilDate c = ToCivil(d);
-      if (DatePart(d) == d) {
-        p.date = {static_cast<SQLSMALLINT>(c.year), static_cast<SQLUSMALLINT>(c.month),
-                  static_cast<SQLUSMALLINT>(c.day)};
-        rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
-                              SQL_TYPE_DATE, 10, 0, &p.date, 0, &p.indicator);
-      } else {
-        p.stamp = {static_cast<SQLSMALLINT>(c.year),
-                   static_cast<SQLUSMALLINT>(c.month),
-                   static_cast<SQLUSMALLINT>(c.day),
-                   static_cast<SQLUSMALLINT>(Hour(d)),
-                   static_cast<SQLUSMALLINT>(Minute(d)),
-                   static_cast<SQLUSMALLINT>(Second(d)),
-                   0};
-        rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                              SQL_TYPE_TIMESTAMP, 19, 0, &p.stamp, 0, &p.indicator);
-      }
+      const bool dateOnly = DatePart(d) == d;
+      p.text = dateOnly ? FormatIsoDate(d) : FormatIsoDateTime(d);
+      p.indicator = static_cast<SQLLEN>(p.text.size());
+      rc = SQLBindParameter(statement.Get(), index, SQL_PARAM_INPUT, SQL_C_CHAR,
+                            dateOnly ? SQL_TYPE_DATE : SQL_TYPE_TIMESTAMP, dateOnly ? 10 : 19, 0,
+                            p.text.data(), p.indicator, &p.indicator);
       break;
     }
     case Variant::Type::Text: {

@@ -16,8 +16,9 @@ constexpr int32_t kKeyNotUnique = 35602;
 
 // Characters, not bytes: the boxes' limits count what the user sees.
 size_t CodePoints(const std::string& text) {
-  return static_cast<size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string FirstCodePoints(const std::string& text, size_t count) {
@@ -76,8 +77,8 @@ void SpinnerModel::SetValue(int32_t value) {
   if (value < Spec().minimum || value > Spec().maximum) {
     throw Error(kInvalidPropertyValue, "Invalid property value: " + std::to_string(value) +
                                            " is outside " + std::to_string(Spec().minimum) +
-                                           " to " + std::to_string(Spec().maximum) + " (" +
-                                           Name() + ")");
+                                           " to " + std::to_string(Spec().maximum) + " (" + Name() +
+                                           ")");
   }
   value_ = value;
   Changed();
@@ -117,8 +118,8 @@ void ComboBoxModel::SetListIndex(int32_t index) {
 void ComboBoxModel::Choose(const std::string& text) {
   auto it = std::find(items_.begin(), items_.end(), text);
   if (it == items_.end()) {
-    throw Error(kInvalidPropertyValue, "Invalid property value: " + Name() +
-                                           " has no entry \"" + text + "\"");
+    throw Error(kInvalidPropertyValue,
+                "Invalid property value: " + Name() + " has no entry \"" + text + "\"");
   }
   SetListIndex(static_cast<int32_t>(it - items_.begin()));
 }
@@ -255,9 +256,9 @@ void ProgressModel::SetRange(int32_t min, int32_t max) {
 
 void ProgressModel::SetValue(int32_t value) {
   if (value < min_ || value > max_) {
-    throw Error(kInvalidPropertyValue, "Invalid property value: progress " +
-                                           std::to_string(value) + " outside " +
-                                           std::to_string(min_) + " to " + std::to_string(max_));
+    throw Error(kInvalidPropertyValue, "Invalid property value: progress " + std::to_string(value) +
+                                           " outside " + std::to_string(min_) + " to " +
+                                           std::to_string(max_));
   }
   value_ = value;
   Changed();

@@ -64,17 +64,15 @@ std::shared_ptr<frmTallysheet> PluginModule::Window() {
 }
 
 void KQ::ShowA(std::string& VarUser, std::string& VarTitle, std::string varTable,
-               std::string& VarCaption, const std::optional<Date>& varSysDate,
-               int16_t vLanType) {
+               std::string& VarCaption, const std::optional<Date>& varSysDate, int16_t vLanType) {
   (void)VarCaption;  // accepted and not used
   RecordContext(VarUser, VarTitle, varTable, varSysDate, vLanType);
   ChooseDialogs();
   module_.Window()->Show();
 }
 
-void KQ::RecordContext(const std::string& user, const std::string& title,
-                       const std::string& table, const std::optional<Date>& sysDate,
-                       int16_t languageType) {
+void KQ::RecordContext(const std::string& user, const std::string& title, const std::string& table,
+                       const std::optional<Date>& sysDate, int16_t languageType) {
   PluginContext& context = module_.Context();
   context.LanguageType = languageType;
   {
@@ -95,7 +93,7 @@ void KQ::RecordContext(const std::string& user, const std::string& title,
   const bool leavers =
       rule ? rule(lowered)
            : (context.Kind == DeliverableKind::Summary ? SummaryLeaversRule(lowered)
-                                                        : MonthlyLeaversRule(lowered));
+                                                       : MonthlyLeaversRule(lowered));
   context.PersonTable = leavers ? "DimissionInfo" : "Persinfo";
   context.LeaversMode = leavers;
   context.ResultTable = table;
@@ -128,8 +126,8 @@ Variant KQ::Invoke(std::string_view member, std::vector<Variant>& args) {
 Variant KQ::InvokeById(int32_t dispatchId, std::vector<Variant>& args) {
   if (dispatchId != kShowADispatchId) return Object::InvokeById(dispatchId, args);
   if (args.size() < 4 || args.size() > 6) {
-    throw Error(kWrongArgumentCount, "ShowA takes four to six arguments, not " +
-                                         std::to_string(args.size()));
+    throw Error(kWrongArgumentCount,
+                "ShowA takes four to six arguments, not " + std::to_string(args.size()));
   }
   std::string user = args[0].ToText();
   std::string title = args[1].ToText();
@@ -143,6 +141,8 @@ Variant KQ::InvokeById(int32_t dispatchId, std::vector<Variant>& args) {
   return Variant();
 }
 
-std::shared_ptr<WindowDriver> KQ::SelectionWindow() { return module_.Window(); }
+std::shared_ptr<WindowDriver> KQ::SelectionWindow() {
+  return module_.Window();
+}
 
 }  // namespace tally::frame

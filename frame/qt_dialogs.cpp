@@ -25,7 +25,9 @@ QMessageBox::Icon ToQt(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A box without a title of its own carries the application's name, as the runtime did.
 QString TitleOr(const std::string& title) {
@@ -61,7 +63,9 @@ Answer QtDialogs::MessageBox(const std::string& text, Buttons buttons, const std
       return Answer::No;
     default:
       // Closing a yes/no box is not possible without answering; others count as their OK.
-      return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok);
+      return buttons == Buttons::YesNo
+                 ? Answer::No
+                 : (buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok);
   }
 }
 

@@ -33,10 +33,16 @@ void frmTallysheet::YearChanged() {
   ApplyPeriod(*base);
 }
 
-void frmTallysheet::MonthChanged() { YearChanged(); }
+void frmTallysheet::MonthChanged() {
+  YearChanged();
+}
 
-void frmTallysheet::SpinYear(int32_t year) { UDYear().SetValue(year); }
-void frmTallysheet::SpinMonth(int32_t month) { UDMonth().SetValue(month); }
+void frmTallysheet::SpinYear(int32_t year) {
+  UDYear().SetValue(year);
+}
+void frmTallysheet::SpinMonth(int32_t month) {
+  UDMonth().SetValue(month);
+}
 
 void frmTallysheet::SetBeginDate(Date date) {
   if (!HasControl("dtpBeginDate")) throw Error(kNoSuchMember, "This window has no date pickers");
@@ -94,7 +100,8 @@ void frmTallysheet::ClickNode(const std::string& key) {
       parent = parentNode->text;
       if (depth >= 3) {
         const auto grandNode = tvwGroup().Node(parentNode->parentKey);
-        if (!grandNode) throw Error(kObjectNotSet, "Object variable not set: parent of " + parentNode->key);
+        if (!grandNode)
+          throw Error(kObjectNotSet, "Object variable not set: parent of " + parentNode->key);
         grandparent = grandNode->text;
       }
     }
@@ -134,7 +141,9 @@ void frmTallysheet::SelectAll() {
   SelectItems(all);
 }
 
-void frmTallysheet::SelectNone() { SelectItems({}); }
+void frmTallysheet::SelectNone() {
+  SelectItems({});
+}
 
 // ---- Search -----------------------------------------------------------------------------
 
@@ -147,7 +156,9 @@ std::string frmTallysheet::SearchStatement(const std::string& number,
   return sql;
 }
 
-void frmTallysheet::SearchFocus(const std::string& box) { TextBox(box).Focus(); }
+void frmTallysheet::SearchFocus(const std::string& box) {
+  TextBox(box).Focus();
+}
 
 void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   (void)box;  // both boxes run the same search over both

@@ -126,13 +126,33 @@ void BuildButton(QWidget* parent, frmTallysheet& window, Control& model) {
   model.SetViewSync([button, &model] { button->setText(Q(model.Text())); });
 }
 
+// A locked box only shows what its spinner writes: a label with a text box's background,
+// which also uses the box's whole width (an edit line keeps margins the year would not fit in).
+void BuildLockedBox(QWidget* parent, TextBoxModel& model) {
+  const ControlSpec& spec = model.Spec();
+  auto* box = new QLabel(Q(model.Text()), parent);
+  box->setObjectName(Q(spec.name));
+  box->setGeometry(Pixels(spec.place));
+  box->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+  box->setAutoFillBackground(true);
+  box->setBackgroundRole(QPalette::Base);
+  if (spec.border) box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  model.SetViewSync([box, &model] { box->setText(Q(model.Text())); });
+}
+
 void BuildTextBox(QWidget* parent, frmTallysheet& window, TextBoxModel& model) {
+  if (model.Spec().locked) return BuildLockedBox(parent, model);
   auto* edit = new BoxEdit(window, model.Name(), parent);
   const ControlSpec& spec = model.Spec();
   edit->setObjectName(Q(spec.name));
   edit->setGeometry(Pixels(spec.place));
   edit->setReadOnly(spec.locked);
   edit->setFrame(spec.border);
+  // A borderless box of the old toolkit used its whole width for the text.
+  if (!spec.border) {
+    edit->setTextMargins(0, 0, 0, 0);
+    edit->setStyleSheet("QLineEdit { padding: 0px; }");
+  }
   if (spec.centred) edit->setAlignment(Qt::AlignCenter);
   if (spec.maxLength > 0) edit->setMaxLength(spec.maxLength);
   edit->setText(Q(model.Text()));
@@ -140,9 +160,8 @@ void BuildTextBox(QWidget* parent, frmTallysheet& window, TextBoxModel& model) {
     Guarded(window, [&] { model.Type(text.toStdString()); });
   });
   const std::string name = spec.name;
-  QObject::connect(edit, &QLineEdit::returnPressed, edit, [&window, name] {
-    Guarded(window, [&] { window.SearchKeyPress(name, 13); });
-  });
+  QObject::connect(edit, &QLineEdit::returnPressed, edit,
+                   [&window, name] { Guarded(window, [&] { window.SearchKeyPress(name, 13); }); });
   model.SetViewSync([edit, &model] {
     const QString text = Q(model.Text());
     if (edit->text() != text) edit->setText(text);
@@ -175,7 +194,7 @@ void BuildDatePicker(QWidget* parent, frmTallysheet& window, DatePickerModel& mo
   picker->setObjectName(Q(model.Name()));
   picker->setGeometry(Pixels(model.Spec().place));
   picker->setCalendarPopup(true);
-  picker->setDisplayFormat("yyyy-MM-dd");
+  picker->setDisplayFormat("yyyy/M/d");  // the short date, as the old pickers showed it
   picker->setMinimumDate(QDate(1753, 1, 1));
   auto sync = [picker, &model] {
     const Date value = model.Value();
@@ -209,7 +228,8 @@ void BuildTree(QWidget* parent, frmTallysheet& window, TreeModel& model) {
   auto sync = [tree, mirror, &model, rootIcon, nodeIcon] {
     const auto nodes = model.Nodes();
     bool prefix = nodes.size() >= mirror->keys.size();
-    for (size_t i = 0; prefix && i < mirror->keys.size(); i += std::max<size_t>(1, mirror->keys.size() - 1)) {
+    for (size_t i = 0; prefix && i < mirror->keys.size();
+         i += std::max<size_t>(1, mirror->keys.size() - 1)) {
       prefix = nodes[i].key == mirror->keys[i];
     }
     mirror->syncing = true;
@@ -271,7 +291,8 @@ void BuildList(QWidget* parent, frmTallysheet& window, ListModel& model) {
     const auto& items = model.Items();
     const size_t shown = static_cast<size_t>(list->count());
     bool prefix = items.size() >= shown;
-    if (prefix && shown > 0) prefix = list->item(static_cast<int>(shown - 1))->text() == Q(items[shown - 1]);
+    if (prefix && shown > 0)
+      prefix = list->item(static_cast<int>(shown - 1))->text() == Q(items[shown - 1]);
     if (!prefix) {
       list->clear();
       mirror->selected.clear();
@@ -316,7 +337,8 @@ void BuildCombo(QWidget* parent, frmTallysheet& window, ComboBoxModel& model) {
     QSignalBlocker block(combo);
     const auto& items = model.Items();
     bool same = combo->count() == static_cast<int>(items.size());
-    for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(items[static_cast<size_t>(i)]);
+    for (int i = 0; same && i < combo->count(); ++i)
+      same = combo->itemText(i) == Q(items[static_cast<size_t>(i)]);
     if (!same) {
       combo->clear();
       for (const auto& item : items) combo->addItem(Q(item));
@@ -343,7 +365,8 @@ void BuildStatusBar(QWidget* parent, StatusBarModel& model) {
     panels.push_back(panel);
   }
   model.SetViewSync([panels, &model] {
-    for (int i = 1; i <= model.PanelCount(); ++i) panels[static_cast<size_t>(i - 1)]->setText(Q(model.PanelText(i)));
+    for (int i = 1; i <= model.PanelCount(); ++i)
+      panels[static_cast<size_t>(i - 1)]->setText(Q(model.PanelText(i)));
   });
 }
 
@@ -443,8 +466,12 @@ void TallysheetView::BringForward() {
   widget_->activateWindow();
 }
 
-void TallysheetView::SyncCaption() { widget_->setWindowTitle(Q(window_.Caption())); }
+void TallysheetView::SyncCaption() {
+  widget_->setWindowTitle(Q(window_.Caption()));
+}
 
-QWidget* TallysheetView::Widget() const { return widget_; }
+QWidget* TallysheetView::Widget() const {
+  return widget_;
+}
 
 }  // namespace tally::frame

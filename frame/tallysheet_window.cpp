@@ -33,9 +33,13 @@ frmTallysheet::frmTallysheet(PluginModule& module, WindowLayout layout)
   BuildControls();
 }
 
-frmTallysheet::~frmTallysheet() { DetachView(); }
+frmTallysheet::~frmTallysheet() {
+  DetachView();
+}
 
-PluginContext& frmTallysheet::Context() { return module_.Context(); }
+PluginContext& frmTallysheet::Context() {
+  return module_.Context();
+}
 const PluginContext& frmTallysheet::Context() const {
   return const_cast<PluginModule&>(module_).Context();
 }
@@ -52,7 +56,9 @@ Dialogs& frmTallysheet::UserDialogs() {
   return *context.UserDialogs;
 }
 
-const std::string& frmTallysheet::Msg(int16_t number) const { return Message(Context(), number); }
+const std::string& frmTallysheet::Msg(int16_t number) const {
+  return Message(Context(), number);
+}
 
 // Controls as designed: every load starts from the designed texts and an empty list.
 void frmTallysheet::BuildControls() {
@@ -95,7 +101,8 @@ void frmTallysheet::BuildControls() {
   for (const auto& spec : layout_.controls) {
     if (spec.kind != ControlKind::Spinner) continue;
     auto buddy = controls_.find(spec.buddy);
-    auto* box = buddy == controls_.end() ? nullptr : dynamic_cast<TextBoxModel*>(buddy->second.get());
+    auto* box =
+        buddy == controls_.end() ? nullptr : dynamic_cast<TextBoxModel*>(buddy->second.get());
     controls_.emplace(spec.name, std::make_unique<SpinnerModel>(spec, box));
   }
   for (const auto& spec : layout_.controls) order_.push_back(spec.name);
@@ -132,18 +139,36 @@ T& frmTallysheet::Typed(const std::string& name) {
   return *control;
 }
 
-TextBoxModel& frmTallysheet::TextBox(const std::string& name) { return Typed<TextBoxModel>(name); }
+TextBoxModel& frmTallysheet::TextBox(const std::string& name) {
+  return Typed<TextBoxModel>(name);
+}
 ComboBoxModel& frmTallysheet::ComboBox(const std::string& name) {
   return Typed<ComboBoxModel>(name);
 }
-SpinnerModel& frmTallysheet::UDYear() { return Typed<SpinnerModel>("UDYear"); }
-SpinnerModel& frmTallysheet::UDMonth() { return Typed<SpinnerModel>("UDMonth"); }
-DatePickerModel& frmTallysheet::dtpBeginDate() { return Typed<DatePickerModel>("dtpBeginDate"); }
-DatePickerModel& frmTallysheet::dtpEndDate() { return Typed<DatePickerModel>("dtpEndDate"); }
-TreeModel& frmTallysheet::tvwGroup() { return Typed<TreeModel>("tvwGroup"); }
-ListModel& frmTallysheet::lstEmpInfo() { return Typed<ListModel>("lstEmpInfo"); }
-StatusBarModel& frmTallysheet::StatusBar() { return Typed<StatusBarModel>("StatusBar"); }
-ProgressModel& frmTallysheet::ProgressBar() { return Typed<ProgressModel>("ProgressBar"); }
+SpinnerModel& frmTallysheet::UDYear() {
+  return Typed<SpinnerModel>("UDYear");
+}
+SpinnerModel& frmTallysheet::UDMonth() {
+  return Typed<SpinnerModel>("UDMonth");
+}
+DatePickerModel& frmTallysheet::dtpBeginDate() {
+  return Typed<DatePickerModel>("dtpBeginDate");
+}
+DatePickerModel& frmTallysheet::dtpEndDate() {
+  return Typed<DatePickerModel>("dtpEndDate");
+}
+TreeModel& frmTallysheet::tvwGroup() {
+  return Typed<TreeModel>("tvwGroup");
+}
+ListModel& frmTallysheet::lstEmpInfo() {
+  return Typed<ListModel>("lstEmpInfo");
+}
+StatusBarModel& frmTallysheet::StatusBar() {
+  return Typed<StatusBarModel>("StatusBar");
+}
+ProgressModel& frmTallysheet::ProgressBar() {
+  return Typed<ProgressModel>("ProgressBar");
+}
 
 std::string frmTallysheet::StatusText() const {
   auto it = controls_.find("StatusBar");
@@ -151,7 +176,9 @@ std::string frmTallysheet::StatusText() const {
   return static_cast<const StatusBarModel&>(*it->second).PanelText(1);
 }
 
-void frmTallysheet::SetStatusText(const std::string& text) { StatusBar().SetPanelText(1, text); }
+void frmTallysheet::SetStatusText(const std::string& text) {
+  StatusBar().SetPanelText(1, text);
+}
 
 void frmTallysheet::SetStatusListener(std::function<void(const std::string&)> listener) {
   statusListener_ = std::move(listener);
@@ -161,9 +188,14 @@ void frmTallysheet::NotifyReport(int32_t result, const std::string& outputPath) 
   if (reportListener_) reportListener_(result, outputPath);
 }
 
-std::filesystem::path frmTallysheet::SettingsPath() const { return Context().SettingsFile(); }
+std::filesystem::path frmTallysheet::SettingsPath() const {
+  return Context().SettingsFile();
+}
 
-std::string frmTallysheet::SettingsSection() const { return Msg(1015); }
+std::string frmTallysheet::SettingsSection() const {
+  if (Context().Kind == DeliverableKind::Summary) return Context().HostTitle;
+  return Msg(1015);
+}
 
 // ---- Load, initialisation, unload ------------------------------------------------------
 
@@ -209,8 +241,7 @@ void frmTallysheet::Initialise() {
   IgnoreFailure([&] { ApplyPeriod(context.WorkingDate); });
   IgnoreFailure([&] {
     auth_ = CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
-    auth_->InitMainTree(context.Connection, tvwGroup(), context.UserName, context.HostTitle,
-                        false);
+    auth_->InitMainTree(context.Connection, tvwGroup(), context.UserName, context.HostTitle, false);
   });
   IgnoreFailure([&] {
     context.Language = CreateObjectAs<hostkit::cls_Language>(hostkit::kLanguageProgId);
@@ -242,7 +273,8 @@ void frmTallysheet::WritePeriodSettings(const std::string& section) {
   if (!classModule_) throw Error(kObjectNotSet, "No Sharekit.ClassModule object");
   const std::string path = SettingsPath().string();
   const PeriodSettings& settings = module_.Period();
-  classModule_->writeinifile(section, "BeginDateFlag", std::to_string(settings.BeginDateFlag), path);
+  classModule_->writeinifile(section, "BeginDateFlag", std::to_string(settings.BeginDateFlag),
+                             path);
   classModule_->writeinifile(section, "EndDateFlag", std::to_string(settings.EndDateFlag), path);
   classModule_->writeinifile(section, "BeginDateValue", std::to_string(settings.BeginDateValue),
                              path);
@@ -251,6 +283,11 @@ void frmTallysheet::WritePeriodSettings(const std::string& section) {
 
 void frmTallysheet::WriteSettings() {
   const std::string section = SettingsSection();
+  if (!HasControl("dtpBeginDate") || !HasControl("dtpEndDate")) {
+    // Without date pickers the values read at load go back unchanged.
+    WritePeriodSettings(section);
+    return;
+  }
   const auto first = ParseDate(TxtYear().Text() + "-" + TxtMonth().Text() + "-01");
   if (!first) {
     throw Error(errc::kTypeMismatch,
@@ -260,7 +297,9 @@ void frmTallysheet::WriteSettings() {
   WritePeriodSettings(section);
 }
 
-void frmTallysheet::ReleaseObjects() { auth_.reset(); }
+void frmTallysheet::ReleaseObjects() {
+  auth_.reset();
+}
 
 void frmTallysheet::Unload() {
   if (!loaded_ || unloading_) return;
@@ -284,7 +323,9 @@ void frmTallysheet::Unload() {
   if (closedListener_) closedListener_();
 }
 
-void frmTallysheet::ViewClosedByUser() { Unload(); }
+void frmTallysheet::ViewClosedByUser() {
+  Unload();
+}
 
 void frmTallysheet::AttachView() {
   if (view_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
@@ -297,11 +338,15 @@ void frmTallysheet::DetachView() {
   view_.reset();
 }
 
-TallysheetView* frmTallysheet::View() { return view_.get(); }
+TallysheetView* frmTallysheet::View() {
+  return view_.get();
+}
 
 // ---- LoadControlInfo's access ------------------------------------------------------------
 
-std::vector<std::string> frmTallysheet::ControlNames() const { return order_; }
+std::vector<std::string> frmTallysheet::ControlNames() const {
+  return order_;
+}
 
 void frmTallysheet::SetControlText(const std::string& controlName, const std::string& text) {
   ControlByName(controlName).SetText(text);

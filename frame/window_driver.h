@@ -17,8 +17,8 @@ namespace tally::frame {
 
 // A snapshot of what the window shows, for the scripted runs' "state" event.
 struct WindowState {
-  std::string yearText;   // TxtYear
-  std::string monthText;  // TxtMonth
+  std::string yearText;       // TxtYear
+  std::string monthText;      // TxtMonth
   std::optional<Date> begin;  // dtpBeginDate (monthly window only)
   std::optional<Date> end;    // dtpEndDate
   std::vector<hostkit::TreeNode> tree;

@@ -69,8 +69,7 @@ void AddPeriodRow(std::vector<ControlSpec>& controls) {
 }
 
 ControlSpec Status(int windowWidth, int windowHeight) {
-  return Simple("StatusBar", ControlKind::StatusBar,
-                {0, windowHeight - 345, windowWidth, 345});
+  return Simple("StatusBar", ControlKind::StatusBar, {0, windowHeight - 345, windowWidth, 345});
 }
 
 ControlSpec Progress(Twips place) {

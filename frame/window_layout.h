@@ -29,14 +29,16 @@ struct Twips {
 };
 
 inline constexpr int kTwipsPerPixel = 15;  // at 96 dpi
-inline int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+inline int TwipsToPixels(int twips) {
+  return twips / kTwipsPerPixel;
+}
 
 struct ControlSpec {
   std::string name;
   ControlKind kind = ControlKind::Label;
   Twips place;
-  std::string text;  // designed text or caption
-  std::string tag;   // message number as text, for LoadControlInfo
+  std::string text;   // designed text or caption
+  std::string tag;    // message number as text, for LoadControlInfo
   int maxLength = 0;  // text boxes: characters, 0 = no limit
   bool locked = false;
   bool centred = false;

@@ -347,10 +347,10 @@ def broken_templates():
     s = minimal_template(WORDS["simplified"])
     out["simplified_words"] = s
 
-    s = minimal_template(w)               # a block of 250 rows: 263 of them pass 65,536 rows
+    s = minimal_template(w)               # 224 rows, 252 with 31 day rows: 261 blocks pass 65,536
     del s.cells[(7, 1)]
     s.put(8, 2, "備註欄")
-    s.put(250, 1, w["end"])
+    s.put(225, 1, w["end"])
     out["tall_block"] = s
     return out
 

@@ -37,9 +37,11 @@ struct LibraryCloser {
 };
 
 // Loads the copied library and lets it record itself in the component registry, as a plug-in
-// installer does; the empty text on success, else why not.
+// installer does; the empty text on success, else why not. The library stays loaded: a later
+// CreateObject in this process (tallyhost demo) finds it there instead of initialising it twice.
 std::string SelfRegister(const fs::path& library) {
-  std::unique_ptr<void, LibraryCloser> handle(dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL));
+  std::unique_ptr<void, LibraryCloser> handle(
+      dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!handle) {
     const char* why = dlerror();
     return why ? why : "cannot be loaded";

@@ -19,6 +19,8 @@
 namespace tally::samples {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Team {
   std::string factory;
   std::string dept;
@@ -222,6 +224,12 @@ SampleCounts WriteSampleDatabase(const std::filesystem::path& path, const Sample
   if (options.employees < 1 || options.employees > 100000) {
     throw Error(errc::kInvalidArgument, "the sample size must be 1 to 100000 employees, not " +
                                             std::to_string(options.employees));
+  }
+  std::error_code missing;
+  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, missing)) {
+    throw Error(errc::kPathNotFound, "cannot write " + path.string() + ": the folder " +
+                                         folder.string() + " does not exist");
   }
   PartialFile partial(path.string() + ".part" + std::to_string(::getpid()));
   SampleCounts counts;

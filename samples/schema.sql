@@ -7,9 +7,11 @@ PRAGMA foreign_keys = OFF;
 
 -- Field catalogue: one row per field of a table, with the caption templates write in brackets.
 CREATE TABLE TableInfo (
-  TableName   VARCHAR(50) NOT NULL,
+  -- Table and field names compare without regard to letter case, as in the host's own
+  -- database: the plug-ins ask for 'Persinfo' where the catalogue says PersInfo.
+  TableName   VARCHAR(50) NOT NULL COLLATE NOCASE,
   Info        VARCHAR(50) NOT NULL,
-  FieldName   VARCHAR(50) NOT NULL,
+  FieldName   VARCHAR(50) NOT NULL COLLATE NOCASE,
   FieldType   VARCHAR(20),
   FieldLength INTEGER,
   PRIMARY KEY (TableName, FieldName)
@@ -450,3 +452,7 @@ INSERT INTO ControlInfo (ResKey, ControlName, LangType, Caption) VALUES
   ('Tallysum', 'Label5', 1033, 'Title:'),
   ('Tallysum', 'CmdConfirm', 1033, 'OK'),
   ('Tallysum', 'cmdClose', 1033, 'Exit');
+
+-- Language type 0, the host's default, reads as traditional Chinese.
+INSERT INTO ControlInfo (ResKey, ControlName, LangType, Caption)
+  SELECT ResKey, ControlName, 0, Caption FROM ControlInfo WHERE LangType = 1028;

@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/range.h"
 
 namespace tally::sheet {
 namespace {

@@ -72,7 +72,7 @@ void Range::Copy() { CaptureRange(ClipboardOf(*this), *sheet_, area_, kind_); }
 
 void Range::Insert(Shift shift) {
   Clipboard& clip = ClipboardOf(*this);
-  if (kind_ == RangeKind::Columns) Fail("inserting columns is not supported");
+  if (kind_ == RangeKind::Columns) Fail(*this, "inserting columns is not supported");
   if (!clip.empty && clip.kind == RangeKind::Rows) {
     // Inserting copied rows: as many rows as were copied, their content pasted in.
     const int32_t at = area_.firstRow, count = clip.Height();
@@ -85,8 +85,8 @@ void Range::Insert(Shift shift) {
     InsertRows(*sheet_, area_.firstRow, area_.lastRow - area_.firstRow + 1);
     return;
   }
-  if (shift != Shift::Down) Fail("cells can only be inserted shifting down");
-  Fail("inserting part of a row is not supported; insert whole rows");
+  if (shift != Shift::Down) Fail(*this, "cells can only be inserted shifting down");
+  Fail(*this, "inserting part of a row is not supported; insert whole rows");
 }
 
 void Range::Delete(Shift shift) {
@@ -94,9 +94,9 @@ void Range::Delete(Shift shift) {
     DeleteRows(*sheet_, area_.firstRow, area_.lastRow - area_.firstRow + 1);
     return;
   }
-  if (kind_ == RangeKind::Columns) Fail("deleting columns is not supported");
-  if (shift != Shift::Up) Fail("cells can only be deleted shifting up");
-  Fail("deleting part of a row is not supported; delete whole rows");
+  if (kind_ == RangeKind::Columns) Fail(*this, "deleting columns is not supported");
+  if (shift != Shift::Up) Fail(*this, "cells can only be deleted shifting up");
+  Fail(*this, "deleting part of a row is not supported; delete whole rows");
 }
 
 double Range::RowHeight() const {
@@ -107,7 +107,7 @@ double Range::RowHeight() const {
 }
 
 void Range::SetRowHeight(double points) {
-  if (!(points >= 0 && points <= 409)) Fail("a row height goes from 0 to 409 points");
+  if (!(points >= 0 && points <= 409)) Fail(*this, "a row height goes from 0 to 409 points");
   SheetData& s = sheet_->Data();
   if (kind_ == RangeKind::Columns) {
     s.defaultRowHeight = points;
@@ -131,7 +131,7 @@ double Range::ColumnWidth() const {
 }
 
 void Range::SetColumnWidth(double characters) {
-  if (!(characters >= 0 && characters <= 255)) Fail("a column width goes from 0 to 255");
+  if (!(characters >= 0 && characters <= 255)) Fail(*this, "a column width goes from 0 to 255");
   SheetData& s = sheet_->Data();
   if (kind_ == RangeKind::Rows) {
     s.defaultColumnWidth = characters;

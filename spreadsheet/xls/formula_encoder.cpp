@@ -588,12 +588,20 @@ class Compiler {
   void Call(const std::string& name, Class cls) {
     const FunctionInfo* f = FunctionByName(name);
     if (!f) {
-      auto ext = ctx_.FindExternName(name);
-      if (!ext) Bad("function " + name + " has no .xls form");
-      Emit(uint8_t(0x19 | 0x20));  // ptgNameX, reference class
-      Emit16(ext->first);
-      Emit16(ext->second);
-      Emit16(0);
+      // Functions newer than the format travel as a defined name (_xlfn.X) or an add-in
+      // name, passed as the first argument of call 255.
+      if (auto index = ctx_.FindName(name)) {
+        Emit(0x23);
+        Emit16(*index);
+        Emit16(0);
+      } else if (auto ext = ctx_.FindExternName(name)) {
+        Emit(uint8_t(0x19 | 0x20));  // ptgNameX, reference class
+        Emit16(ext->first);
+        Emit16(ext->second);
+        Emit16(0);
+      } else {
+        Bad("function " + name + " has no .xls form");
+      }
       size_t argc = Arguments(Class::Reference) + 1;
       if (argc > 30) Bad("function " + name + " with more than 29 arguments");
       Emit(uint8_t(0x02 | uint8_t(cls == Class::Reference ? Class::Value : cls)));

@@ -46,6 +46,35 @@ void AppendUnicodeString(std::vector<uint8_t>& out, const std::string& utf8, boo
   }
 }
 
+void WriteStringRecord(RecordWriter& out, uint16_t type, const std::string& text) {
+  std::u16string units = ToUtf16(text);
+  bool narrow = FitsLatin1(units);
+  size_t charSize = narrow ? 1 : 2;
+  std::vector<uint8_t> body;
+  ByteSink sink(body);
+  sink.U16(uint16_t(units.size()));
+  sink.U8(narrow ? 0 : 1);
+  size_t at = 0;
+  uint16_t recordType = type;
+  for (;;) {
+    size_t room = (kMaxRecordBody - body.size()) / charSize;
+    size_t chunk = std::min(room, units.size() - at);
+    for (size_t k = 0; k < chunk; ++k) {
+      if (narrow) {
+        sink.U8(uint8_t(units[at + k]));
+      } else {
+        sink.U16(units[at + k]);
+      }
+    }
+    at += chunk;
+    out.Write(recordType, body);
+    if (at >= units.size()) break;
+    body.clear();
+    sink.U8(narrow ? 0 : 1);
+    recordType = rec::kContinue;
+  }
+}
+
 void WriteSharedStrings(RecordWriter& out, const std::vector<std::string>& strings,
                         uint32_t references) {
   std::vector<uint8_t>& stream = out.Buffer();

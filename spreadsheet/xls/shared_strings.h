@@ -18,6 +18,10 @@ std::vector<std::string> ReadSharedStrings(const Record& record);
 void WriteSharedStrings(RecordWriter& out, const std::vector<std::string>& strings,
                         uint32_t references);
 
+// A record holding one XLUnicodeString (STRING): a long text goes on in CONTINUE records,
+// each starting with the width flag as the format wants.
+void WriteStringRecord(RecordWriter& out, uint16_t type, const std::string& text);
+
 // XLUnicodeString bytes: 16-bit count, flags, characters (Latin-1 when they all fit).
 void AppendUnicodeString(std::vector<uint8_t>& out, const std::string& utf8, bool shortCount);
 

@@ -260,7 +260,7 @@ class WorksheetReader {
         if (c.last < c.first) return;
         c.width = width / 256.0;
         c.style = xf;
-        c.hidden = flags & 0x01;
+        c.hidden = (flags & 0x01) || width == 0;
         c.customWidth = flags & 0x02;
         c.outlineLevel = uint8_t((flags >> 8) & 0x07);
         c.collapsed = flags & 0x1000;

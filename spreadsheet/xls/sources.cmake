@@ -8,4 +8,10 @@ list(APPEND TALLY_SHEET_SOURCES
   xls/function_table.cpp
   xls/formula_decoder.cpp
   xls/formula_encoder.cpp
+  xls/book_links.cpp
+  xls/sheet_extras.cpp
+  xls/sheet_reader.cpp
+  xls/sheet_writer.cpp
+  xls/xls_reader.cpp
+  xls/xls_writer.cpp
 )

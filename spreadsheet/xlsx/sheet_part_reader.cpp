@@ -25,11 +25,6 @@ std::string_view LocalName(const pugi::xml_node& n) {
   size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
-std::string_view LocalName(const pugi::xml_attribute& a) {
-  std::string_view name = a.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
   for (pugi::xml_node c : parent.children())
@@ -287,6 +282,8 @@ class SheetParser {
     fitHeight_ = el.attribute("fitToHeight").as_int(1);
     if (Flag(el.attribute("useFirstPageNumber")) && el.attribute("firstPageNumber"))
       p.firstPageNumber = el.attribute("firstPageNumber").as_int(1);
+    for (const char* a : {"paperSize", "orientation", "scale", "fitToWidth", "fitToHeight"})
+      if (el.attribute(a)) extras_.pageSetupRead[a] = el.attribute(a).value();
     extras_.pageSetupAttrs = OtherAttributes(
         el, {"paperSize", "orientation", "horizontalDpi", "scale", "fitToWidth",
              "fitToHeight", "useFirstPageNumber", "firstPageNumber"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/sheet_part.h"
@@ -310,16 +311,38 @@ std::string Margins(const SheetData& sheet) {
 
 std::string PageSetupXml(const SheetData& sheet, const SheetExtras* extras) {
   const PageSetup& p = sheet.pageSetup;
-  std::string out = "<pageSetup";
+  std::string out;
+  auto read = [&](const char* name) -> const std::string* {
+    if (!extras) return nullptr;
+    auto it = extras->pageSetupRead.find(name);
+    return it == extras->pageSetupRead.end() ? nullptr : &it->second;
+  };
+  // A value as the part wrote it while the model still holds it; defaults stay unwritten.
+  auto number = [&](const char* name, int64_t value, int64_t byDefault) {
+    const std::string* was = read(name);
+    if (was && std::atoll(was->c_str()) == value) {
+      Attr(out, name, *was);
+    } else if (was || value != byDefault) {
+      AttrNum(out, name, static_cast<double>(value));
+    }
+  };
+  out = "<pageSetup";
   AttrNum(out, "paperSize", p.PaperSize());
-  if (p.scale != 100) AttrNum(out, "scale", p.scale);
-  if (p.firstPageNumber) {
-    AttrNum(out, "firstPageNumber", *p.firstPageNumber);
-    out += " useFirstPageNumber=\"1\"";
-  }
-  if (p.fitToWidth && *p.fitToWidth != 1) AttrNum(out, "fitToWidth", *p.fitToWidth);
-  if (p.fitToHeight && *p.fitToHeight != 1) AttrNum(out, "fitToHeight", *p.fitToHeight);
-  out += p.Orientation() == kLandscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
+  number("scale", p.scale, 100);
+  if (p.firstPageNumber) AttrNum(out, "firstPageNumber", *p.firstPageNumber);
+  if (p.fitToWidth)
+    number("fitToWidth", *p.fitToWidth, 1);
+  else if (const std::string* was = read("fitToWidth"))
+    Attr(out, "fitToWidth", *was);
+  if (p.fitToHeight)
+    number("fitToHeight", *p.fitToHeight, 1);
+  else if (const std::string* was = read("fitToHeight"))
+    Attr(out, "fitToHeight", *was);
+  if (p.Orientation() == kLandscape)
+    out += " orientation=\"landscape\"";
+  else if (read("orientation"))
+    out += " orientation=\"portrait\"";
+  if (p.firstPageNumber) out += " useFirstPageNumber=\"1\"";
   if ((extras && extras->hasDpi) || p.PrintQuality() != 600) {
     AttrNum(out, "horizontalDpi", p.PrintQuality());
     if (!extras || extras->pageSetupAttrs.find("verticalDpi") == std::string::npos)

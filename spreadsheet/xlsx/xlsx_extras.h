@@ -3,6 +3,7 @@
 // byte for byte, and the pieces of each worksheet part the model does not hold.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct BookExtras : FormatExtras {
   std::vector<std::pair<std::string, std::string>> defaults;  // extension -> content type
   std::string workbookPart = "xl/workbook.xml";
   std::string workbookXml;                  // as read; sheets, names, views rebuilt on write
+  std::string workbookContentType;          // its Override (macro-enabled books differ)
   std::vector<Relationship> workbookRels;   // other than worksheets, sharedStrings, calcChain
   std::vector<std::pair<std::string, std::string>> rootRels;  // none when empty: written anew
   std::string rootRelsXml;
@@ -53,6 +55,7 @@ struct SheetExtras : FormatExtras {
   std::string printOptionsAttrs;  // besides gridLines and centering
   std::string pageSetupAttrs;   // besides the model's (r:id etc.)
   bool hasDpi = false;          // the part gave horizontalDpi
+  std::map<std::string, std::string> pageSetupRead;  // model attributes as the part gave them
   std::string headerFooter;     // the element with the model's texts replaced on write
   // Elements kept verbatim, with their schema position (the index in the worksheet's element
   // order), so they are written back where they stood.

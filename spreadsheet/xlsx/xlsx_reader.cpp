@@ -124,6 +124,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   workbookPart = wbEntry->name;
   extras->workbookPart = workbookPart;
   extras->workbookXml = wbEntry->data;
+  extras->workbookContentType = contentTypeOf(workbookPart);
   pkg.consumed.insert(workbookPart);
 
   std::vector<Relationship> wbRels;

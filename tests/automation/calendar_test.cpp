@@ -24,6 +24,30 @@ TEST(DateSerial, CountsDaysFrom18991230) {
   }
 }
 
+TEST(DateSerial, EveryDayOfTwoCenturiesRoundTrips) {
+  const Date first = MakeDate(1900, 1, 1);
+  CivilDate expected{1900, 1, 1};
+  int weekday = Weekday(first);
+  EXPECT_EQ(weekday, 2);                 // 1900-01-01 was a Monday
+  for (int32_t n = 0; n < 73049; ++n) {  // through 2099-12-31
+    const Date d = AddDays(first, n);
+    ASSERT_EQ(d.serial, first.serial + n);
+    ASSERT_EQ(ToCivil(d), expected) << n;
+    ASSERT_EQ(MakeDate(expected.year, expected.month, expected.day), d);
+    ASSERT_EQ(Weekday(d), weekday);
+    ASSERT_EQ(ParseDate(FormatIsoDate(d)), d);
+    weekday = weekday % 7 + 1;
+    if (++expected.day > DaysInMonth(expected.year, expected.month)) {
+      expected.day = 1;
+      if (++expected.month > 12) {
+        expected.month = 1;
+        ++expected.year;
+      }
+    }
+  }
+  EXPECT_EQ(expected, (CivilDate{2100, 1, 1}));
+}
+
 TEST(DateSerial, RollsMonthsAndDaysLikeDateSerial) {
   EXPECT_EQ(MakeDate(2024, 13, 1), MakeDate(2025, 1, 1));
   EXPECT_EQ(MakeDate(2024, 0, 1), MakeDate(2023, 12, 1));
@@ -50,6 +74,7 @@ TEST(DateTime, TimeIsTheFractionAndSurvivesBeforeTheEpoch) {
   EXPECT_EQ(MakeDateTime(2024, 1, 31, 25, 0, 0), MakeDateTime(2024, 2, 1, 1, 0, 0));
   // A fraction a hair under the next second reads as that second.
   EXPECT_EQ(FormatStamp(Date{45317.0 + 59.9999 / 86400}), "20240126000100");
+  EXPECT_EQ(FormatStamp(Date{45317.0 + 86399.9999 / 86400}), "20240127000000");
 }
 
 TEST(AddMonths, ClampsTheDayToTheMonthEnd) {

@@ -274,6 +274,19 @@ TEST(RegistryFilePath, FollowsTheEnvironment) {
   EXPECT_EQ(RegistryFilePath(), fs::path("/home/hr/.config/tally/components.reg"));
 }
 
+TEST(Object, UnsupportedMembersRaise438WithTheirName) {
+  Tracked object;
+  std::vector<Variant> args;
+  try {
+    object.InvokeById(0x60030000, args);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 438);
+    EXPECT_EQ(e.Description(),
+              "Object doesn't support this property or method: dispatch id 0x60030000");
+  }
+}
+
 TEST(LibraryPathOf, NamesTheLibraryHoldingAnAddress) {
   const fs::path path = LibraryPathOf(reinterpret_cast<const void*>(&RegisterLibrary));
   EXPECT_TRUE(path.is_absolute());

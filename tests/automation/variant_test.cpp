@@ -9,6 +9,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "tests/automation/variant_printer.h"
 
 namespace tally {
 namespace {
@@ -21,6 +22,8 @@ int32_t ErrorNumberOf(const std::function<void()>& action) {
   }
   return 0;
 }
+
+int32_t ErrorNumberOf(const std::function<void()>& action);
 
 TEST(IsNumericText, FollowsTheRuntimeTest) {
   struct Case {
@@ -61,6 +64,10 @@ TEST(IsNumericText, FollowsTheRuntimeTest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsNumericText(c.text), c.numeric) << "'" << c.text << "'";
+    // The conversion agrees with the test: what is numeric converts, the rest is a mismatch.
+    EXPECT_EQ(ErrorNumberOf([&] { Variant(c.text).ToDouble(); }),
+              c.numeric ? 0 : errc::kTypeMismatch)
+        << "'" << c.text << "'";
   }
 }
 
@@ -158,6 +165,8 @@ TEST(VariantToText, WritesNumbersInShortestFormAndDatesInIsoForm) {
 TEST(VariantToDouble, ParsesNumericTextWithoutLocale) {
   EXPECT_EQ(Variant(" -2.5e1 ").ToDouble(), -25.0);
   EXPECT_EQ(Variant("+.5").ToDouble(), 0.5);
+  EXPECT_EQ(Variant("3.").ToDouble(), 3.0);
+  EXPECT_EQ(Variant("1d2").ToDouble(), 100.0);
   EXPECT_EQ(Variant("1e-400").ToDouble(), 0.0);
   EXPECT_EQ(Variant(Date{45317.5}).ToDouble(), 45317.5);
   EXPECT_EQ(Variant().ToDouble(), 0.0);

@@ -11,6 +11,7 @@
 #include "database/connection.h"
 #include "database/fault_injection.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/automation/variant_printer.h"
 
 namespace tally::db {
 namespace {
@@ -59,6 +60,7 @@ int64_t CountRows(const fs::path& file, const char* table) {
 struct Driver {
   const char* name;
   std::function<std::string(const fs::path&)> spec;
+  friend void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
 };
 
 const Driver kDrivers[] = {
@@ -182,6 +184,10 @@ TEST_P(DatabaseTest, ParametersCarryValuesVerbatim) {
   rs = Run("SELECT count(*) AS n FROM AttenResult WHERE EmpID = ? AND WkDate = ? AND Hours > ?",
            {Variant("A001"), Variant(MakeDate(2024, 1, 2)), Variant(7.0)});
   EXPECT_EQ(rs.Fields().Item("n").Value().ToInt32(), 1);
+
+  rs = Run("SELECT EmpID FROM PersInfo WHERE HireDate = ? OR LastPunch = ?",
+           {Variant(MakeDate(2023, 12, 31)), Variant(MakeDateTime(2024, 1, 26, 8, 30, 0))});
+  EXPECT_EQ(rs.RecordCount(), 2);
 
   rs = Run("SELECT EmpID FROM PersInfo WHERE Age = ? OR Age = ?",
            {Variant(int16_t{30}), Variant(int32_t{-41})});

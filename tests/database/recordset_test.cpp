@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/error.h"
+#include "tests/automation/variant_printer.h"
 
 namespace tally::db {
 namespace {

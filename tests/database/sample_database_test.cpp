@@ -8,6 +8,7 @@
 #include "database/connection.h"
 #include "samples/sample_database.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/automation/variant_printer.h"
 
 namespace tally::db {
 namespace {

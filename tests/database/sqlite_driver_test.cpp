@@ -7,6 +7,7 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/automation/variant_printer.h"
 
 namespace tally::db {
 namespace {

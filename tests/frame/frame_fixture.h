@@ -33,7 +33,7 @@ class FrameTest : public ::testing::Test {
     auto module = std::make_unique<frame::PluginModule>(TestDeliverable(kind));
     auto& context = module->Context();
     context.Messages = kind == frame::DeliverableKind::Monthly ? &res::MonthlyMessages(language)
-                                                                : &res::SummaryMessages(language);
+                                                               : &res::SummaryMessages(language);
     context.AppFolder = "/app";
     context.UserDialogs = dialogs;
     modules.push_back(std::move(module));

@@ -43,8 +43,8 @@ tally::frame::PluginModule& Module() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void TallyCreateObject(
-    const char* progId, std::shared_ptr<tally::Object>* out) {
+__attribute__((visibility("default"))) void TallyCreateObject(const char* progId,
+                                                              std::shared_ptr<tally::Object>* out) {
   if (progId && out && std::string(progId) == kProgId) {
     *out = std::make_shared<tally::frame::KQ>(Module());
   }

@@ -86,15 +86,14 @@ TEST_F(ShowAContext, CaptionChangesNothing) {
 
 TEST_F(ShowAContext, LateBoundByNameAndByDispatchId) {
   frame::KQ kq(NewModule());
-  std::vector<Variant> four{Variant("u1"), Variant("t1"), Variant("DimAttenResult"),
-                            Variant("c")};
+  std::vector<Variant> four{Variant("u1"), Variant("t1"), Variant("DimAttenResult"), Variant("c")};
   kq.Invoke("showa", four);
   EXPECT_EQ(kq.Module().Context().UserName, "u1");
   EXPECT_TRUE(kq.Module().Context().LeaversMode);
   EXPECT_EQ(four[0], Variant("u1"));  // by-reference arguments are not written back
 
-  std::vector<Variant> six{Variant("u2"), Variant("t2"), Variant("AttenResult"), Variant("c"),
-                           Variant(D(2024, 2, 3)), Variant(int16_t{2})};
+  std::vector<Variant> six{Variant("u2"), Variant("t2"),          Variant("AttenResult"),
+                           Variant("c"),  Variant(D(2024, 2, 3)), Variant(int16_t{2})};
   kq.InvokeById(frame::KQ::kShowADispatchId, six);
   EXPECT_EQ(kq.Module().Context().UserName, "u2");
   EXPECT_EQ(kq.Module().Context().WorkingDate, D(2024, 2, 3));

@@ -24,12 +24,18 @@ TEST(ComputePeriod, EdgeCases) {
       {"previous month 26th to 25th", {-1, 0, 26, 25}, d(2024, 5, 1), "2024-04-26", "2024-05-25"},
       {"same keys in June", {-1, 0, 26, 25}, d(2024, 6, 1), "2024-05-26", "2024-06-25"},
       {"defaults in a leap February", {0, 0, 1, 30}, d(2024, 2, 1), "2024-02-01", "2024-02-29"},
-      {"start day 1 ends on the last day", {0, 0, 1, 15}, d(2024, 4, 1), "2024-04-01",
+      {"start day 1 ends on the last day",
+       {0, 0, 1, 15},
+       d(2024, 4, 1),
+       "2024-04-01",
        "2024-04-30"},
       {"end day past the month's end", {0, 0, 5, 31}, d(2024, 4, 1), "2024-04-05", "2024-04-30"},
       {"end day 0 is the last day", {0, 0, 5, 0}, d(2024, 4, 1), "2024-04-05", "2024-04-30"},
       {"across the year", {0, 1, 16, 15}, d(2024, 12, 1), "2024-12-16", "2025-01-15"},
-      {"start day 31 in April runs into May", {0, 0, 31, 30}, d(2024, 4, 1), "2024-05-01",
+      {"start day 31 in April runs into May",
+       {0, 0, 31, 30},
+       d(2024, 4, 1),
+       "2024-05-01",
        "2024-04-30"},
       {"working date 17 May as base", {0, 0, 1, 30}, d(2024, 5, 17), "2024-05-17", "2024-06-01"},
       {"start month clamped", {1, 1, 1, 30}, d(2024, 1, 31), "2024-02-29", "2024-03-27"},
@@ -43,8 +49,8 @@ TEST(ComputePeriod, EdgeCases) {
 }
 
 TEST(SettingsFromPeriod, MonthDistancesAndDays) {
-  const auto s = frame::SettingsFromPeriod(MakeDate(2024, 5, 1), MakeDate(2024, 4, 26),
-                                           MakeDate(2024, 5, 25));
+  const auto s =
+      frame::SettingsFromPeriod(MakeDate(2024, 5, 1), MakeDate(2024, 4, 26), MakeDate(2024, 5, 25));
   EXPECT_EQ(s, (PeriodSettings{-1, 0, 26, 25}));
   const auto t = frame::SettingsFromPeriod(MakeDate(2024, 12, 1), MakeDate(2024, 12, 16),
                                            MakeDate(2025, 1, 15));

@@ -34,7 +34,8 @@ class SampleWindow : public ::testing::Test {
     std::filesystem::create_directories(app->Path() / "system");
     connection = db::OpenConnection("sqlite:" + (folder_->Path() / "host.db").string());
     hostkit::RegisterHostComponents(connection);
-    module = std::make_unique<frame::PluginModule>(TestDeliverable(frame::DeliverableKind::Monthly));
+    module =
+        std::make_unique<frame::PluginModule>(TestDeliverable(frame::DeliverableKind::Monthly));
     module->Context().Messages = &res::MonthlyMessages(res::kTraditional);
     module->Context().AppFolder = app->Path();
     module->Context().UserDialogs = dialogs;

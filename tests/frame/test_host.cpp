@@ -81,9 +81,9 @@ class TestAuth : public hostkit::Auth {
     tree.SetExpanded("Root", true);
     std::map<std::string, std::string> keys;  // path -> key
     std::map<std::string, int> children;      // parent key -> count
-    for (const auto& row : db_->Query(
-             "SELECT DISTINCT Factory, Dept, Team FROM PersInfo WHERE Factory IS NOT NULL "
-             "ORDER BY Factory, Dept, Team")) {
+    for (const auto& row :
+         db_->Query("SELECT DISTINCT Factory, Dept, Team FROM PersInfo WHERE Factory IS NOT NULL "
+                    "ORDER BY Factory, Dept, Team")) {
       std::string parent = "Root";
       std::string path;
       for (const auto& name : row) {
@@ -153,7 +153,9 @@ TestDatabase::TestDatabase(std::string connectionString)
   Run(kSchema);
 }
 
-TestDatabase::~TestDatabase() { sqlite3_close(db_); }
+TestDatabase::~TestDatabase() {
+  sqlite3_close(db_);
+}
 
 db::Recordset TestDatabase::Execute(std::string_view sql, const std::vector<Variant>&) {
   throw Error(5, "The frame's tests run no recordsets: " + std::string(sql));
@@ -196,8 +198,7 @@ void RegisterTestHost(std::shared_ptr<TestDatabase> database, std::shared_ptr<Ho
     ++log->authObjectsMade;
     return std::make_shared<TestAuth>(database, log);
   });
-  RegisterFactory(hostkit::kLanguageProgId,
-                  [log] { return std::make_shared<TestLanguage>(log); });
+  RegisterFactory(hostkit::kLanguageProgId, [log] { return std::make_shared<TestLanguage>(log); });
 }
 
 void UnregisterTestHost() {
@@ -210,7 +211,8 @@ void UnregisterTestHost() {
 frame::Answer RecordingDialogs::MessageBox(const std::string& text, frame::Buttons buttons,
                                            const std::string& title, frame::Icon icon) {
   boxes.push_back({text, buttons, title, icon});
-  if (answers.empty()) return buttons == frame::Buttons::YesNo ? frame::Answer::Yes : frame::Answer::Ok;
+  if (answers.empty())
+    return buttons == frame::Buttons::YesNo ? frame::Answer::Yes : frame::Answer::Ok;
   const frame::Answer answer = answers.front();
   answers.pop_front();
   return answer;

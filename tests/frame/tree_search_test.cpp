@@ -41,10 +41,12 @@ TEST_F(TreeAndSearch, NodeClickBuildsTheConditionByDepth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     window->ClickNode(c.key);
-    EXPECT_EQ(log->employeeSql.back(), "SELECT EmpID, Employee FROM Persinfo  WHERE " + c.condition);
+    EXPECT_EQ(log->employeeSql.back(),
+              "SELECT EmpID, Employee FROM Persinfo  WHERE " + c.condition);
     EXPECT_EQ(window->NodeCondition(), c.condition);
     std::vector<std::string> numbers;
-    for (const auto& item : window->lstEmpInfo().Items()) numbers.push_back(frame::EmployeeNumberOf(item));
+    for (const auto& item : window->lstEmpInfo().Items())
+      numbers.push_back(frame::EmployeeNumberOf(item));
     EXPECT_EQ(numbers, c.employees);
     EXPECT_EQ(window->StatusText(), "部門人員 人數：" + std::to_string(c.employees.size()));
   }
@@ -55,7 +57,8 @@ TEST_F(TreeAndSearch, NodeClickBuildsTheConditionByDepth) {
 TEST_F(TreeAndSearch, LeaversModeListsFromDimissionInfo) {
   auto window = Open("DimAttenResult");
   window->ClickNode("Root.0");
-  EXPECT_EQ(log->employeeSql.back(), "SELECT EmpID, Employee FROM DimissionInfo  WHERE  Factory='一廠' ");
+  EXPECT_EQ(log->employeeSql.back(),
+            "SELECT EmpID, Employee FROM DimissionInfo  WHERE  Factory='一廠' ");
   EXPECT_TRUE(log->employeeLeavers.back());
   EXPECT_EQ(window->lstEmpInfo().Items(), std::vector<std::string>{"D001     陳離"});
 }
@@ -119,19 +122,28 @@ TEST_F(TreeAndSearch, SearchStatements) {
   };
   const std::vector<Case> cases = {
       {"  0012 ", "", "Select EmpID,Employee From Persinfo where 1=1  And EmpID='0012' ", {"0012"}},
-      {"", "王", "Select EmpID,Employee From Persinfo where 1=1  And Employee Like '%王%' ", {"E003"}},
-      {"E004", "Brien",
+      {"",
+       "王",
+       "Select EmpID,Employee From Persinfo where 1=1  And Employee Like '%王%' ",
+       {"E003"}},
+      {"E004",
+       "Brien",
        "Select EmpID,Employee From Persinfo where 1=1  And EmpID='E004'  And Employee Like "
        "'%Brien%' ",
        {"E004"}},
-      {"E001", "Brien",
+      {"E001",
+       "Brien",
        "Select EmpID,Employee From Persinfo where 1=1  And EmpID='E001'  And Employee Like "
        "'%Brien%' ",
        {}},
-      {"", "O'Brien",
-       "Select EmpID,Employee From Persinfo where 1=1  And Employee Like '%O''Brien%' ", {"E004"}},
-      {"x' OR '1'='1", "",
-       "Select EmpID,Employee From Persinfo where 1=1  And EmpID='x'' OR ''1''=''1' ", {}},
+      {"",
+       "O'Brien",
+       "Select EmpID,Employee From Persinfo where 1=1  And Employee Like '%O''Brien%' ",
+       {"E004"}},
+      {"x' OR '1'='1",
+       "",
+       "Select EmpID,Employee From Persinfo where 1=1  And EmpID='x'' OR ''1''=''1' ",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -142,7 +154,8 @@ TEST_F(TreeAndSearch, SearchStatements) {
     EXPECT_EQ(log->employeeSql.back(), c.sql);
     EXPECT_EQ(window->NodeCondition(), "");
     std::vector<std::string> numbers;
-    for (const auto& item : window->lstEmpInfo().Items()) numbers.push_back(frame::EmployeeNumberOf(item));
+    for (const auto& item : window->lstEmpInfo().Items())
+      numbers.push_back(frame::EmployeeNumberOf(item));
     EXPECT_EQ(numbers, c.found);
     EXPECT_EQ(window->StatusText(), "部門人員 人數：" + std::to_string(c.found.size()));
   }

@@ -24,8 +24,12 @@ class TwoPlugins : public ::testing::Test {
     ::unsetenv("TALLY_REGISTRY");
   }
   static void Show(Object& plugin, const std::string& user, const std::string& table) {
-    std::vector<Variant> args{Variant(user), Variant("t"), Variant(table), Variant(""),
-                              Variant(MakeDateForTest()), Variant(int16_t{1028})};
+    std::vector<Variant> args{Variant(user),
+                              Variant("t"),
+                              Variant(table),
+                              Variant(""),
+                              Variant(MakeDateForTest()),
+                              Variant(int16_t{1028})};
     plugin.Invoke("ShowA", args);
   }
   static Date MakeDateForTest() { return Date{45413.0}; }  // 2024-05-01
@@ -49,10 +53,12 @@ TEST_F(TwoPlugins, EachKeepsItsOwnFrame) {
 
   // The same table is leavers mode for the summary rule only.
   monthWindow->ClickNode("Root");
-  EXPECT_EQ(log->employeeSql.back(), "SELECT EmpID, Employee FROM Persinfo  WHERE  Factory=Factory");
+  EXPECT_EQ(log->employeeSql.back(),
+            "SELECT EmpID, Employee FROM Persinfo  WHERE  Factory=Factory");
   EXPECT_FALSE(log->employeeLeavers.back());
   sumWindow->ClickNode("Root");
-  EXPECT_EQ(log->employeeSql.back(), "SELECT EmpID, Employee FROM DimissionInfo  WHERE  Factory=Factory");
+  EXPECT_EQ(log->employeeSql.back(),
+            "SELECT EmpID, Employee FROM DimissionInfo  WHERE  Factory=Factory");
   EXPECT_TRUE(log->employeeLeavers.back());
 
   EXPECT_EQ(monthWindow->State().items.size(), 7u);

@@ -33,7 +33,9 @@ class WindowView : public FrameTest {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  static void FlushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   std::unique_ptr<frame::KQ> kq;
 };
 
@@ -50,12 +52,12 @@ TEST_F(WindowView, ControlsStandWhereDesigned) {
     QRect pixels;
   };
   const Place places[] = {
-      {"TxtYear", {45, 15, 31, 22}},      {"UDYear", {76, 15, 16, 22}},
-      {"TxtMonth", {128, 15, 19, 22}},    {"UDMonth", {147, 15, 16, 22}},
+      {"TxtYear", {45, 15, 31, 22}},       {"UDYear", {76, 15, 16, 22}},
+      {"TxtMonth", {128, 15, 19, 22}},     {"UDMonth", {147, 15, 16, 22}},
       {"dtpBeginDate", {213, 18, 90, 20}}, {"dtpEndDate", {320, 18, 92, 20}},
-      {"tvwGroup", {3, 48, 200, 216}},    {"lstEmpInfo", {203, 48, 194, 214}},
-      {"TxtEmpID", {40, 272, 65, 18}},    {"TxtEmployee", {160, 272, 73, 18}},
-      {"CmdConfirm", {250, 272, 66, 23}}, {"cmdClose", {332, 270, 66, 23}},
+      {"tvwGroup", {3, 48, 200, 216}},     {"lstEmpInfo", {203, 48, 194, 214}},
+      {"TxtEmpID", {40, 272, 65, 18}},     {"TxtEmployee", {160, 272, 73, 18}},
+      {"CmdConfirm", {250, 272, 66, 23}},  {"cmdClose", {332, 270, 66, 23}},
   };
   for (const auto& place : places) {
     SCOPED_TRACE(place.name);
@@ -63,11 +65,18 @@ TEST_F(WindowView, ControlsStandWhereDesigned) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), place.pixels);
   }
-  auto* year = Find<QLineEdit>("TxtYear");
-  EXPECT_TRUE(year->isReadOnly());
-  EXPECT_FALSE(year->hasFrame());
+  // Locked: nothing to type into, the spinner writes it.
+  auto* year = Find<QLabel>("TxtYear");
+  EXPECT_EQ(year->frameShape(), QFrame::NoFrame);
   EXPECT_EQ(year->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
   EXPECT_EQ(year->text(), "2024");
+  window->SpinYear(2030);
+  EXPECT_EQ(year->text(), "2030");
+  EXPECT_EQ(Find<QDateEdit>("dtpBeginDate")->date(), QDate(2030, 5, 1));
+  window->SpinYear(2024);
+  auto* search = Find<QLineEdit>("TxtEmpID");
+  EXPECT_FALSE(search->hasFrame());
+  EXPECT_FALSE(search->isReadOnly());
   EXPECT_EQ(Find<QLineEdit>("TxtEmpID")->maxLength(), 15);
   EXPECT_EQ(Find<QLineEdit>("TxtEmployee")->maxLength(), 20);
   EXPECT_EQ(Find<QPushButton>("CmdConfirm")->text(), QString::fromUtf8("確定"));  // captioned
@@ -163,7 +172,8 @@ TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
 }  // namespace tally::testing
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -69,18 +69,30 @@ Options Parse(int argc, char** argv) {
     }
     if (i + 1 >= argc) throw std::runtime_error("missing value after " + flag);
     const std::string value = argv[++i];
-    if (flag == "--plugin") options.plugin = value;
-    else if (flag == "--progid") options.progId = value;
-    else if (flag == "--app") options.app = value;
-    else if (flag == "--out") options.out = value;
-    else if (flag == "--user") options.user = value;
-    else if (flag == "--title") options.title = value;
-    else if (flag == "--table") options.table = value;
-    else if (flag == "--date") options.date = value;
-    else if (flag == "--lang") options.language = static_cast<int16_t>(std::stoi(value));
-    else if (flag == "--node") options.nodes.push_back(value);
-    else if (flag == "--wagetype") options.wageType = value;
-    else if (flag == "--empid") options.empId = value;
+    if (flag == "--plugin")
+      options.plugin = value;
+    else if (flag == "--progid")
+      options.progId = value;
+    else if (flag == "--app")
+      options.app = value;
+    else if (flag == "--out")
+      options.out = value;
+    else if (flag == "--user")
+      options.user = value;
+    else if (flag == "--title")
+      options.title = value;
+    else if (flag == "--table")
+      options.table = value;
+    else if (flag == "--date")
+      options.date = value;
+    else if (flag == "--lang")
+      options.language = static_cast<int16_t>(std::stoi(value));
+    else if (flag == "--node")
+      options.nodes.push_back(value);
+    else if (flag == "--wagetype")
+      options.wageType = value;
+    else if (flag == "--empid")
+      options.empId = value;
     else if (flag == "--select") {
       std::istringstream in(value);
       for (int32_t index; in >> index;) options.selection.push_back(index);
@@ -121,8 +133,9 @@ int Run(const Options& options, int argc, char** argv) {
   auto plugin = CreateObject(options.progId);
   const auto date = ParseDate(options.date);
   if (!date) throw std::runtime_error("not a date: " + options.date);
-  std::vector<Variant> args{Variant(options.user), Variant(options.title), Variant(options.table),
-                            Variant(""), Variant(*date), Variant(options.language)};
+  std::vector<Variant> args{Variant(options.user),  Variant(options.title),
+                            Variant(options.table), Variant(""),
+                            Variant(*date),         Variant(options.language)};
   plugin->Invoke("ShowA", args);
   auto source = std::dynamic_pointer_cast<frame::WindowSource>(plugin);
   if (!source) throw std::runtime_error(options.progId + " offers no selection window");

@@ -20,6 +20,9 @@ import unittest
 
 TALLYHOST = None
 SAMPLE = None  # the sample application folder written once
+# The sample templates, from the source tree.
+TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
+                         "templates")
 TMP = None
 
 TITLE = "考勤月報表"
@@ -74,7 +77,7 @@ def make_app(name, templates=("考勤月報表.xlsx",)):
     os.makedirs(os.path.join(app, "Model"))
     for template in templates:
         source, _, target = template.partition("=")
-        shutil.copy(os.path.join(SAMPLE, "Model", source),
+        shutil.copy(os.path.join(TEMPLATES, source),
                     os.path.join(app, "Model", target or source))
     return app
 
@@ -143,8 +146,9 @@ class Scripts(unittest.TestCase):
         state = r.of("state")[0]
         self.assertEqual(state["year"], "2024")
         self.assertEqual(state["month"], "2")
-        self.assertEqual(state["begin"], "2024-02-01")
-        self.assertEqual(state["end"], "2024-02-29")
+        # The sample settings keep the period of 26 to 25 (-1, 0, 26, 25).
+        self.assertEqual(state["begin"], "2024-01-26")
+        self.assertEqual(state["end"], "2024-02-25")
         keys = [n["key"] for n in state["tree"]]
         self.assertEqual(keys[0], "Root")
         self.assertIn("Root.0.0", keys)
@@ -205,7 +209,8 @@ class MonthlyExport(unittest.TestCase):
         # Earlier monthly outputs are gone, other files stay.
         self.assertEqual(excel_files(app), sorted(["keep.txt", os.path.basename(path)]))
         self.assertEqual(r.of("inputbox"), [], "one template: no choice")
-        self.check_report(path, chosen, "2月1日")
+        begin = states[0]["begin"]
+        self.check_report(path, chosen, "%d月%d日" % (int(begin[5:7]), int(begin[8:10])))
 
     def test_export_of_two_employees_xlsx(self):
         self.export("考勤月報表.xlsx")

@@ -37,6 +37,10 @@ TEST(LoadControlInfo, SetsCaptionsForTheLanguage) {
   EXPECT_EQ(traditional.ControlText("CmdConfirm"), "確定");
   EXPECT_EQ(traditional.ControlText("TxtYear"), "1949");  // no caption row: as designed
 
+  MemoryWindow hostDefault = DesignedMonthlyWindow();
+  language->LoadControlInfo(connection, "Tallymonth", hostDefault, 0);
+  EXPECT_EQ(hostDefault.Controls(), traditional.Controls());
+
   MemoryWindow english = DesignedMonthlyWindow();
   language->LoadControlInfo(connection, "Tallymonth", english, 1033);
   EXPECT_EQ(english.ControlText("CmdConfirm"), "OK");
@@ -53,6 +57,7 @@ TEST(LoadControlInfo, SetsCaptionsForTheLanguage) {
 }
 
 TEST(ReplaceRes, FillsPlaceholdersUpToTheCount) {
+  SampleHost::Get();  // registers the components
   auto language = CreateObjectAs<cls_Language>(kLanguageProgId);
   struct Case {
     std::string text;

@@ -268,9 +268,14 @@ def main():
         check_formula(formulas, totals + 1, 7, "=SUM(M%d:M%d)" % (first_day, last_day))
 
     n = len(emps)
-    if book.breaks() != [BLOCK * k for k in range(n)]:
-        fail("page breaks %r, expected %r" % (book.breaks(), [BLOCK * k for k in range(n)]))
+    # One break above every block; the one above row 1 starts the first page and has no record
+    # in either format.
+    want_breaks = [BLOCK * k for k in range(1, n)]
+    if book.breaks() != want_breaks:
+        fail("page breaks %r, expected %r" % (book.breaks(), want_breaks))
     area = formulas.print_area() or ""
+    if isinstance(area, (list, tuple)):
+        area = ",".join(area)
     if not area.replace("'", "").endswith("$A$1:$M$%d" % (BLOCK * n)):
         fail("print area %r, expected A1:M%d" % (area, BLOCK * n))
     orientation, paper = formulas.page()

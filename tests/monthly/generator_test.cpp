@@ -100,6 +100,8 @@ struct Refusal {
   std::vector<std::string> boxes;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.fixture; }
+
 class MonthlyRefusal
     : public ::testing::TestWithParam<std::tuple<Refusal, std::string>> {};
 
@@ -194,6 +196,8 @@ struct Failure {
   std::string numberPrefix;  // "" when any number will do
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.fixture; }
+
 class MonthlyFailure : public ::testing::TestWithParam<std::tuple<Failure, std::string>> {};
 
 TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
@@ -229,7 +233,7 @@ TEST(MonthlyRun, ReportTooTallForXlsEndsThroughTheErrorEndingBeforeWriting) {
   const std::vector<std::string> ids = run.Column(
       "select distinct EmpID from AttenResult where WkDate between '2024-01-26' and "
       "'2024-02-25' order by EmpID");
-  ASSERT_GT(ids.size(), 240u);  // 240 blocks of 277 rows pass 65,536 rows
+  ASSERT_GT(ids.size(), 260u);  // 261 blocks of 252 rows pass 65,536 rows
   const std::filesystem::path templatePath = Fixture("tall_block.xls");
   EXPECT_EQ(run.Generate(ids, templatePath, "tall.xls"), -1);
   ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
@@ -267,7 +271,7 @@ TEST(LookupField, PassesCaptionAndTableAsValues) {
   ScratchFolder folder;
   MonthlyRun run(folder);
   run.Change("insert into TableInfo (TableName, Info, FieldName, FieldType, FieldLength) "
-             "values ('AttenResult', 'O''Neil的欄', 'Remark', 'varchar', NULL)");
+             "values ('AttenResult', 'O''Neil的欄', 'ONeilNote', 'varchar', NULL)");
   db::Connection& connection = *run.Context().Connection;
 
   std::string type = "untouched";
@@ -278,7 +282,7 @@ TEST(LookupField, PassesCaptionAndTableAsValues) {
 
   // A NULL length fails its conversion only: the name and type still come back.
   length = 77;
-  EXPECT_EQ(tmpl::LookupField(connection, "O'Neil的欄", type, length, "AttenResult"), "Remark");
+  EXPECT_EQ(tmpl::LookupField(connection, "O'Neil的欄", type, length, "AttenResult"), "ONeilNote");
   EXPECT_EQ(length, 77);
 
   type = "untouched";

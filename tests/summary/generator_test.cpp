@@ -166,12 +166,16 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   EXPECT_EQ(book.Text(kTitle, "A28"), "");
 
   // Heights as scanned: header, data rows as the base row, footer moved with it.
-  const auto& heights = book.Sheet(kTitle).heights;
-  EXPECT_DOUBLE_EQ(heights.at(1), 30);
-  EXPECT_DOUBLE_EQ(heights.at(4), 28);
-  for (int row = 5; row <= 24; ++row) EXPECT_DOUBLE_EQ(heights.at(row), 17) << row;
-  EXPECT_DOUBLE_EQ(heights.at(26), 19);
-  EXPECT_DOUBLE_EQ(heights.at(27), 21);
+  const auto height = [&](int row) {
+    const auto& heights = book.Sheet(kTitle).heights;
+    auto it = heights.find(row);
+    return it == heights.end() ? -1.0 : it->second;
+  };
+  EXPECT_DOUBLE_EQ(height(1), 30);
+  EXPECT_DOUBLE_EQ(height(4), 28);
+  for (int row = 5; row <= 24; ++row) EXPECT_DOUBLE_EQ(height(row), 17) << row;
+  EXPECT_DOUBLE_EQ(height(26), 19);
+  EXPECT_DOUBLE_EQ(height(27), 21);
 
   // Print titles and page settings from the template sheet.
   EXPECT_EQ(book.Sheet(kTitle).printTitles, "$1:$4");

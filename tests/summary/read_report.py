@@ -90,8 +90,7 @@ def read_xls(path, libreoffice):
                 else:
                     emit("cell", sh.name, address, "s", cell.value)
         for r, info in sorted(sh.rowinfo_map.items()):
-            if info.height_mismatch:
-                emit("height", sh.name, r + 1, "%g" % (info.height / 20.0))
+            emit("height", sh.name, r + 1, "%g" % (info.height / 20.0))
     if libreoffice:
         with tempfile.TemporaryDirectory() as out:
             profile = "file://" + os.path.join(out, "profile")

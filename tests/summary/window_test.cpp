@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 #include "automation/registry.h"
@@ -54,6 +55,34 @@ TEST_F(SummaryWindowTest, LoadFillsTreeWageTypesTitleAndCaption) {
   EXPECT_EQ(window.CmbWageType().Items(), (std::vector<std::string>{"", "日薪", "月薪", "計件"}));
   EXPECT_EQ(window.CmbWageType().ListIndex(), -1);
   EXPECT_EQ(window.TextTitle().Text(), "考勤匯總報表");
+}
+
+TEST(SummaryLayoutTest, AddedControlsStandAtTheirPlaces) {
+  const frame::WindowLayout layout = frame::SummaryLayout();
+  EXPECT_EQ(layout.widthTwips, 6540);
+  EXPECT_EQ(layout.heightTwips, 5460);
+  EXPECT_FALSE(layout.minimiseButton);
+  for (const char* absent : {"dtpBeginDate", "dtpEndDate"}) EXPECT_EQ(layout.Find(absent), nullptr);
+  const auto* wage = layout.Find("CmbWageType");
+  ASSERT_NE(wage, nullptr);
+  EXPECT_EQ(wage->kind, frame::ControlKind::ComboBox);
+  EXPECT_EQ((std::array{wage->place.left, wage->place.top, wage->place.width, wage->place.height}),
+            (std::array{4470, 240, 1635, 345}));
+  const auto* label = layout.Find("lblWageType");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ((std::array{label->place.left, label->place.top}), (std::array{3450, 300}));
+  const auto* titleLabel = layout.Find("Label5");
+  ASSERT_NE(titleLabel, nullptr);
+  EXPECT_EQ(titleLabel->text, "标题：");
+  EXPECT_EQ(titleLabel->tag, "1004");
+  EXPECT_EQ((std::array{titleLabel->place.left, titleLabel->place.top}), (std::array{510, 780}));
+  const auto* title = layout.Find("TextTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ((std::array{title->place.left, title->place.top, title->place.width,
+                        title->place.height}),
+            (std::array{1170, 660, 4965, 330}));
+  EXPECT_EQ(title->maxLength, 15);
+  EXPECT_FALSE(title->border);
 }
 
 TEST_F(SummaryWindowTest, TitleIsStoredAtUnloadAndShownAgain) {

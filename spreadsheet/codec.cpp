@@ -1,0 +1,65 @@
+#include "spreadsheet/codec.h"
+
+#include <fstream>
+
+#include "automation/error.h"
+#if TALLY_SHEET_HAS_XLS
+#include "spreadsheet/xls/xls_codec.h"
+#endif
+
+namespace tally::sheet {
+
+FileSignature SniffFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(errc::kApplicationDefined, path.string() + ": cannot be read");
+  unsigned char head[8] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  std::streamsize n = in.gcount();
+  if (n == 0) return FileSignature::Empty;
+  if (n >= 4 && head[0] == 'P' && head[1] == 'K' && (head[2] == 3 || head[2] == 5) &&
+      (head[3] == 4 || head[3] == 6))
+    return FileSignature::Zip;
+  static const unsigned char kCfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (n == 8 && std::equal(head, head + 8, kCfb)) return FileSignature::CompoundFile;
+  return FileSignature::Other;
+}
+
+std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw Error(errc::kApplicationDefined, path.string() + ": is a folder, not a workbook");
+  switch (SniffFile(path)) {
+    case FileSignature::Empty:
+      throw Error(errc::kApplicationDefined, path.string() + ": the file is empty");
+    case FileSignature::Zip:
+      return ReadXlsx(path);
+    case FileSignature::CompoundFile:
+#if TALLY_SHEET_HAS_XLS
+      return ReadXls(path);
+#else
+      throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be read yet");
+#endif
+    case FileSignature::Other:
+      break;
+  }
+  throw Error(errc::kApplicationDefined,
+              path.string() + ": not a workbook (neither an .xlsx zip nor an .xls compound file)");
+}
+
+void WriteWorkbookFile(const BookData& book, const std::vector<const SheetData*>& sheets,
+                       const std::filesystem::path& path) {
+  if (book.format == FileFormat::Xlsx) return WriteXlsx(book, sheets, path);
+#if TALLY_SHEET_HAS_XLS
+  return WriteXls(book, sheets, path);
+#else
+  throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be written yet");
+#endif
+}
+
+std::vector<const SheetData*> SheetsOf(const BookData& book) {
+  std::vector<const SheetData*> out;
+  for (const auto& s : book.sheets) out.push_back(s.get());
+  return out;
+}
+
+}  // namespace tally::sheet

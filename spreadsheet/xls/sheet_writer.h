@@ -1,0 +1,40 @@
+#pragma once
+// One worksheet substream from the engine's model: BOF, INDEX, page setup, columns, row
+// blocks with DBCELL, kept records, view, merged cells, EOF.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "spreadsheet/model.h"
+#include "spreadsheet/xls/formula_encoder.h"
+#include "spreadsheet/xls/xls_extras.h"
+
+namespace tally::sheet::xls {
+
+// What the first pass worked out for one sheet, in cell order: string indices and
+// compiled formulas, so writing cannot fail half-way for a bad cell.
+struct PreparedSheet {
+  std::vector<uint32_t> stringIndex;          // per text cell
+  std::vector<const TokenBytes*> formulas;    // per formula cell
+  std::vector<TokenBytes> compiled;           // owned storage for new token streams
+  struct ArrayArea {
+    Area area;
+  };
+  std::vector<ArrayArea> arrays;
+};
+
+struct SheetWriteInput {
+  const SheetData* sheet = nullptr;
+  const XlsSheetExtras* extras = nullptr;  // may be null
+  const PreparedSheet* prepared = nullptr;
+  bool active = false;
+};
+
+// Appends the substream to stream (whose size is the absolute offset of the BOF).
+void WriteWorksheet(std::vector<uint8_t>& stream, const SheetWriteInput& input);
+
+// "B7" -> 0-based row 6, column 1; false when not a cell name.
+bool ParseCellName(const std::string& text, int32_t& row, int32_t& column);
+
+}  // namespace tally::sheet::xls

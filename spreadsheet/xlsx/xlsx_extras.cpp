@@ -1,0 +1,246 @@
+// Kept pieces of a worksheet follow row inserts and deletes: ranges of conditional formats,
+// validations, hyperlinks and filters, drawing anchors, comments and their shapes.
+
+#include "spreadsheet/xlsx/xlsx_extras.h"
+
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "automation/error.h"
+#include "spreadsheet/formula/shift.h"
+#include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/xlsx/package.h"
+
+namespace tally::sheet::xlsx {
+namespace {
+
+using formula::RowEdit;
+
+std::string_view LocalName(std::string_view name) {
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// "A1:B5 D7" after the edit; deleted pieces leave the list.
+std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {
+  std::string out;
+  size_t start = 0;
+  while (start < sqref.size()) {
+    size_t space = sqref.find(' ', start);
+    if (space == std::string_view::npos) space = sqref.size();
+    std::string_view piece = sqref.substr(start, space - start);
+    start = space + 1;
+    if (piece.empty()) continue;
+    RangeKind kind;
+    Area a;
+    try {
+      a = ParseAddress(piece, &kind, formula::kMaxRowsXlsx, formula::kMaxColumnsXlsx);
+    } catch (const Error&) {
+      if (!out.empty()) out += ' ';
+      out += piece;
+      continue;
+    }
+    if (kind == RangeKind::Columns) {
+      if (!out.empty()) out += ' ';
+      out += piece;
+      continue;
+    }
+    auto moved = formula::ShiftArea(a, e);
+    if (!moved) continue;
+    if (!out.empty()) out += ' ';
+    out += formula::ColumnLetters(moved->firstColumn) + std::to_string(moved->firstRow);
+    if (moved->firstRow != moved->lastRow || moved->firstColumn != moved->lastColumn)
+      out += ":" + formula::ColumnLetters(moved->lastColumn) + std::to_string(moved->lastRow);
+  }
+  return out;
+}
+
+bool Parse(pugi::xml_document& doc, const std::string& xml) {
+  return static_cast<bool>(doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
+}
+
+std::string Print(const pugi::xml_node& node) {
+  std::ostringstream out;
+  node.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+std::string Save(const pugi::xml_document& doc) {
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
+
+// sqref / ref attributes anywhere in a kept element; false when a piece is wholly gone.
+bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e) {
+  bool keep = true;
+  for (pugi::xml_attribute a : node.attributes()) {
+    std::string_view n = LocalName(a.name());
+    if (n != "sqref" && n != "ref") continue;
+    std::string moved = ShiftSqref(a.value(), e);
+    if (moved.empty()) keep = false;
+    a = moved.c_str();
+  }
+  for (pugi::xml_node child = node.first_child(); child;) {
+    pugi::xml_node next = child.next_sibling();
+    if (child.type() == pugi::node_element && !ShiftAreasIn(child, e)) {
+      // A rule, validation or link whose cells were all deleted goes with them.
+      std::string_view n = LocalName(child.name());
+      if (n == "dataValidation" || n == "hyperlink" || n == "conditionalFormatting" ||
+          n == "protectedRange" || n == "ignoredError")
+        node.remove_child(child);
+    }
+    child = next;
+  }
+  return keep;
+}
+
+void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e) {
+  std::vector<std::pair<int, std::string>> out;
+  for (auto& [order, xml] : kept) {
+    pugi::xml_document doc;
+    if (!Parse(doc, xml)) {
+      out.emplace_back(order, std::move(xml));
+      continue;
+    }
+    pugi::xml_node el = doc.document_element();
+    bool keep = ShiftAreasIn(el, e);
+    std::string_view n = LocalName(el.name());
+    if (!keep && (n == "conditionalFormatting" || n == "autoFilter")) continue;
+    if ((n == "dataValidations" || n == "hyperlinks") && !el.first_child()) continue;
+    out.emplace_back(order, Print(el));
+  }
+  kept.swap(out);
+}
+
+// Drawing anchors hold 0-based rows in <xdr:from>/<xdr:to>.
+void ShiftDrawing(std::string& xml, const RowEdit& e) {
+  pugi::xml_document doc;
+  if (!Parse(doc, xml)) return;
+  bool changed = false;
+  for (pugi::xml_node anchor : doc.document_element().children()) {
+    for (const char* corner : {"from", "to"}) {
+      for (pugi::xml_node c : anchor.children()) {
+        if (LocalName(c.name()) != corner) continue;
+        for (pugi::xml_node r : c.children()) {
+          if (LocalName(r.name()) != "row") continue;
+          int32_t row = r.text().as_int(0) + 1;
+          int32_t moved = row;
+          if (e.count > 0) {
+            if (row >= e.at) moved = row + e.count;
+          } else {
+            int32_t end = e.at - e.count - 1;
+            if (row > end) moved = row + e.count;
+            else if (row >= e.at) moved = e.at;  // an anchor in deleted rows sits at the cut
+          }
+          if (moved != row) {
+            r.text() = moved - 1;
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+  if (changed) xml = Save(doc);
+}
+
+void ShiftComments(std::string& xml, const RowEdit& e) {
+  pugi::xml_document doc;
+  if (!Parse(doc, xml)) return;
+  bool changed = false;
+  for (pugi::xml_node list : doc.document_element().children()) {
+    if (LocalName(list.name()) != "commentList") continue;
+    for (pugi::xml_node c = list.first_child(); c;) {
+      pugi::xml_node next = c.next_sibling();
+      if (pugi::xml_attribute ref = c.attribute("ref")) {
+        std::string moved = ShiftSqref(ref.value(), e);
+        if (moved.empty()) {
+          list.remove_child(c);
+          changed = true;
+        } else if (moved != ref.value()) {
+          ref = moved.c_str();
+          changed = true;
+        }
+      }
+      c = next;
+    }
+  }
+  if (changed) xml = Save(doc);
+}
+
+// Legacy comment shapes: <x:Row> (0-based) and the row fields of <x:Anchor>.
+void ShiftVml(std::string& xml, const RowEdit& e) {
+  auto moveRow0 = [&](int32_t row0) -> int32_t {
+    auto moved = formula::ShiftRow(row0 + 1, e);
+    return moved ? *moved - 1 : e.at - 1;
+  };
+  std::string out;
+  size_t pos = 0;
+  bool changed = false;
+  while (true) {
+    size_t open = xml.find("<x:Row>", pos);
+    size_t anchor = xml.find("<x:Anchor>", pos);
+    size_t next = std::min(open, anchor);
+    if (next == std::string::npos) break;
+    bool isRow = next == open;
+    size_t start = next + (isRow ? 7 : 10);
+    size_t end = xml.find('<', start);
+    if (end == std::string::npos) break;
+    std::string value = xml.substr(start, end - start);
+    std::string replaced;
+    if (isRow) {
+      replaced = std::to_string(moveRow0(std::atoi(value.c_str())));
+    } else {
+      std::vector<std::string> fields;
+      std::stringstream ss(value);
+      std::string f;
+      while (std::getline(ss, f, ',')) fields.push_back(f);
+      if (fields.size() == 8) {
+        for (int i : {2, 6}) fields[i] = " " + std::to_string(moveRow0(std::atoi(fields[i].c_str())));
+        for (size_t i = 0; i < fields.size(); ++i) replaced += (i ? "," : "") + fields[i];
+      } else {
+        replaced = value;
+      }
+    }
+    out += xml.substr(pos, start - pos);
+    out += replaced;
+    changed = changed || replaced != value;
+    pos = end;
+  }
+  if (!changed) return;
+  out += xml.substr(pos);
+  xml.swap(out);
+}
+
+void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
+  for (OwnedPart& o : owned) {
+    std::string_view kind = RelKind(o.rel.type);
+    if (kind == "drawing") ShiftDrawing(o.part.data, e);
+    else if (kind == "comments") ShiftComments(o.part.data, e);
+    else if (kind == "vmlDrawing") ShiftVml(o.part.data, e);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FormatExtras> BookExtras::Clone() const {
+  return std::make_unique<BookExtras>(*this);
+}
+
+std::unique_ptr<FormatExtras> SheetExtras::Clone() const {
+  return std::make_unique<SheetExtras>(*this);
+}
+
+void SheetExtras::RowsInserted(int32_t at, int32_t count) {
+  RowEdit e{at, count, formula::kMaxRowsXlsx};
+  ShiftKept(kept, e);
+  ShiftOwned(owned, e);
+}
+
+void SheetExtras::RowsDeleted(int32_t first, int32_t count) {
+  RowEdit e{first, -count, formula::kMaxRowsXlsx};
+  ShiftKept(kept, e);
+  ShiftOwned(owned, e);
+}
+
+}  // namespace tally::sheet::xlsx

@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Compares two .xls files as xlrd reads them: sheets, cell values and types, merged
+areas and, with --styles, the font and fill of every cell, column widths and row heights.
+Prints the differences and exits 1 when there are any."""
+import sys
+import xlrd
+
+
+def cell_key(book, sheet, r, c, styles):
+    cell = sheet.cell(r, c)
+    value = cell.value
+    if cell.ctype == xlrd.XL_CELL_NUMBER:
+        value = round(value, 9)
+    out = [cell.ctype if cell.ctype != xlrd.XL_CELL_BLANK else xlrd.XL_CELL_EMPTY, value]
+    if styles:
+        xf = book.xf_list[cell.xf_index]
+        font = book.font_list[xf.font_index]
+        out += [font.name, font.height, font.bold, font.italic, font.colour_index,
+                xf.background.pattern_colour_index, xf.background.fill_pattern,
+                xf.border.top_line_style, xf.border.bottom_line_style,
+                book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None]
+    return out
+
+
+def compare(a_path, b_path, styles):
+    kw = {"formatting_info": True} if styles else {}
+    a = xlrd.open_workbook(a_path, **kw)
+    b = xlrd.open_workbook(b_path, **kw)
+    diffs = []
+    if a.sheet_names() != b.sheet_names():
+        diffs.append("sheet names %r != %r" % (a.sheet_names(), b.sheet_names()))
+        return diffs
+    for sa, sb in zip(a.sheets(), b.sheets()):
+        rows = max(sa.nrows, sb.nrows)
+        cols = max(sa.ncols, sb.ncols)
+        for r in range(rows):
+            for c in range(cols):
+                ka = cell_key(a, sa, r, c, styles) if r < sa.nrows and c < sa.ncols else [0, ""]
+                kb = cell_key(b, sb, r, c, styles) if r < sb.nrows and c < sb.ncols else [0, ""]
+                if not styles:
+                    ka, kb = ka[:2], kb[:2]
+                if ka != kb and not (ka[0] == 0 and kb[0] == 0):
+                    diffs.append("%s!%s: %r != %r" % (sa.name, xlrd.cellname(r, c), ka, kb))
+        if styles:
+            if sorted(sa.merged_cells) != sorted(sb.merged_cells):
+                diffs.append("%s: merged %r != %r" % (sa.name, sa.merged_cells, sb.merged_cells))
+            for c in range(cols):
+                wa = sa.colinfo_map[c].width if c in sa.colinfo_map else None
+                wb = sb.colinfo_map[c].width if c in sb.colinfo_map else None
+                if wa != wb:
+                    diffs.append("%s: column %d width %r != %r" % (sa.name, c, wa, wb))
+            for r in range(rows):
+                ha = sa.rowinfo_map[r].height if r in sa.rowinfo_map else None
+                hb = sb.rowinfo_map[r].height if r in sb.rowinfo_map else None
+                if ha != hb and ha is not None:
+                    diffs.append("%s: row %d height %r != %r" % (sa.name, r, ha, hb))
+    return diffs
+
+
+def main():
+    args = [x for x in sys.argv[1:] if not x.startswith("--")]
+    styles = "--styles" in sys.argv
+    diffs = compare(args[0], args[1], styles)
+    for d in diffs[:40]:
+        print(d)
+    if len(diffs) > 40:
+        print("... %d differences" % len(diffs))
+    sys.exit(1 if diffs else 0)
+
+
+if __name__ == "__main__":
+    main()
