@@ -38,9 +38,12 @@ const char* const kShowHelp =
     "  --lang N       the language type (vLanType), default 0\n";
 
 const char* const kRunHelp =
-    "Usage: tallyhost run PROGID [show options] --script FILE|-\n\n"
-    "Drives the same window as `show` without a display (Qt offscreen) from a script, one\n"
-    "action per line ('#' starts a comment, TEXT is the rest of the line):\n"
+    "Usage: tallyhost run PROGID [--app DIR] [--db CONN] --user U --title T --table TBL\n"
+    "                     [--caption C] [--date \"YYYY-MM-DD[ HH:MM]\"] [--lang N]\n"
+    "                     --script FILE|-\n\n"
+    "Drives the same window as `show` without a display (Qt offscreen) from a script (FILE,\n"
+    "or - for standard input); the other options are those of `tallyhost show --help`.\n"
+    "One action per line ('#' starts a comment, TEXT is the rest of the line):\n"
     "  year N | month N             set a spinner (a value it refuses is refused)\n"
     "  begin YYYY-MM-DD | end ...   set a date picker (monthly window)\n"
     "  node KEY                     click the tree node with that key\n"
@@ -302,7 +305,8 @@ int Demo(const std::vector<std::string>& args) {
             << " to " << (clicked.end ? FormatIsoDate(*clicked.end) : "") << "\n";
   std::cout << "status: " << status << "\n";
   if (outputPath.empty() || result < 0) {
-    std::cerr << eventLog.str();
+    std::cerr << "tallyhost demo: the export did not finish; the plug-in's events:\n"
+              << eventLog.str();
     return 1;
   }
   std::cout << "output: " << outputPath << "\n";

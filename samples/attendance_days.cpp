@@ -104,12 +104,14 @@ std::vector<DayRecord> AttendanceOf(const SampleEmployee& employee,
     } else if (r.holiOTName) {
       if (random.Chance(0.1)) {
         Work(r, shift, false, random);
-        r.holiOTHours = *r.workHours;
+        r.holiOTHours = *r.workHours;  // a rest day's hours count as overtime only
+        r.workHours = 0;
         r.otDays = 1;
       }
     } else if (weekday == 6 && random.Chance(0.2)) {
       Work(r, shift, false, random);
       r.otHours = *r.workHours;
+      r.workHours = 0;
       r.otDays = 1;
     }
     days.push_back(std::move(r));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/function_table.h"
 #include "spreadsheet/xls/utf16.h"
@@ -392,35 +393,8 @@ std::string ColumnLetters(int32_t column) {
 }
 
 std::string QuoteSheetName(const std::string& name) {
-  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
-  for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '.';
-    if (!ok) plain = false;
-  }
-  if (plain) {
-    // A name that reads as a cell reference (A1, IV65536, R1C1) needs quotes too.
-    size_t i = 0;
-    while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
-    size_t letters = i;
-    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
-    if (letters > 0 && letters <= 3 && i == name.size() && i > letters) plain = false;
-    if (name.size() >= 1 && (name[0] == 'R' || name[0] == 'r' || name[0] == 'C' || name[0] == 'c')) {
-      bool rc = true;
-      for (size_t k = 1; k < name.size(); ++k) {
-        char c = name[k];
-        if (!((c >= '0' && c <= '9') || c == 'C' || c == 'c' || c == 'R' || c == 'r')) rc = false;
-      }
-      if (rc) plain = false;
-    }
-  }
-  if (plain) return name;
-  std::string out = "'";
-  for (char c : name) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
+  // The engine's own rule, so texts read from .xls compare equal to the ones it renders.
+  return formula::QuoteSheetName(name);
 }
 
 std::string NumberText(double value) {

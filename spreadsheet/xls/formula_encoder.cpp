@@ -130,6 +130,14 @@ class Compiler {
     return false;
   }
   void Emit(uint8_t b) { out_.tokens.push_back(b); }
+  // An operand's class is known only once its operator shows: patch its result token.
+  void Reclass(size_t at, Class cls) {
+    if (at == kNone) return;
+    uint8_t& t = out_.tokens[at];
+    t = uint8_t((t & 0x9F) | uint8_t(cls));
+  }
+  static constexpr size_t kNone = size_t(-1);
+  void Result(size_t at) { result_ = at; }
   void Emit16(uint16_t v) {
     out_.tokens.push_back(uint8_t(v));
     out_.tokens.push_back(uint8_t(v >> 8));
@@ -144,7 +152,8 @@ class Compiler {
 
   void Comparison(Class cls) {
     Class o = OperandClass(cls);
-    Concat(o);
+    Concat(cls);
+    size_t first = result_;
     for (;;) {
       uint8_t op;
       if (Accept("<>")) op = 0x0E;
@@ -154,83 +163,118 @@ class Compiler {
       else if (Accept(">")) op = 0x0D;
       else if (Accept("=")) op = 0x0B;
       else break;
+      Reclass(first, o);
+      first = kNone;
       Concat(o);
       Emit(op);
+      result_ = kNone;
     }
   }
   void Concat(Class cls) {
     Additive(cls);
+    size_t first = result_;
     while (Accept("&")) {
+      Reclass(first, OperandClass(cls));
+      first = kNone;
       Additive(OperandClass(cls));
       Emit(0x08);
+      result_ = kNone;
     }
   }
   void Additive(Class cls) {
     Multiplicative(cls);
+    size_t first = result_;
     for (;;) {
       uint8_t op;
       if (Accept("+")) op = 0x03;
       else if (Accept("-")) op = 0x04;
       else break;
+      Reclass(first, OperandClass(cls));
+      first = kNone;
       Multiplicative(OperandClass(cls));
       Emit(op);
+      result_ = kNone;
     }
   }
   void Multiplicative(Class cls) {
     Power(cls);
+    size_t first = result_;
     for (;;) {
       uint8_t op;
       if (Accept("*")) op = 0x05;
       else if (Accept("/")) op = 0x06;
       else break;
+      Reclass(first, OperandClass(cls));
+      first = kNone;
       Power(OperandClass(cls));
       Emit(op);
+      result_ = kNone;
     }
   }
   void Power(Class cls) {
     Percent(cls);
+    size_t first = result_;
     while (Accept("^")) {
+      Reclass(first, OperandClass(cls));
+      first = kNone;
       Percent(OperandClass(cls));
       Emit(0x07);
+      result_ = kNone;
     }
   }
   void Percent(Class cls) {
     Unary(cls);
-    while (Accept("%")) Emit(0x14);
+    size_t first = result_;
+    while (Accept("%")) {
+      Reclass(first, OperandClass(cls));
+      first = kNone;
+      Emit(0x14);
+      result_ = kNone;
+    }
   }
   void Unary(Class cls) {
     if (Accept("-")) {
       Unary(OperandClass(cls));
       Emit(0x13);
+      result_ = kNone;
     } else if (Accept("+")) {
       Unary(OperandClass(cls));
       Emit(0x12);
+      result_ = kNone;
     } else {
       RangeOp(cls);
     }
   }
   void RangeOp(Class cls) {
     Primary(cls);
+    size_t first = result_;
     while (Peek() == ':') {
       ++pos_;
+      Reclass(first, Class::Reference);
+      first = kNone;
       Primary(Class::Reference);
       Emit(0x11);
+      result_ = kNone;
     }
   }
 
   void Primary(Class cls) {
+    result_ = kNone;
     char c = Peek();
     if (c == '\0') Bad("formula ends where a value is expected");
     if (c == '(') {
       ++pos_;
       Expression(cls);
+      size_t inner = result_;
       while (Peek() == ',') {  // a union of references
         ++pos_;
         Expression(Class::Reference);
         Emit(0x10);
+        inner = kNone;
       }
       if (!Accept(")")) Bad("missing \")\"");
       Emit(0x15);
+      result_ = inner;
       return;
     }
     if (c == '"') return String();
@@ -296,6 +340,7 @@ class Compiler {
       return;
     }
     if (auto index = ctx_.FindName(word)) {
+      Result(out_.tokens.size());
       Emit(uint8_t(0x03 | uint8_t(cls)));  // 0x23 / 0x43 / 0x63
       Emit16(*index);
       Emit16(0);
@@ -342,6 +387,7 @@ class Compiler {
 
   void Cell(const CellPart& p, Class cls, const uint16_t* ixti) {
     CheckCell(p);
+    Result(out_.tokens.size());
     Emit(uint8_t((ixti ? 0x1A : 0x04) | uint8_t(cls)));
     if (ixti) Emit16(*ixti);
     Emit16(uint16_t(p.row));
@@ -362,6 +408,7 @@ class Compiler {
     }
     CheckCell(a);
     CheckCell(b);
+    Result(out_.tokens.size());
     Emit(uint8_t((ixti ? 0x1B : 0x05) | uint8_t(cls)));
     if (ixti) Emit16(*ixti);
     Emit16(uint16_t(a.row));
@@ -376,6 +423,7 @@ class Compiler {
     uint16_t index = *ixti;
     if (Peek() == '#') {
       if (!Accept("#REF!")) Bad("malformed reference after " + prefix + "!");
+      Result(out_.tokens.size());
       Emit(uint8_t(0x1C | uint8_t(cls)));
       Emit16(index);
       Emit16(0);
@@ -473,6 +521,7 @@ class Compiler {
     if (code < 0) Bad("unknown error value");
     pos_ += ErrorLength(code);
     if (code == 0x17 && cls != Class::Value) {
+      Result(out_.tokens.size());
       Emit(uint8_t(0x0A | uint8_t(cls)));  // a reference to deleted cells
       Emit16(0);
       Emit16(0);
@@ -566,8 +615,39 @@ class Compiler {
     }
   }
 
+  // Functions whose arguments are references (ranges to sum, tables to look in); other
+  // functions take values, and their reference arguments are of value class.
+  static bool TakesReferences(uint16_t index) {
+    switch (index) {
+      case 0: case 1: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 12:
+      case 28: case 29: case 36: case 37: case 40: case 41: case 42: case 43: case 44: case 45:
+      case 46: case 47: case 64: case 75: case 76: case 77: case 78: case 100: case 101:
+      case 102: case 105: case 125: case 169: case 183: case 189: case 193: case 194: case 195:
+      case 196: case 199: case 216: case 227: case 269: case 318: case 319: case 320: case 321:
+      case 322: case 323: case 325: case 326: case 327: case 328: case 329: case 330: case 331:
+      case 344: case 345: case 346: case 347: case 361: case 362: case 363: case 364: case 365:
+      case 366: case 367:
+        return true;
+      default: return false;
+    }
+  }
+  // The first argument of these is a value even though the others are references.
+  static bool FirstIsValue(uint16_t index) {
+    switch (index) {
+      case 1: case 64: case 100: case 101: case 102: case 344: return true;
+      default: return false;
+    }
+  }
+  Class ArgumentClass(const FunctionInfo* f, size_t i, Class parent) const {
+    if (!f || parent == Class::Array || WantsArrays(f->index)) {
+      return f && !WantsArrays(f->index) && parent != Class::Array ? Class::Reference : Class::Array;
+    }
+    if (!TakesReferences(f->index) || (i == 0 && FirstIsValue(f->index))) return Class::Value;
+    return Class::Reference;
+  }
+
   // Arguments up to ")" with missing ones as ptgMissArg; returns their number.
-  size_t Arguments(Class argClass) {
+  size_t Arguments(const FunctionInfo* f, Class parent) {
     size_t count = 0;
     if (Accept(")")) return 0;
     for (;;) {
@@ -575,7 +655,7 @@ class Compiler {
       if (c == ',' || c == ')') {
         Emit(0x16);
       } else {
-        Expression(argClass);
+        Expression(f ? ArgumentClass(f, count, parent) : Class::Reference);
       }
       ++count;
       if (Accept(",")) continue;
@@ -602,17 +682,17 @@ class Compiler {
       } else {
         Bad("function " + name + " has no .xls form");
       }
-      size_t argc = Arguments(Class::Reference) + 1;
+      size_t argc = Arguments(nullptr, cls) + 1;
       if (argc > 30) Bad("function " + name + " with more than 29 arguments");
+      Result(out_.tokens.size());
       Emit(uint8_t(0x02 | uint8_t(cls == Class::Reference ? Class::Value : cls)));
       Emit(uint8_t(argc));
       Emit16(255);
       return;
     }
-    Class argClass = WantsArrays(f->index) || cls == Class::Array ? Class::Array : Class::Reference;
     Class own = cls == Class::Reference && !f->returnsRef ? Class::Value : cls;
-    if (f->index == 1) return If(argClass, own);
-    size_t argc = Arguments(argClass);
+    if (f->index == 1) return If(f, cls, own);
+    size_t argc = Arguments(f, cls);
     if (argc < f->minArgs || argc > f->maxArgs) {
       Bad(std::string(f->name) + " takes " +
           (f->minArgs == f->maxArgs ? std::to_string(f->minArgs)
@@ -620,6 +700,7 @@ class Compiler {
                                           std::to_string(f->maxArgs)) +
           " arguments, not " + std::to_string(argc));
     }
+    Result(out_.tokens.size());
     if (f->minArgs == f->maxArgs) {
       Emit(uint8_t(0x01 | uint8_t(own)));
       Emit16(f->index);
@@ -631,15 +712,17 @@ class Compiler {
   }
 
   // IF with the jump tokens a spreadsheet expects: the branch not taken is skipped.
-  void If(Class argClass, Class own) {
+  void If(const FunctionInfo* f, Class parent, Class own) {
     if (Accept(")")) Bad("IF takes 2 to 3 arguments, not 0");
+    size_t n = 0;
     auto arg = [&] {
       char c = Peek();
       if (c == ',' || c == ')') {
         Emit(0x16);
       } else {
-        Expression(argClass);
+        Expression(ArgumentClass(f, n, parent));
       }
+      ++n;
     };
     arg();  // condition
     if (!Accept(",")) Bad("IF takes 2 to 3 arguments, not 1");
@@ -662,6 +745,7 @@ class Compiler {
     size_t end = out_.tokens.size() + 4;
     Store16(&out_.tokens[goto1 + 2], uint16_t(end - (goto1 + 4) - 1));
     if (goto2) Store16(&out_.tokens[goto2 + 2], uint16_t(end - (goto2 + 4) - 1));
+    Result(out_.tokens.size());
     Emit(uint8_t(0x02 | uint8_t(own)));
     Emit(uint8_t(argc));
     Emit16(1);
@@ -671,6 +755,7 @@ class Compiler {
   FormulaContext& ctx_;
   FormulaUse use_;
   size_t pos_ = 0;
+  size_t result_ = kNone;  // classed token giving the last operand's value
   CompiledFormula out_;
 };
 

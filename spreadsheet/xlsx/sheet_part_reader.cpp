@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <pugixml.hpp>
 #include <sstream>
@@ -165,6 +166,7 @@ class SheetParser {
         extras_.printOptionsAttrs =
             OtherAttributes(el, {"gridLines", "horizontalCentered", "verticalCentered"});
       } else if (name == "pageMargins") {
+        extras_.hasMargins = true;
         Margins& m = sheet_.pageSetup.margins;
         m.left = el.attribute("left").as_double(m.left);
         m.right = el.attribute("right").as_double(m.right);
@@ -274,7 +276,8 @@ class SheetParser {
     if (o == "landscape") p.SetOrientation(kLandscape);
     if (o == "portrait") p.SetOrientation(kPortrait);
     if (el.attribute("horizontalDpi")) {
-      p.SetPrintQuality(el.attribute("horizontalDpi").as_int(600));
+      p.SetPrintQuality(static_cast<int32_t>(
+          std::clamp<long long>(el.attribute("horizontalDpi").as_llong(600), 0, INT32_MAX)));
       extras_.hasDpi = true;
     }
     p.scale = el.attribute("scale").as_int(100);
@@ -282,7 +285,9 @@ class SheetParser {
     fitHeight_ = el.attribute("fitToHeight").as_int(1);
     if (Flag(el.attribute("useFirstPageNumber")) && el.attribute("firstPageNumber"))
       p.firstPageNumber = el.attribute("firstPageNumber").as_int(1);
-    for (const char* a : {"paperSize", "orientation", "scale", "fitToWidth", "fitToHeight"})
+    extras_.hasPageSetup = true;
+    for (const char* a : {"paperSize", "orientation", "scale", "fitToWidth", "fitToHeight",
+                          "horizontalDpi"})
       if (el.attribute(a)) extras_.pageSetupRead[a] = el.attribute(a).value();
     extras_.pageSetupAttrs = OtherAttributes(
         el, {"paperSize", "orientation", "horizontalDpi", "scale", "fitToWidth",

@@ -1,6 +1,7 @@
 // Model to worksheet part: a hand-rolled writer, since sheets run to millions of cells.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -296,8 +297,9 @@ std::string PrintOptions(const SheetData& sheet, const SheetExtras* extras) {
   return "<printOptions" + attrs + "/>";
 }
 
-std::string Margins(const SheetData& sheet) {
+std::string Margins(const SheetData& sheet, const SheetExtras* extras) {
   const sheet::Margins& m = sheet.pageSetup.margins;
+  if (extras && !extras->hasMargins && m == sheet::Margins{}) return {};
   std::string out = "<pageMargins";
   AttrNum(out, "left", m.left);
   AttrNum(out, "right", m.right);
@@ -320,14 +322,19 @@ std::string PageSetupXml(const SheetData& sheet, const SheetExtras* extras) {
   // A value as the part wrote it while the model still holds it; defaults stay unwritten.
   auto number = [&](const char* name, int64_t value, int64_t byDefault) {
     const std::string* was = read(name);
-    if (was && std::atoll(was->c_str()) == value) {
+    if (was && std::clamp<long long>(std::atoll(was->c_str()), 0, INT32_MAX) == value) {
       Attr(out, name, *was);
     } else if (was || value != byDefault) {
       AttrNum(out, name, static_cast<double>(value));
     }
   };
+  // Nothing to write where the part had none and the model still holds the defaults.
+  if (!(extras && extras->hasPageSetup) && p.PaperSize() == (extras ? 1 : kPaperA4) &&
+      p.scale == 100 && !p.firstPageNumber && !p.fitToWidth && !p.fitToHeight &&
+      p.Orientation() == kPortrait && p.PrintQuality() == 600)
+    return {};
   out = "<pageSetup";
-  AttrNum(out, "paperSize", p.PaperSize());
+  number("paperSize", p.PaperSize(), extras ? 1 : -1);
   number("scale", p.scale, 100);
   if (p.firstPageNumber) AttrNum(out, "firstPageNumber", *p.firstPageNumber);
   if (p.fitToWidth)
@@ -344,7 +351,7 @@ std::string PageSetupXml(const SheetData& sheet, const SheetExtras* extras) {
     out += " orientation=\"portrait\"";
   if (p.firstPageNumber) out += " useFirstPageNumber=\"1\"";
   if ((extras && extras->hasDpi) || p.PrintQuality() != 600) {
-    AttrNum(out, "horizontalDpi", p.PrintQuality());
+    number("horizontalDpi", p.PrintQuality(), -1);
     if (!extras || extras->pageSetupAttrs.find("verticalDpi") == std::string::npos)
       AttrNum(out, "verticalDpi", p.PrintQuality());
   }
@@ -501,7 +508,7 @@ std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, St
         out += PrintOptions(sheet, extras);
         break;
       case 20:
-        out += Margins(sheet);
+        out += Margins(sheet, extras);
         break;
       case 21:
         out += PageSetupXml(sheet, extras);

@@ -55,6 +55,7 @@ struct SheetExtras : FormatExtras {
   std::string printOptionsAttrs;  // besides gridLines and centering
   std::string pageSetupAttrs;   // besides the model's (r:id etc.)
   bool hasDpi = false;          // the part gave horizontalDpi
+  bool hasPageSetup = false, hasMargins = false;  // the part had these elements
   std::map<std::string, std::string> pageSetupRead;  // model attributes as the part gave them
   std::string headerFooter;     // the element with the model's texts replaced on write
   // Elements kept verbatim, with their schema position (the index in the worksheet's element

@@ -82,7 +82,10 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   Package pkg;
   pkg.label = label;
   pkg.entries = std::move(entries);
-  for (size_t i = 0; i < pkg.entries.size(); ++i) pkg.byName.emplace(pkg.entries[i].name, i);
+  for (size_t i = 0; i < pkg.entries.size(); ++i)
+    if (!pkg.byName.emplace(pkg.entries[i].name, i).second)
+      Fail(label, "damaged package: two entries are named " + pkg.entries[i].name +
+                      ", so which one is meant cannot be told");
 
   auto book = std::make_unique<BookData>();
   book->format = FileFormat::Xlsx;

@@ -35,7 +35,8 @@ constexpr const char* kRelNs =
 constexpr const char* kMinimalStyles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
+    "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts>"
     "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
     "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
@@ -167,8 +168,10 @@ std::string WorkbookXml(const BookData& book, const BookExtras* extras,
   if (p == "\x01") p.clear();
   std::string r = PrefixOf(root, kRelNs);
   if (r == "\x01") {
-    root.append_attribute("xmlns:r") = kRelNs;
-    r = "r:";
+    std::string prefix = "r";
+    while (root.attribute(("xmlns:" + prefix).c_str())) prefix += "x";
+    root.append_attribute(("xmlns:" + prefix).c_str()) = kRelNs;
+    r = prefix + ":";
   }
   auto name = [&](const char* local) { return p + local; };
 

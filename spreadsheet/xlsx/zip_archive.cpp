@@ -37,6 +37,9 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
     const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
     if (!name) Fail(label, "entry " + std::to_string(i) + " has no readable name");
     std::string entryName = name;
+    // Some writers separate folders with backslashes.
+    for (char& c : entryName)
+      if (c == '\\') c = '/';
     if (!entryName.empty() && entryName.back() == '/') continue;  // folder
     zip_stat_t st;
     zip_stat_init(&st);

@@ -19,7 +19,8 @@
 namespace tally::testing {
 namespace {
 
-class SampleWindow : public ::testing::Test {
+// The same window over the embedded SQLite driver and over ODBC (unixODBC's SQLite driver).
+class SampleWindow : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder();
@@ -32,7 +33,9 @@ class SampleWindow : public ::testing::Test {
   void SetUp() override {
     app = std::make_unique<ScratchFolder>();
     std::filesystem::create_directories(app->Path() / "system");
-    connection = db::OpenConnection("sqlite:" + (folder_->Path() / "host.db").string());
+    const std::string file = (folder_->Path() / "host.db").string();
+    connection = db::OpenConnection(GetParam() == "odbc" ? "odbc:Driver=SQLite3;Database=" + file + ";"
+                                                         : "sqlite:" + file);
     hostkit::RegisterHostComponents(connection);
     module =
         std::make_unique<frame::PluginModule>(TestDeliverable(frame::DeliverableKind::Monthly));
@@ -66,7 +69,7 @@ class SampleWindow : public ::testing::Test {
 
 ScratchFolder* SampleWindow::folder_ = nullptr;
 
-TEST_F(SampleWindow, TreeClickListsTheNodesEmployees) {
+TEST_P(SampleWindow, TreeClickListsTheNodesEmployees) {
   Show("admin");
   auto window = module->Window();
   EXPECT_EQ(module->Context().DateDelimiter, "'");
@@ -95,7 +98,7 @@ TEST_F(SampleWindow, TreeClickListsTheNodesEmployees) {
             Count("SELECT COUNT(*) FROM PersInfo WHERE Factory IS NOT NULL AND Factory <> ''"));
 }
 
-TEST_F(SampleWindow, AClerkSeesOnlyHerDepartments) {
+TEST_P(SampleWindow, AClerkSeesOnlyHerDepartments) {
   Show("clerk");
   auto window = module->Window();
   std::vector<std::string> factories;
@@ -109,7 +112,7 @@ TEST_F(SampleWindow, AClerkSeesOnlyHerDepartments) {
                   "(Factory='台中廠' AND Dept='生產部')"));
 }
 
-TEST_F(SampleWindow, SearchInLeaversModeFindsALeaver) {
+TEST_P(SampleWindow, SearchInLeaversModeFindsALeaver) {
   Show("admin", "dimAttenResult");
   auto window = module->Window();
   auto leaver = connection->Execute("SELECT EmpID, Employee FROM DimissionInfo ORDER BY EmpID");
@@ -123,7 +126,7 @@ TEST_F(SampleWindow, SearchInLeaversModeFindsALeaver) {
   EXPECT_EQ(window->NodeCondition(), "");
 }
 
-TEST_F(SampleWindow, SettingsFileKeepsThePeriodAcrossWindows) {
+TEST_P(SampleWindow, SettingsFileKeepsThePeriodAcrossWindows) {
   Show("admin");
   auto window = module->Window();
   window->SpinMonth(5);
@@ -148,6 +151,9 @@ TEST_F(SampleWindow, SettingsFileKeepsThePeriodAcrossWindows) {
   EXPECT_EQ(FormatIsoDate(window->dtpBeginDate().Value()), "2024-05-26");
   EXPECT_EQ(FormatIsoDate(window->dtpEndDate().Value()), "2024-06-25");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SampleWindow, ::testing::Values("sqlite", "odbc"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace tally::testing

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +15,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include "frame/qt_dialogs.h"
 #include "frame/tallysheet_view.h"
 #include "tests/frame/frame_fixture.h"
 
@@ -166,6 +170,81 @@ TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
   EXPECT_NE(top->findChild<QWidget*>("TextTitle"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("dtpBeginDate"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("tvwGroup")->geometry(), QRect(13, 72, 200, 230));
+}
+
+TEST_F(WindowView, SecondShowBringsTheSameWindowForward) {
+  auto window = Open();
+  QWidget* first = window->View()->Widget();
+  Show(*kq, "DimAttenResult", D(2023, 1, 1));
+  EXPECT_EQ(window->View()->Widget(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(Find<QLabel>("TxtYear")->text(), "2024");  // no second load
+}
+
+// What a Qt message box showed, and the button pressed on it.
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+void PressWhenShown(SeenBox& seen, QMessageBox::StandardButton press) {
+  QTimer::singleShot(0, [&seen, press] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    box->button(press)->click();
+  });
+}
+
+TEST(QtDialogs, MessageBoxesCarryButtonsIconAndTitle) {
+  frame::QtDialogs dialogs;
+  SeenBox seen;
+  PressWhenShown(seen, QMessageBox::No);
+  EXPECT_EQ(dialogs.MessageBox("輸入非法字符", frame::Buttons::YesNo, "提示信息", frame::Icon::Question),
+            frame::Answer::No);
+  EXPECT_EQ(seen.title, QString::fromUtf8("提示信息"));
+  EXPECT_EQ(seen.text, QString::fromUtf8("輸入非法字符"));
+  EXPECT_EQ(seen.icon, QMessageBox::Question);
+  EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+
+  PressWhenShown(seen, QMessageBox::Cancel);
+  EXPECT_EQ(dialogs.MessageBox("76:Path not found", frame::Buttons::OkCancel, "t", frame::Icon::Critical),
+            frame::Answer::Cancel);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+
+  PressWhenShown(seen, QMessageBox::Ok);
+  EXPECT_EQ(dialogs.MessageBox("請選擇人員再進行輸出！", frame::Buttons::Ok, "", frame::Icon::Information),
+            frame::Answer::Ok);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+  EXPECT_EQ(seen.icon, QMessageBox::Information);
+  EXPECT_EQ(seen.title, QCoreApplication::applicationName());  // no title of its own
+}
+
+TEST(QtDialogs, InputBoxGivesTheTextOrNothingWhenCancelled) {
+  frame::QtDialogs dialogs;
+  QString prompt;
+  QTimer::singleShot(0, [&prompt] {
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    prompt = box->labelText();
+    EXPECT_EQ(box->textValue(), "0");  // the preset answer
+    box->setTextValue("1");
+    box->accept();
+  });
+  EXPECT_EQ(dialogs.InputBox("選擇\n0，a.xls", "選擇模版……", "0"), std::optional<std::string>("1"));
+  EXPECT_EQ(prompt, QString::fromUtf8("選擇\n0，a.xls"));
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_EQ(dialogs.InputBox("p", "t", "0"), std::nullopt);
+
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    box->setTextValue("");
+    box->accept();
+  });
+  EXPECT_EQ(dialogs.InputBox("p", "t", "0"), std::optional<std::string>(""));
 }
 
 }  // namespace

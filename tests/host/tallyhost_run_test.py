@@ -30,6 +30,7 @@ MSG = {
     1011: "輸入非法字符，系統將使用第一個模版輸出，確認嗎?",
     1012: "沒有選擇合適的模版，輸出被用戶中止",
     1013: "考勤月報表輸出成功！本次共輸出人數：",
+    1014: "考勤月報表輸出失敗！",
     1016: "共選中人數：",
     1018: "您已選取[{}]人的信息進行輸出，正在處理中……",
     1020: "系統檢測到有多個模版文件，請輸入數字鍵選擇模版：",
@@ -107,6 +108,13 @@ class CommandLine(unittest.TestCase):
                                  env=env())
             self.assertEqual(sub.returncode, 0, command)
             self.assertIn("Usage: tallyhost " + command, sub.stdout)
+
+    def test_show_without_a_display_says_so(self):
+        show = subprocess.run([TALLYHOST, "show", "Tallymonth.KQ", "--app", SAMPLE, "--user",
+                               "admin", "--title", TITLE, "--table", "AttenResult"],
+                              capture_output=True, text=True, env=env(), timeout=60)
+        self.assertEqual(show.returncode, 1)
+        self.assertIn("no display", show.stderr)
 
     def test_unknown_command_and_bad_options_exit_2_with_usage(self):
         bad = subprocess.run([TALLYHOST, "frobnicate"], capture_output=True, text=True, env=env())
@@ -236,6 +244,16 @@ class MonthlyExport(unittest.TestCase):
 
 
 class ConfirmOutcomes(unittest.TestCase):
+    def test_a_template_that_is_no_workbook_ends_with_1014(self):
+        app = make_app("outcome-1014", templates=())
+        with open(os.path.join(app, "Model", TITLE + "_broken.xlsx"), "wb") as f:
+            f.write(b"this is not a workbook")
+        r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("report")[0]["result"], -1)
+        self.assertGreaterEqual(len(r.of("msgbox")), 1, "the generator reports its failure")
+        self.assertEqual(r.statuses()[-1], MSG[1014])
+
     def test_search_then_nothing_selected_gives_1022(self):
         app = make_app("outcome-1022")
         r = run(app, "empid A00001\nenter empid\ndump\nconfirm\n")

@@ -30,8 +30,8 @@ for ext in xlsx xls; do
     "report area: A1:M8" "row reference point \"行基準點\": A4" "totals from column: 7" \
     "B11 Saturday text: \"週六\"" "B13 exchanged rest days: yes" "B15 preview after the run: no" \
     "Month cell [月份]: K2" "B2 [工號] -> EmpID" "H2 [部門] -> Dept" \
-    "L4 [出勤天數]+[加班天數] -> [AttDays]+[OTDays]  AS L" "[加班天數] -> OTDays" \
-    "D8 {J}" "Select list: EmpID,Employee,Dept,[OnDuty1]  AS B" "Result: accepted"
+    "L4 [出勤天數]+[加班天數] -> [AttDays]+[OTDays]  AS M" "[加班天數] -> OTDays" \
+    "D8 {J}" "Select list: EmpID,Employee,Dept,[OnDuty1]  AS C" "Result: accepted"
   check 1 "$SRC/tests/monthly/fixtures/no_row_end.$ext" "Result: refused" \
     "模版沒有行結束標誌，無法輸出。" "行結束標誌是：'結束'兩個字"
   check 1 "$SRC/tests/monthly/fixtures/end_in_a1.$ext" \

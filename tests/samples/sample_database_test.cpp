@@ -202,6 +202,14 @@ TEST_F(SampleDatabase, AttendanceCoversEveryDayOfEveryEmployee) {
   EXPECT_GT(std::stoi(r.One("SELECT count(*) FROM AttenResult WHERE LateMins > 0")), 10);
   EXPECT_GT(std::stoi(r.One("SELECT count(*) FROM AttenResult WHERE LeaveName IS NOT NULL")), 10);
   EXPECT_GT(std::stoi(r.One("SELECT count(*) FROM AttenResult WHERE OffDuty1 = '00:00'")), 10);
+  // A rest day worked counts as overtime only, a working day's overtime comes on top.
+  EXPECT_EQ(r.One("SELECT count(*) FROM AttenResult WHERE OTDays = 1 AND (WorkHours <> 0 OR "
+                  "OTHours + HoliOTHours < 4 OR AttDays <> 0)"),
+            "0");
+  EXPECT_GT(std::stoi(r.One("SELECT count(*) FROM AttenResult WHERE OTDays = 1")), 50);
+  EXPECT_EQ(r.One("SELECT count(*) FROM AttenResult WHERE AttDays = 1 AND (WorkHours IS NULL OR "
+                  "WorkHours <= 0 OR WorkHours > 8 OR OnDuty1 IS NULL OR OffDuty2 IS NULL)"),
+            "0");
 }
 
 TEST_F(SampleDatabase, HolidaysCarryTheirNames) {

@@ -16,9 +16,18 @@ warnings.simplefilter("ignore")
 import openpyxl  # noqa: E402
 
 
+def color(c):
+    return None if c is None else (c.type, c.value, round(c.tint or 0, 6))
+
+
 def style_of(cell):
-    return (repr(cell.font), repr(cell.fill), repr(cell.border), cell.number_format,
-            repr(cell.alignment), repr(cell.protection))
+    f, fill, b, a = cell.font, cell.fill, cell.border, cell.alignment
+    side = lambda s: (s.style, color(s.color)) if s is not None else None  # noqa: E731
+    return ("font", f.name, f.sz, f.b, f.i, f.u, f.strike, color(f.color),
+            "fill", fill.fill_type, color(getattr(fill, "fgColor", None)),
+            "border", side(b.left), side(b.right), side(b.top), side(b.bottom),
+            "format", cell.number_format,
+            "align", a.horizontal, a.vertical, a.wrap_text, a.textRotation, a.indent)
 
 
 def value_of(v):

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -94,8 +95,9 @@ TEST_F(ConfirmTest, EmployeeNumbersRestrictATableWithEmpID) {
   const std::regex name("考勤匯總報表_20[0-9]{12}_" + std::to_string(listed) + "\\.xlsx");
   const fs::path output = reports[0].second;
   EXPECT_TRUE(std::regex_match(output.filename().string(), name)) << output;
-  EXPECT_EQ(Files("Excel"), (std::vector<std::string>{"考勤月報表_20200101000000_3.xls",
-                                                      output.filename().string()}));
+  std::vector<std::string> kept{"考勤月報表_20200101000000_3.xls", output.filename().string()};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Files("Excel"), kept);
   const auto book = testing::ReadReport(output);
   EXPECT_EQ(book.active, "考勤匯總報表");
   EXPECT_EQ(book.Text("考勤匯總報表", "B1"), "2024年03月考勤匯總報表");

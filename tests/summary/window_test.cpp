@@ -48,7 +48,7 @@ TEST_F(SummaryWindowTest, LoadFillsTreeWageTypesTitleAndCaption) {
     EXPECT_EQ(node->image, 2) << key;
     EXPECT_EQ(node->expanded, key.size() == 6) << key;  // Root.n only
   }
-  EXPECT_EQ(window.tvwGroup().Nodes().size(), 1u + 3 + 8 + 19);
+  EXPECT_EQ(window.tvwGroup().Nodes().size(), 1u + 3 + 8 + 18);
 
   // Wage types: the empty entry first, then the dictionary's wage types in SubItem order;
   // nothing picked.
@@ -185,10 +185,10 @@ TEST_F(SummaryWindowTest, SearchFindsNumbersContainingTheText) {
 TEST_F(SummaryWindowTest, LeaversTablesSearchTheLeavers) {
   auto& window = Open("考勤匯總報表", "dimAttenSum2");
   EXPECT_EQ(window.Context().PersonTable, "DimissionInfo");
-  window.TypeInto("TxtEmpID", "L000");
+  window.TypeInto("TxtEmpID", "A000");
   window.PressEnter("TxtEmpID");
   EXPECT_EQ(window.lstEmpInfo().ListCount(),
-            Count("select count(*) from DimissionInfo where EmpID like '%L000%'"));
+            Count("select count(*) from DimissionInfo where EmpID like '%A000%'"));
   EXPECT_GT(window.lstEmpInfo().ListCount(), 0);
 }
 

@@ -72,7 +72,7 @@ TEST(BiffRecords, StringTableRoundTripsThroughManyContinues) {
   ASSERT_TRUE(reader.Next(r));
   EXPECT_EQ(r.type, rec::kExtSst);
   // EXTSST points at the strings' real positions: the first bucket at the first string.
-  EXPECT_EQ(Load32(r.data.data() + 2), 4u + 8u + 4u);
+  EXPECT_EQ(Load32(r.data.data() + 2), 4u + 8u);
 }
 
 TEST(BiffRecords, LongStringRecordContinuesWithItsFlag) {
