@@ -126,6 +126,7 @@ void ComboBoxModel::Choose(const std::string& text) {
 
 void TreeModel::Clear() {
   nodes_.clear();
+  ++clearRevision_;
   Changed();
 }
 
@@ -143,6 +144,7 @@ void TreeModel::SetExpanded(const std::string& key, bool expanded) {
   for (auto& node : nodes_) {
     if (node.key == key) {
       node.expanded = expanded;
+      ++expansionRevision_;
       Changed();
       return;
     }
@@ -160,6 +162,7 @@ std::optional<hostkit::TreeNode> TreeModel::Node(const std::string& key) const {
 void ListModel::Clear() {
   items_.clear();
   selected_.clear();
+  ++clearRevision_;
   Changed();
 }
 
@@ -188,6 +191,7 @@ void ListModel::SetSelected(int32_t index, bool selected) {
     throw Error(kInvalidArrayIndex, "Invalid property array index: " + std::to_string(index));
   }
   selected_[static_cast<size_t>(index)] = selected;
+  ++selectionRevision_;
   Changed();
 }
 
@@ -211,6 +215,7 @@ void ListModel::SetSelection(const std::vector<int32_t>& indices) {
   }
   std::fill(selected_.begin(), selected_.end(), false);
   for (int32_t index : indices) selected_[static_cast<size_t>(index)] = true;
+  ++selectionRevision_;
   Changed();
 }
 

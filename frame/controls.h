@@ -111,8 +111,15 @@ class TreeModel : public Control, public hostkit::TreeView {
   std::optional<hostkit::TreeNode> Node(const std::string& key) const override;
   std::vector<hostkit::TreeNode> Nodes() const override { return nodes_; }
 
+  const std::vector<hostkit::TreeNode>& NodeList() const { return nodes_; }
+  // Counts of changes other than appended nodes, so a view can follow in steps.
+  uint64_t ClearRevision() const { return clearRevision_; }
+  uint64_t ExpansionRevision() const { return expansionRevision_; }
+
  private:
   std::vector<hostkit::TreeNode> nodes_;
+  uint64_t clearRevision_ = 0;
+  uint64_t expansionRevision_ = 0;
 };
 
 class ListModel : public Control, public hostkit::ListBox {
@@ -132,11 +139,16 @@ class ListModel : public Control, public hostkit::ListBox {
   void SetSelection(const std::vector<int32_t>& indices);
   bool HasFocus() const { return focus_; }
   void SetFocus(bool focus);
+  // Counts of changes other than appended items, so a view can follow in steps.
+  uint64_t ClearRevision() const { return clearRevision_; }
+  uint64_t SelectionRevision() const { return selectionRevision_; }
 
  private:
   std::vector<std::string> items_;
   std::vector<bool> selected_;
   bool focus_ = false;
+  uint64_t clearRevision_ = 0;
+  uint64_t selectionRevision_ = 0;
 };
 
 class StatusBarModel : public Control {

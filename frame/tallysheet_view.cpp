@@ -17,8 +17,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "automation/calendar.h"
 #include "automation/error.h"
@@ -217,8 +219,11 @@ void BuildTree(QWidget* parent, frmTallysheet& window, TreeModel& model) {
   tree->setGeometry(Pixels(model.Spec().place));
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
+  // What the widget shows, so each change of the model costs only what it changed.
   struct Mirror {
-    std::vector<std::string> keys;
+    size_t shown = 0;
+    uint64_t clearRevision = ~uint64_t{0};
+    uint64_t expansionRevision = ~uint64_t{0};
     std::unordered_map<std::string, QTreeWidgetItem*> items;
     bool syncing = false;
   };
@@ -226,34 +231,34 @@ void BuildTree(QWidget* parent, frmTallysheet& window, TreeModel& model) {
   const QIcon rootIcon = tree->style()->standardIcon(QStyle::SP_ComputerIcon);
   const QIcon nodeIcon = tree->style()->standardIcon(QStyle::SP_DirIcon);
   auto sync = [tree, mirror, &model, rootIcon, nodeIcon] {
-    const auto nodes = model.Nodes();
-    bool prefix = nodes.size() >= mirror->keys.size();
-    for (size_t i = 0; prefix && i < mirror->keys.size();
-         i += std::max<size_t>(1, mirror->keys.size() - 1)) {
-      prefix = nodes[i].key == mirror->keys[i];
-    }
-    mirror->syncing = true;
-    if (!prefix) {
+    const auto& nodes = model.NodeList();
+    const bool wasSyncing = std::exchange(mirror->syncing, true);
+    if (mirror->clearRevision != model.ClearRevision() || nodes.size() < mirror->shown) {
       tree->clear();
-      mirror->keys.clear();
       mirror->items.clear();
+      mirror->shown = 0;
+      mirror->clearRevision = model.ClearRevision();
+      mirror->expansionRevision = ~uint64_t{0};
     }
-    for (size_t i = mirror->keys.size(); i < nodes.size(); ++i) {
-      const auto& node = nodes[i];
+    for (; mirror->shown < nodes.size(); ++mirror->shown) {
+      const auto& node = nodes[mirror->shown];
       auto parentIt = mirror->items.find(node.parentKey);
       auto* item = parentIt == mirror->items.end() ? new QTreeWidgetItem(tree)
                                                    : new QTreeWidgetItem(parentIt->second);
       item->setText(0, Q(node.text));
       item->setData(0, Qt::UserRole, Q(node.key));
       item->setIcon(0, node.parentKey.empty() || node.image == 1 ? rootIcon : nodeIcon);
-      mirror->keys.push_back(node.key);
       mirror->items.emplace(node.key, item);
+      if (node.expanded) item->setExpanded(true);
     }
-    for (const auto& node : nodes) {
-      auto* item = mirror->items[node.key];
-      if (item->isExpanded() != node.expanded) item->setExpanded(node.expanded);
+    if (mirror->expansionRevision != model.ExpansionRevision()) {
+      for (const auto& node : nodes) {
+        auto* item = mirror->items[node.key];
+        if (item->isExpanded() != node.expanded) item->setExpanded(node.expanded);
+      }
+      mirror->expansionRevision = model.ExpansionRevision();
     }
-    mirror->syncing = false;
+    mirror->syncing = wasSyncing;
   };
   sync();
   model.SetViewSync(sync);
@@ -266,6 +271,7 @@ void BuildTree(QWidget* parent, frmTallysheet& window, TreeModel& model) {
     mirror->syncing = true;
     try {
       model.SetExpanded(item->data(0, Qt::UserRole).toString().toStdString(), expanded);
+      mirror->expansionRevision = model.ExpansionRevision();
     } catch (const std::exception&) {
     }
     mirror->syncing = false;
@@ -281,48 +287,50 @@ void BuildList(QWidget* parent, frmTallysheet& window, ListModel& model) {
   list->setObjectName(Q(model.Name()));
   list->setGeometry(Pixels(model.Spec().place));
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Thousands of employees arrive one AddItem at a time: appends cost one row each, and the
+  // selection is looked at only when it changed.
   struct Mirror {
-    std::vector<bool> selected;
+    uint64_t clearRevision = ~uint64_t{0};
+    uint64_t selectionRevision = ~uint64_t{0};
     bool syncing = false;
   };
   auto mirror = std::make_shared<Mirror>();
   auto sync = [list, mirror, &model] {
-    mirror->syncing = true;
+    const bool wasSyncing = std::exchange(mirror->syncing, true);
     const auto& items = model.Items();
-    const size_t shown = static_cast<size_t>(list->count());
-    bool prefix = items.size() >= shown;
-    if (prefix && shown > 0)
-      prefix = list->item(static_cast<int>(shown - 1))->text() == Q(items[shown - 1]);
-    if (!prefix) {
+    if (mirror->clearRevision != model.ClearRevision() ||
+        items.size() < static_cast<size_t>(list->count())) {
       list->clear();
-      mirror->selected.clear();
+      mirror->clearRevision = model.ClearRevision();
+      mirror->selectionRevision = ~uint64_t{0};
     }
     for (size_t i = static_cast<size_t>(list->count()); i < items.size(); ++i) {
       list->addItem(Q(items[i]));
-      mirror->selected.push_back(false);
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-      const bool selected = model.Selected(static_cast<int32_t>(i));
-      if (mirror->selected[i] != selected) {
-        list->item(static_cast<int>(i))->setSelected(selected);
-        mirror->selected[i] = selected;
+    if (mirror->selectionRevision != model.SelectionRevision()) {
+      QItemSelection selection;
+      for (int32_t index : model.SelectedIndices()) {
+        const QModelIndex at = list->model()->index(index, 0);
+        selection.select(at, at);
       }
+      list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+      mirror->selectionRevision = model.SelectionRevision();
     }
     if (model.HasFocus() && !list->hasFocus()) list->setFocus();
-    mirror->syncing = false;
+    mirror->syncing = wasSyncing;
   };
   sync();
   model.SetViewSync(sync);
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, mirror, &window, &model] {
     if (mirror->syncing) return;
     std::vector<int32_t> indices;
-    for (int i = 0; i < list->count(); ++i) {
-      const bool selected = list->item(i)->isSelected();
-      mirror->selected[static_cast<size_t>(i)] = selected;
-      if (selected) indices.push_back(i);
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
+      indices.push_back(index.row());
     }
+    std::sort(indices.begin(), indices.end());
     mirror->syncing = true;
     Guarded(window, [&] { model.SetSelection(indices); });
+    mirror->selectionRevision = model.SelectionRevision();
     mirror->syncing = false;
     window.ListClick();
   });

@@ -201,6 +201,7 @@ std::string frmTallysheet::SettingsSection() const {
 
 void frmTallysheet::Show() {
   if (loaded_) {
+    AttachView();  // a view given up with an earlier QApplication comes back
     if (view_) view_->BringForward();
     return;
   }
@@ -237,7 +238,7 @@ void frmTallysheet::Initialise() {
   IgnoreFailure([&] { UDMonth().SetValue(Month(context.WorkingDate)); });
   std::string section;
   IgnoreFailure([&] { section = SettingsSection(); });
-  ReadPeriodSettings(section, /*skipFailures=*/true);
+  IgnoreFailure([&] { ReadPeriodSettings(section, /*skipFailures=*/true); });
   IgnoreFailure([&] { ApplyPeriod(context.WorkingDate); });
   IgnoreFailure([&] {
     auth_ = CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);

@@ -68,34 +68,46 @@ std::string ConnectionSpec(const HostOptions& options) {
   throw UsageError("no database: give --db CONN or --app DIR");
 }
 
-PluginHost::PluginHost(const HostOptions& options) {
+// A registry file of its own for the time of one creation: the user's registry is left as
+// it is, and nothing stays behind once the plug-in is made.
+class ScopedRegistry {
+ public:
+  ScopedRegistry() : folder_(MakeTemporaryFolder()) {
+    if (const char* previous = std::getenv(kRegistryVariable)) previous_ = previous;
+    setenv(kRegistryVariable, (folder_ / "components.reg").c_str(), 1);
+  }
+  ~ScopedRegistry() {
+    if (previous_) {
+      setenv(kRegistryVariable, previous_->c_str(), 1);
+    } else {
+      unsetenv(kRegistryVariable);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<std::string> previous_;
+};
+
+PluginHost::PluginHost(const HostOptions& options) : app_(options.app) {
   connection_ = db::OpenConnection(ConnectionSpec(options), /*readOnly=*/true);
   hostkit::RegisterHostComponents(connection_);
   sheet::RegisterApplicationFactory();
-  if (options.app) RegisterPlugins(*options.app / "plugins");
 }
 
-PluginHost::~PluginHost() {
-  if (registryFolder_.empty()) return;
-  if (previousRegistry_) {
-    setenv(kRegistryVariable, previousRegistry_->c_str(), 1);
-  } else {
-    unsetenv(kRegistryVariable);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(registryFolder_, ec);
-}
+PluginHost::~PluginHost() = default;
 
-// The libraries of APP/plugins register themselves, as their installer would, into a
-// registry of this run only: the user's own registry is left as it is.
+// The libraries of APP/plugins register themselves, as their installer would, into the
+// current registry file.
 void PluginHost::RegisterPlugins(const std::filesystem::path& pluginFolder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(pluginFolder, ec)) {
     throw Error(errc::kPathNotFound, "plug-in folder not found: " + pluginFolder.string());
   }
-  registryFolder_ = MakeTemporaryFolder();
-  if (const char* previous = std::getenv(kRegistryVariable)) previousRegistry_ = previous;
-  setenv(kRegistryVariable, (registryFolder_ / "components.reg").c_str(), 1);
 
   for (const auto& entry : std::filesystem::directory_iterator(pluginFolder)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".so") continue;
@@ -117,6 +129,9 @@ void PluginHost::RegisterPlugins(const std::filesystem::path& pluginFolder) {
 }
 
 std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
+  if (!app_) return CreateObject(progId);
+  ScopedRegistry registry;
+  RegisterPlugins(*app_ / "plugins");
   return CreateObject(progId);
 }
 

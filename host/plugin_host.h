@@ -71,9 +71,8 @@ class PluginHost {
  private:
   void RegisterPlugins(const std::filesystem::path& pluginFolder);
 
+  std::optional<std::filesystem::path> app_;
   std::shared_ptr<db::Connection> connection_;
-  std::filesystem::path registryFolder_;  // temporary registry for APP/plugins
-  std::optional<std::string> previousRegistry_;
 };
 
 // The connection spec of the options: --db, else sqlite:APP/host.db. Throws UsageError.

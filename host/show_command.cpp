@@ -108,8 +108,9 @@ Session ParseSession(const Options& options) {
   return session;
 }
 
-int UsageFailure(const std::string& command, const std::string& message, const char* help) {
-  std::cerr << "tallyhost " << command << ": " << message << "\n\n" << help;
+int UsageFailure(const std::string& command, const std::string& message) {
+  std::cerr << "tallyhost " << command << ": " << message << "\nTry 'tallyhost " << command
+            << " --help'.\n";
   return 2;
 }
 
@@ -172,7 +173,7 @@ int Show(const std::vector<std::string>& args) {
     }
     return ShowWindow(ParseSession(options));
   } catch (const UsageError& error) {
-    return UsageFailure("show", error.what(), kShowHelp);
+    return UsageFailure("show", error.what());
   }
 }
 
@@ -188,11 +189,12 @@ int Run(const std::vector<std::string>& args) {
     session = ParseSession(options);
     scriptPath = options.Required("script");
   } catch (const UsageError& error) {
-    return UsageFailure("run", error.what(), kRunHelp);
+    return UsageFailure("run", error.what());
   }
   if (scriptPath == "-") return RunScript(session, std::cin, std::cout, std::cerr);
+  std::error_code ec;
   std::ifstream script(scriptPath);
-  if (!script) {
+  if (!std::filesystem::is_regular_file(scriptPath, ec) || !script) {
     std::cerr << "tallyhost run: cannot read the script " << scriptPath << "\n";
     return 2;
   }
@@ -200,10 +202,35 @@ int Run(const std::vector<std::string>& args) {
 }
 
 // The sample folder through the `sample` command, as `tallyhost sample DIR` writes it.
+// An existing folder gets this build's plug-ins where its copies are older, so a demo after
+// a rebuild runs the code just built.
+void RefreshPlugins(const std::filesystem::path& app) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / "lib";
+  if (ec) return;
+  for (const char* name : {"libTallymonth.so", "libTallysum.so"}) {
+    const fs::path source = built / name;
+    const fs::path target = app / "plugins" / name;
+    if (!fs::exists(source, ec) || !fs::exists(target, ec)) continue;
+    if (fs::last_write_time(source, ec) <= fs::last_write_time(target, ec)) continue;
+    // Copied beside and renamed over: a process that has the old copy loaded keeps it intact.
+    const fs::path fresh = target.string() + ".new";
+    fs::copy_file(source, fresh, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(fresh, target, ec);
+    if (ec) {
+      std::cerr << "tallyhost demo: warning: cannot update " << target.string() << ": "
+                << ec.message() << "\n";
+      fs::remove(fresh, ec);
+    }
+  }
+}
+
 void EnsureSampleFolder(const std::filesystem::path& app) {
   std::error_code ec;
   if (std::filesystem::exists(app / "host.db", ec) &&
       std::filesystem::is_directory(app / "plugins", ec)) {
+    RefreshPlugins(app);
     return;
   }
   for (const auto& command : Commands()) {
@@ -249,7 +276,7 @@ int Demo(const std::vector<std::string>& args) {
     session.show.title = options.Value("title").value_or(summary ? "考勤匯總報表" : "考勤月報表");
     session.show.table = options.Value("table").value_or(summary ? "AttenSum" : "AttenResult");
   } catch (const UsageError& error) {
-    return UsageFailure("demo", error.what(), kDemoHelp);
+    return UsageFailure("demo", error.what());
   }
 
   EnsureSampleFolder(*session.host.app);

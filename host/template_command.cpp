@@ -43,9 +43,13 @@ TemplateChecker& SummaryChecker() {
   return checker;
 }
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
-std::string YesNo(bool value) { return value ? "yes" : "no"; }
+std::string YesNo(bool value) {
+  return value ? "yes" : "no";
+}
 
 std::string ColumnSpan(int32_t count) {
   return count < 1 ? "" : "A.." + sheet::ColumnName(count);
@@ -75,27 +79,25 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
 
   out << "Markers:\n";
   if (layout.ColumnCount >= 0) {
-    out << "  column end " << Quote(end) << ": "
-        << monthly::CellName(1, layout.ColumnCount + 1) << ", " << layout.ColumnCount
-        << " columns " << ColumnSpan(layout.ColumnCount) << "\n";
+    out << "  column end " << Quote(end) << ": " << monthly::CellName(1, layout.ColumnCount + 1)
+        << ", " << layout.ColumnCount << " columns " << ColumnSpan(layout.ColumnCount) << "\n";
   } else {
     out << "  column end " << Quote(end) << ": not found in row 1, columns A..IU\n";
   }
   if (layout.RowCount >= 0) {
-    out << "  row end " << Quote(end) << ": " << monthly::CellName(layout.RowCount + 1, 1)
-        << ", " << layout.RowCount << " rows\n";
+    out << "  row end " << Quote(end) << ": " << monthly::CellName(layout.RowCount + 1, 1) << ", "
+        << layout.RowCount << " rows\n";
   } else {
     out << "  row end " << Quote(end) << ": not found in column A, rows 1..255\n";
   }
   if (layout.ColumnCount >= 1 && layout.RowCount >= 1) {
-    out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount)
-        << "\n";
+    out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount) << "\n";
   }
   if (layout.ReferenceRow > 0) {
-    out << "  row reference point " << Quote(messages.Text(103)) << ": A"
-        << layout.ReferenceRow << " (weekday pattern row " << layout.ReferenceRow
-        << ", Saturday row " << layout.SaturdayRow << ", Sunday row " << layout.SundayRow
-        << ", totals row " << layout.ReferenceRow + 3 << ")\n";
+    out << "  row reference point " << Quote(messages.Text(103)) << ": A" << layout.ReferenceRow
+        << " (weekday pattern row " << layout.ReferenceRow << ", Saturday row "
+        << layout.SaturdayRow << ", Sunday row " << layout.SundayRow << ", totals row "
+        << layout.ReferenceRow + 3 << ")\n";
     out << "  totals from column: " << layout.TotalFromColumn
         << " (field columns right of it get sums in the totals row)\n";
   } else {
@@ -120,13 +122,11 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     out << "Header captions:\n";
     for (const auto& caption : scan.Captions) {
       if (!caption.Header) continue;
-      out << "  " << monthly::CellName(caption.Row, caption.Column) << " ["
-          << caption.Caption << "] -> "
-          << (caption.Name.empty() ? "not in the catalogue" : caption.Name) << "\n";
+      out << "  " << monthly::CellName(caption.Row, caption.Column) << " [" << caption.Caption
+          << "] -> " << (caption.Name.empty() ? "not in the catalogue" : caption.Name) << "\n";
     }
     out << "Day fields:\n";
-    for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size();
-         ++f) {
+    for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size(); ++f) {
       const auto& field = layout.Fields[f];
       out << "  " << monthly::CellName(field.Row, field.Column) << " " << scan.SourceTexts[f]
           << " -> " << scan.SelectItems[f] << "\n";
@@ -138,8 +138,7 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     }
     out << "Totals:\n";
     for (const auto& total : layout.Totals) {
-      out << "  " << monthly::CellName(total.Row, total.Column) << " {" << total.ColumnRef
-          << "}\n";
+      out << "  " << monthly::CellName(total.Row, total.Column) << " {" << total.ColumnRef << "}\n";
     }
     out << "Select list: " << layout.SelectList << "\n";
 

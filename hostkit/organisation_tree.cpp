@@ -18,7 +18,7 @@ constexpr int32_t kNodeImage = 2;
 
 struct DictionaryItem {
   std::string name;
-  Variant id;
+  std::string id;  // as text, to compare with ParID whatever numeric type the driver gives
 };
 
 // Children of every dictionary item, in identifier order.
@@ -27,7 +27,7 @@ std::map<std::string, std::vector<DictionaryItem>> ChildrenByParent(db::Connecti
   db::Recordset rows =
       connection.Execute("SELECT ChiID, SubItem, ParID FROM Dict_Pub ORDER BY ChiID");
   for (; !rows.AtEnd(); rows.MoveNext()) {
-    Variant id = rows.Fields().Item("ChiID").Value();
+    std::string id = rows.Fields().Item("ChiID").Value().ToText();
     std::string parent = rows.Fields().Item("ParID").Value().ToText();
     children[parent].push_back({Trim(rows.Fields().Item("SubItem").Value().ToText()), id});
   }
@@ -58,9 +58,9 @@ void AuthComponent::InitMainTree(ConnectionPtr& connection, TreeView& tree,
 
   UserRights rights = UserRights::Load(cn, userName);
   auto children = ChildrenByParent(cn);
-  auto childrenOf = [&](const Variant& id) -> const std::vector<DictionaryItem>& {
-    static const std::vector<DictionaryItem> none;
-    auto it = children.find(id.ToText());
+  const std::vector<DictionaryItem> none;
+  auto childrenOf = [&](const std::string& id) -> const std::vector<DictionaryItem>& {
+    auto it = children.find(id);
     return it == children.end() ? none : it->second;
   };
 
@@ -68,7 +68,7 @@ void AuthComponent::InitMainTree(ConnectionPtr& connection, TreeView& tree,
   tree.AddNode("", "Root", factoryItem, kRootImage);
   tree.SetExpanded("Root", true);
   int factoryIndex = 0;
-  for (const DictionaryItem& factory : childrenOf(Variant(factoryItemId))) {
+  for (const DictionaryItem& factory : childrenOf(factoryItemId)) {
     if (!rights.SeesFactory(factory.name)) continue;
     std::string factoryKey = "Root." + std::to_string(factoryIndex++);
     tree.AddNode("Root", factoryKey, factory.name, kNodeImage);

@@ -24,8 +24,8 @@ size_t ResultColumn(const db::Recordset& rows, const std::string& name) {
 }
 
 std::string MonthDay(Date date, const res::MessageTable& messages) {
-  return std::to_string(Month(date)) + messages.Text(msg::kMonthWord) +
-         std::to_string(Day(date)) + messages.Text(msg::kDayWord);
+  return std::to_string(Month(date)) + messages.Text(msg::kMonthWord) + std::to_string(Day(date)) +
+         messages.Text(msg::kDayWord);
 }
 
 std::string TooManyRowsText(const res::MessageTable& messages, int64_t needed, int32_t blocks,
@@ -33,8 +33,8 @@ std::string TooManyRowsText(const res::MessageTable& messages, int64_t needed, i
   const std::string n = std::to_string(needed), b = std::to_string(blocks),
                     r = std::to_string(blockRows), m = std::to_string(limit);
   if (messages.Language() == res::kSimplified) {
-    return "报表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超过 .xls 格式的上限 " +
-           m + " 行，无法输出。请减少人数或改用 .xlsx 模版。";
+    return "报表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超过 .xls 格式的上限 " + m +
+           " 行，无法输出。请减少人数或改用 .xlsx 模版。";
   }
   return "報表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超過 .xls 格式的上限 " + m +
          " 行，無法輸出。請減少人數或改用 .xlsx 模版。";
@@ -167,10 +167,10 @@ class BlockFiller {
   void FillDayRow(int32_t i, const std::string& employee) {
     sheet::Worksheet& report = *report_.ReportSheet;
     const Date workDate = in_.Rows.At(i, wkDateColumn_).ToDate();
-    const int32_t row = rowCount_ * block_ + layout_.ReferenceRow +
-                        DayDifference(in_.Period.BeginDate, workDate);
-    const size_t remarkAt =
-        static_cast<size_t>(layout_.HeaderFieldCount) + static_cast<size_t>(layout_.TotalFromColumn);
+    const int32_t row =
+        rowCount_ * block_ + layout_.ReferenceRow + DayDifference(in_.Period.BeginDate, workDate);
+    const size_t remarkAt = static_cast<size_t>(layout_.HeaderFieldCount) +
+                            static_cast<size_t>(layout_.TotalFromColumn);
     for (size_t f = layout_.HeaderFieldCount; f < layout_.Fields.size(); ++f) {
       const Variant& value = in_.Rows.At(i, fieldColumns_[f]);
       report.Cells(row, layout_.Fields[f].Column).SetValue(ShowsEmpty(value) ? kEmptyText : value);
@@ -218,7 +218,8 @@ class BlockFiller {
     for (const TemplateField& field : layout_.Fields) {
       if (field.Column <= layout_.TotalFromColumn) continue;
       const std::string letters = tmpl::ColumnLetters(field.Column);
-      report.Cells(totalsRow, field.Column).SetValue(Variant(SumFormula(letters, firstDay, lastDay)));
+      report.Cells(totalsRow, field.Column)
+          .SetValue(Variant(SumFormula(letters, firstDay, lastDay)));
     }
     for (const TemplateTotal& total : layout_.Totals) {
       int32_t row = 0;
@@ -275,6 +276,8 @@ bool ShowsEmpty(const Variant& value) {
   return IsMidnightText(value.Text());
 }
 
-FilledReport FillEmployeeBlocks(const BlockFillInput& input) { return BlockFiller(input).Run(); }
+FilledReport FillEmployeeBlocks(const BlockFillInput& input) {
+  return BlockFiller(input).Run();
+}
 
 }  // namespace tally::monthly

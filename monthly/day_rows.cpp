@@ -7,7 +7,9 @@ namespace tally::monthly {
 
 namespace {
 
-std::string RowSpan(int32_t row) { return std::to_string(row) + ":" + std::to_string(row); }
+std::string RowSpan(int32_t row) {
+  return std::to_string(row) + ":" + std::to_string(row);
+}
 
 }  // namespace
 

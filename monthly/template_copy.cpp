@@ -20,8 +20,8 @@ void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path
   if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
     throw Error(70, "Permission denied: " + to.string());
   }
-  throw Error(75, "Path/File access error copying " + from.string() + " to " + to.string() +
-                      ": " + ec.message());
+  throw Error(75, "Path/File access error copying " + from.string() + " to " + to.string() + ": " +
+                      ec.message());
 }
 
 }  // namespace tally::tmpl

@@ -33,7 +33,9 @@ std::vector<size_t> CharacterOffsets(std::string_view text) {
   return offsets;
 }
 
-bool IsOpening(std::string_view character) { return character == kOpen || character == kOpenWide; }
+bool IsOpening(std::string_view character) {
+  return character == kOpen || character == kOpenWide;
+}
 bool IsClosing(std::string_view character) {
   return character == kClose || character == kCloseWide;
 }
@@ -47,7 +49,9 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
   }
 }
 
-int16_t WholeNumber(double value) { return static_cast<int16_t>(RoundHalfEven(value)); }
+int16_t WholeNumber(double value) {
+  return static_cast<int16_t>(RoundHalfEven(value));
+}
 
 // Calls visit(caption) at every closing bracket that follows an opening bracket.
 template <class Visit>
@@ -73,8 +77,8 @@ std::string CellText(sheet::Worksheet& sheet, int32_t row, int32_t column) {
 }
 
 bool IsFieldCell(std::string_view text) {
-  const bool opening = text.find(kOpen) != std::string_view::npos ||
-                       text.find(kOpenWide) != std::string_view::npos;
+  const bool opening =
+      text.find(kOpen) != std::string_view::npos || text.find(kOpenWide) != std::string_view::npos;
   const bool closing = text.find(kClose) != std::string_view::npos ||
                        text.find(kCloseWide) != std::string_view::npos;
   return opening && closing;

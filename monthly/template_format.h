@@ -108,8 +108,8 @@ struct FieldScan {
 struct FieldScanOptions {
   int32_t RowCount = 0;
   int32_t ColumnCount = 0;
-  int32_t ReferenceRow = 0;        // rows from here down hold body fields
-  std::string SpecialCaption;      // not looked up; its cell is recorded
+  int32_t ReferenceRow = 0;                          // rows from here down hold body fields
+  std::string SpecialCaption;                        // not looked up; its cell is recorded
   std::function<std::string(int32_t column)> Alias;  // the body fields' column alias
   // Catalogue lookup: caption -> column name ("" when unknown), the type given back.
   std::function<std::string(const std::string& caption, std::string& fieldType)> Lookup;

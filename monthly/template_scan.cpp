@@ -60,8 +60,8 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
   const std::string& endWord = messages.Text(msg::kEndMarker);
 
   layout.ColumnCount = tmpl::FindColumnEnd(sheet, endWord);
-  layout.RowCount = tmpl::FindRowEnd(
-      sheet, endWord, messages.Text(msg::kReferencePoint), [&](int32_t row) {
+  layout.RowCount =
+      tmpl::FindRowEnd(sheet, endWord, messages.Text(msg::kReferencePoint), [&](int32_t row) {
         layout.ReferenceRow = row;
         layout.SaturdayRow = static_cast<int16_t>(row + 1);
         layout.SundayRow = static_cast<int16_t>(row + 2);

@@ -24,10 +24,21 @@ Day ParseDay(std::string_view iso) {
 }
 
 std::string FormatDay(Day value) {
+  // Written by hand: the generator formats every day of every employee.
   year_month_day date{value};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  int y = static_cast<int>(date.year());
+  unsigned m = static_cast<unsigned>(date.month());
+  unsigned d = static_cast<unsigned>(date.day());
+  if (y < 0 || y > 9999) throw Error(errc::kOverflow, "year out of range: " + std::to_string(y));
+  std::string text = "0000-00-00";
+  text[0] = static_cast<char>('0' + y / 1000);
+  text[1] = static_cast<char>('0' + y / 100 % 10);
+  text[2] = static_cast<char>('0' + y / 10 % 10);
+  text[3] = static_cast<char>('0' + y % 10);
+  text[5] = static_cast<char>('0' + m / 10);
+  text[6] = static_cast<char>('0' + m % 10);
+  text[8] = static_cast<char>('0' + d / 10);
+  text[9] = static_cast<char>('0' + d % 10);
   return text;
 }
 

@@ -362,6 +362,10 @@ def main():
         sheet = monthly_template(WORDS[key])
         write_xlsx(sheet, os.path.join(TEMPLATES, stem + ".xlsx"), extra_sheets=("說明",))
         write_xls(sheet, os.path.join(TEMPLATES, stem + ".xls"), extra_sheets=("說明",))
+    preview = monthly_template(WORDS["traditional"])
+    preview.put(15, 2, "是")
+    write_xlsx(preview, os.path.join(FIXTURES, "preview_on.xlsx"))
+    write_xls(preview, os.path.join(FIXTURES, "preview_on.xls"))
     for name, sheet in broken_templates().items():
         write_xlsx(sheet, os.path.join(FIXTURES, name + ".xlsx"))
         write_xls(sheet, os.path.join(FIXTURES, name + ".xls"))

@@ -199,6 +199,45 @@ struct TeamMonthTotal {
   double totalPay = 0;
 };
 
+using TeamMonths = std::map<TeamMonthKey, TeamMonthTotal>;
+
+// One employee: the person, exchanged rest days, every day's attendance and the month summaries.
+void WriteEmployee(Statements& s, const SampleEmployee& e, int32_t index, bool leaver,
+                   SampleRandom& random, SampleCounts& counts, TeamMonths& teamMonths) {
+  const Day first = ParseDay(kFirstDay);
+  const Day last = ParseDay(kLastDay);
+  InsertPerson(leaver ? s.leaver : s.person, e);
+  (leaver ? counts.leavers : counts.employees) += 1;
+
+  std::vector<ExchangedRest> exchanges = ExchangesOf(index, e);
+  for (const ExchangedRest& x : exchanges) {
+    s.exchange.Text(e.empId).Text(FormatDay(x.workDate)).Text(FormatDay(x.restDate)).Run();
+    ++counts.exchangedRestRows;
+  }
+  std::vector<DayRecord> days = AttendanceOf(e, exchanges, first, last, random);
+  for (const DayRecord& d : days) InsertDay(leaver ? s.leaverAttendance : s.attendance, e, d);
+  (leaver ? counts.leaverAttendanceRows : counts.attendanceRows) +=
+      static_cast<int64_t>(days.size());
+
+  for (const AttendanceMonth& m : SummariseMonths(days)) {
+    s.attenSum.Text(e.empId).Text(e.name).Text(e.factory).Text(e.dept).Text(e.team);
+    s.attenSum.Text(m.yea).Text(m.mon).Real(m.dutyDays).Real(m.attDays).Real(m.otDays);
+    s.attenSum.Real(m.workHours).Real(m.otHours).Real(m.holiOTHours).Int(m.lateTimes);
+    s.attenSum.Int(m.earlyTimes).Real(m.absentHours).Real(m.leaveHours).Run();
+    PayMonth p = PayOf(e, m, random);
+    s.payDetail.Text(e.empId).Text(e.name).Text(e.factory).Text(e.dept).Text(e.team);
+    s.payDetail.Text(e.wageType).Text(m.yea).Text(m.mon).Real(p.basePay).Real(p.otPay);
+    s.payDetail.Real(p.allowance).Real(p.bonus).Real(p.deduction).Real(p.insurance);
+    s.payDetail.Real(p.tax).Real(p.netPay).Run();
+    ++counts.summaryRows;
+    TeamMonthTotal& t = teamMonths[{e.factory, e.dept, e.team, e.wageType, m.yea, m.mon}];
+    t.headCount += 1;
+    t.attDays += m.attDays;
+    t.otHours += m.otHours;
+    t.totalPay += p.netPay;
+  }
+}
+
 // Removes the half-written file unless the build got to the end.
 class PartialFile {
  public:
@@ -235,61 +274,35 @@ SampleCounts WriteSampleDatabase(const std::filesystem::path& path, const Sample
   SampleCounts counts;
   {
     SqliteFile db(partial.Path());
-    db.Execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+    db.Execute(
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
+        " PRAGMA cache_size = -65536;");
     db.Execute(SchemaSql());
     std::vector<Team> teams = TeamsOf(db);
     db.Execute("BEGIN");
-    Statements s(db);
+    {
+      Statements s(db);
 
-    const int32_t leavers = options.employees / 12;
-    const int32_t total = options.employees + leavers;
-    const Day first = ParseDay(kFirstDay);
-    const Day last = ParseDay(kLastDay);
-    std::map<TeamMonthKey, TeamMonthTotal> teamMonths;
-    for (int32_t index = 1; index <= total; ++index) {
-      // Each employee has a stream of its own, so a larger sample keeps the smaller one's people.
-      SampleRandom random(options.seed * 0x100000001b3ULL + static_cast<uint64_t>(index));
-      const Team& team = teams[static_cast<size_t>(index - 1) % teams.size()];
-      bool leader = static_cast<size_t>(index - 1) < teams.size();
-      bool leaver = index % 13 == 0 && counts.leavers < leavers;
-      SampleEmployee e = MakeEmployee(index, team, leader, leaver, random);
-      InsertPerson(leaver ? s.leaver : s.person, e);
-      (leaver ? counts.leavers : counts.employees) += 1;
-
-      std::vector<ExchangedRest> exchanges = ExchangesOf(index, e);
-      for (const ExchangedRest& x : exchanges) {
-        s.exchange.Text(e.empId).Text(FormatDay(x.workDate)).Text(FormatDay(x.restDate)).Run();
-        ++counts.exchangedRestRows;
+      const int32_t leavers = options.employees / 12;
+      const int32_t total = options.employees + leavers;
+      TeamMonths teamMonths;
+      for (int32_t index = 1; index <= total; ++index) {
+        // Each employee has a stream of its own, so a larger sample keeps the smaller one's people.
+        SampleRandom random(options.seed * 0x100000001b3ULL + static_cast<uint64_t>(index));
+        const Team& team = teams[static_cast<size_t>(index - 1) % teams.size()];
+        bool leader = static_cast<size_t>(index - 1) < teams.size();
+        bool leaver = index % 13 == 0 && counts.leavers < leavers;
+        WriteEmployee(s, MakeEmployee(index, team, leader, leaver, random), index, leaver, random,
+                      counts, teamMonths);
       }
-      std::vector<DayRecord> days = AttendanceOf(e, exchanges, first, last, random);
-      for (const DayRecord& d : days) InsertDay(leaver ? s.leaverAttendance : s.attendance, e, d);
-      (leaver ? counts.leaverAttendanceRows : counts.attendanceRows) +=
-          static_cast<int64_t>(days.size());
-
-      for (const AttendanceMonth& m : SummariseMonths(days)) {
-        s.attenSum.Text(e.empId).Text(e.name).Text(e.factory).Text(e.dept).Text(e.team);
-        s.attenSum.Text(m.yea).Text(m.mon).Real(m.dutyDays).Real(m.attDays).Real(m.otDays);
-        s.attenSum.Real(m.workHours).Real(m.otHours).Real(m.holiOTHours).Int(m.lateTimes);
-        s.attenSum.Int(m.earlyTimes).Real(m.absentHours).Real(m.leaveHours).Run();
-        PayMonth p = PayOf(e, m, random);
-        s.payDetail.Text(e.empId).Text(e.name).Text(e.factory).Text(e.dept).Text(e.team);
-        s.payDetail.Text(e.wageType).Text(m.yea).Text(m.mon).Real(p.basePay).Real(p.otPay);
-        s.payDetail.Real(p.allowance).Real(p.bonus).Real(p.deduction).Real(p.insurance);
-        s.payDetail.Real(p.tax).Real(p.netPay).Run();
-        ++counts.summaryRows;
-        TeamMonthTotal& t = teamMonths[{e.factory, e.dept, e.team, e.wageType, m.yea, m.mon}];
-        t.headCount += 1;
-        t.attDays += m.attDays;
-        t.otHours += m.otHours;
-        t.totalPay += p.netPay;
+      for (const auto& [key, t] : teamMonths) {
+        s.deptPaySum.Text(key.factory).Text(key.dept).Text(key.team).Text(key.wageType);
+        s.deptPaySum.Text(key.yea).Text(key.mon).Int(t.headCount).Real(t.attDays);
+        s.deptPaySum.Real(std::round(t.otHours * 100.0) / 100.0).Real(t.totalPay).Run();
       }
-    }
-    for (const auto& [key, t] : teamMonths) {
-      s.deptPaySum.Text(key.factory).Text(key.dept).Text(key.team).Text(key.wageType);
-      s.deptPaySum.Text(key.yea).Text(key.mon).Int(t.headCount).Real(t.attDays);
-      s.deptPaySum.Real(std::round(t.otHours * 100.0) / 100.0).Real(t.totalPay).Run();
     }
     db.Execute("COMMIT");
+    db.Close();  // every statement is finished by now
   }
   std::error_code error;
   std::filesystem::rename(partial.Path(), path, error);

@@ -10,7 +10,7 @@ packages=(
   libzip-dev libpugixml-dev zlib1g-dev
   qt6-base-dev libgl-dev
   python3 python3-openpyxl python3-xlrd python3-xlwt
-  libreoffice-calc-nogui fonts-noto-cjk xvfb xauth
+  libreoffice-calc-nogui python3-uno fonts-noto-cjk xvfb xauth
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format
 )

@@ -76,6 +76,7 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
   const int32_t lastRow = r0 + h - 1, lastCol = c0 + w - 1;
   const bool sameBook = clip.book == &ws.Parent().Data();
   const bool wholeRows = clip.kind == RangeKind::Rows;
+  ws.Parent().Data().valuesChanged = true;
 
   // The destination is replaced as a whole, blanks included.
   auto it = std::lower_bound(s.rows.begin(), s.rows.end(), r0,

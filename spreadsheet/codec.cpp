@@ -1,13 +1,36 @@
 #include "spreadsheet/codec.h"
 
 #include <fstream>
+#include <vector>
 
 #include "automation/error.h"
 #if TALLY_SHEET_HAS_XLS
+#include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/xls_codec.h"
 #endif
 
 namespace tally::sheet {
+namespace {
+
+#if TALLY_SHEET_HAS_XLS
+// Password-protected .xlsx files are compound files holding an EncryptedPackage stream.
+bool IsEncryptedPackage(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > (256u << 20)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  try {
+    auto cf = xls::CompoundFile::Parse(bytes);
+    return cf.Find("EncryptedPackage") != nullptr;
+  } catch (...) {
+    return false;  // the .xls reader says what is wrong with it
+  }
+}
+#endif
+
+}  // namespace
 
 FileSignature SniffFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,6 +58,10 @@ std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
       return ReadXlsx(path);
     case FileSignature::CompoundFile:
 #if TALLY_SHEET_HAS_XLS
+      if (IsEncryptedPackage(path))
+        throw Error(errc::kApplicationDefined,
+                    path.string() + ": the workbook is protected with a password; open it in a " +
+                        "spreadsheet program, remove the password and save it again");
       return ReadXls(path);
 #else
       throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be read yet");

@@ -181,6 +181,9 @@ struct BookData {
   // Names other than print areas and print titles (those live in each sheet's page setup).
   std::vector<DefinedName> names;
   ClonePtr<FormatExtras> extras;  // style tables, theme, parts kept as read
+  // Set by every edit of values, formulas or rows: formulas' cached results may be stale,
+  // so writers leave them out and spreadsheet programs recalculate.
+  bool valuesChanged = false;
 };
 
 // Limits of each format.

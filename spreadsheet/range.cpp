@@ -35,6 +35,7 @@ std::string Range::Formula() const {
 
 void Range::SetValue(const Variant& value) {
   SheetData& s = sheet_->Data();
+  sheet_->Parent().Data().valuesChanged = true;
   const bool clearing = value.IsEmpty() || value.IsNull() ||
                         (value.IsText() && value.Text().empty());
   if (clearing) {

@@ -78,6 +78,7 @@ void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
   Workbook& book = ws.Parent();
   SheetData& s = ws.Data();
   const std::string name = s.name;
+  book.Data().valuesChanged = true;
   for (int32_t i = 1; i <= book.SheetCount(); ++i) EnsureFormulaIndex(book.Sheet(i).Data());
 
   auto first = std::lower_bound(s.rows.begin(), s.rows.end(), e.at,

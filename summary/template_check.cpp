@@ -18,7 +18,9 @@ std::string CellName(int32_t row, int32_t column) {
   return sheet::ColumnName(column) + std::to_string(row);
 }
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string Resolved(const std::string& name) {
   return name.empty() ? "not in the catalogue" : name;
@@ -63,8 +65,9 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
   }
 
   if (layout.RowCount >= 1 && layout.ColumnCount >= 1) {
-    out << "Title cell [" << messages.Text(msg::kTitleCaption) << "]: "
-        << (layout.TitleRow ? CellName(layout.TitleRow, layout.TitleColumn) : "none") << "\n";
+    out << "Title cell [" << messages.Text(msg::kTitleCaption)
+        << "]: " << (layout.TitleRow ? CellName(layout.TitleRow, layout.TitleColumn) : "none")
+        << "\n";
     out << "Captions:\n";
     for (const auto& caption : scan.Captions) {
       out << "  " << CellName(caption.Row, caption.Column) << (caption.Header ? " header" : " body")
@@ -73,9 +76,9 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
     out << "Fields:\n";
     for (const auto& field : layout.Fields) {
       out << "  " << CellName(field.Row, field.Column) << " -> " << field.Name
-          << (field.Row < layout.ReferenceRow ? " (header: every data row, column " +
-                                                    sheet::ColumnName(field.Column) + ")"
-                                              : "")
+          << (field.Row < layout.ReferenceRow
+                  ? " (header: every data row, column " + sheet::ColumnName(field.Column) + ")"
+                  : "")
           << "\n";
     }
     out << "Totals:\n";

@@ -50,6 +50,7 @@ for N in $NS; do
 done
 
 cd "$WORK/peers" || exit 1
+mkdir -p out logs
 for N in $PEER_NS; do
   CELLS=$((N * 419))
   $PY make_workload.py "$N" > /dev/null 2>&1 || { echo "make_workload $N failed"; exit 1; }

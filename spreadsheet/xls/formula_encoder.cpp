@@ -399,12 +399,12 @@ class Compiler {
     if (a.row < 0) {  // whole columns
       a.row = 0;
       b.row = kMaxRow;
-      a.rowAbs = b.rowAbs = false;
+      a.rowAbs = b.rowAbs = true;  // the rows of a whole column are fixed, as Excel writes them
     }
     if (a.col < 0) {  // whole rows
       a.col = 0;
       b.col = kMaxColumn;
-      a.colAbs = b.colAbs = false;
+      a.colAbs = b.colAbs = true;
     }
     CheckCell(a);
     CheckCell(b);

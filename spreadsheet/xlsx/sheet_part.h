@@ -38,8 +38,9 @@ class StringTable {
 
 // The part's XML. Relationship ids stay those of extras; dropTables leaves the table parts
 // out (a sheet copy cannot share its original's tables).
+// staleResults leaves formulas' cached results out.
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
-                           bool dropTables, bool* hasFormulas);
+                           bool dropTables, bool staleResults, bool* hasFormulas);
 
 // Print_Area / Print_Titles of a sheet into its page setup; false for other names or for
 // texts that are not plain areas (those stay defined names).

@@ -74,7 +74,7 @@ const char* TypeAttr(CellKind kind, bool formula) {
 }
 
 void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strings,
-                    bool* hasFormulas) {
+                    bool staleResults, bool* hasFormulas) {
   if (sheet.rows.empty()) {
     out += "<sheetData/>";
     return;
@@ -130,7 +130,7 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       }
       if (isFormula) {
         *hasFormulas = true;
-        CellKind cached = cell.formula->cachedKind;
+        CellKind cached = staleResults ? CellKind::Empty : cell.formula->cachedKind;
         out += TypeAttr(cached, true);
         out += '>';
         if (!cell.formula->arrayRef.empty()) {
@@ -468,7 +468,7 @@ std::string StringTable::Xml() const {
 }
 
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
-                           bool dropTables, bool* hasFormulas) {
+                           bool dropTables, bool staleResults, bool* hasFormulas) {
   std::string out;
   size_t cells = 0;
   for (const RowData& r : sheet.rows) cells += r.cells.size();
@@ -499,7 +499,7 @@ std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, St
         out += Cols(sheet);
         break;
       case kOrderSheetData:
-        WriteSheetData(out, sheet, strings, hasFormulas);
+        WriteSheetData(out, sheet, strings, staleResults, hasFormulas);
         break;
       case 14:
         out += Merges(sheet);

@@ -333,7 +333,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
       contentType = sx->opaquePart.contentType;
     } else {
       partName = names.Claim(folder + "/sheet" + std::to_string(i + 1) + ".xml");
-      bytes = WriteSheetPart(sheet, sx, strings, dropTables, &hasFormulas);
+      bytes = WriteSheetPart(sheet, sx, strings, dropTables, book.valuesChanged, &hasFormulas);
     }
     if (!contentType.empty()) overrides.push_back({partName, contentType});
     parts.emplace_back(partName, std::move(bytes));

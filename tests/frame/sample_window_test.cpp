@@ -34,8 +34,8 @@ class SampleWindow : public ::testing::TestWithParam<std::string> {
     app = std::make_unique<ScratchFolder>();
     std::filesystem::create_directories(app->Path() / "system");
     const std::string file = (folder_->Path() / "host.db").string();
-    connection = db::OpenConnection(GetParam() == "odbc" ? "odbc:Driver=SQLite3;Database=" + file + ";"
-                                                         : "sqlite:" + file);
+    connection = db::OpenConnection(
+        GetParam() == "odbc" ? "odbc:Driver=SQLite3;Database=" + file + ";" : "sqlite:" + file);
     hostkit::RegisterHostComponents(connection);
     module =
         std::make_unique<frame::PluginModule>(TestDeliverable(frame::DeliverableKind::Monthly));

@@ -2,17 +2,19 @@
 // window logic and handing the user's actions to it.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QInputDialog>
-#include <QMessageBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "frame/qt_dialogs.h"
@@ -160,6 +162,23 @@ TEST_F(WindowView, ConfirmRunsTheDeliverablesHandler) {
   EXPECT_EQ(window->StatusText(), "done");
 }
 
+TEST_F(WindowView, ProgressBarShowsWhatTheGeneratorDrives) {
+  auto window = Open();
+  auto* bar = Find<QProgressBar>("ProgressBar");
+  QWidget* top = window->View()->Widget();
+  EXPECT_FALSE(bar->isVisibleTo(top));
+  frame::ProgressBar& progress = window->ProgressBar();
+  progress.SetRange(0, 40);
+  progress.SetValue(10);
+  progress.SetVisible(true);
+  EXPECT_TRUE(bar->isVisibleTo(top));
+  EXPECT_EQ(bar->maximum(), 40);
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_THROW(progress.SetValue(41), Error);
+  progress.SetVisible(false);
+  EXPECT_FALSE(bar->isVisibleTo(top));
+}
+
 TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
   kq = std::make_unique<frame::KQ>(NewModule(frame::DeliverableKind::Summary));
   Show(*kq, "SumTable", D(2024, 3, 1), "admin", "工資明細報表");
@@ -170,6 +189,20 @@ TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
   EXPECT_NE(top->findChild<QWidget*>("TextTitle"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("dtpBeginDate"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("tvwGroup")->geometry(), QRect(13, 72, 200, 230));
+
+  auto window = kq->Module().Window();
+  auto& wage = window->ComboBox("CmbWageType");
+  wage.AddItem("");
+  wage.AddItem("月薪");
+  window->ChooseEntry("CmbWageType", "月薪");
+  auto* combo = top->findChild<QComboBox*>("CmbWageType");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentText(), QString::fromUtf8("月薪"));
+  EXPECT_THROW(window->ChooseEntry("CmbWageType", "時薪"), Error);
+  emit combo->activated(0);
+  EXPECT_EQ(wage.ListIndex(), 0);
+  EXPECT_EQ(wage.Text(), "");
 }
 
 TEST_F(WindowView, SecondShowBringsTheSameWindowForward) {
@@ -201,21 +234,24 @@ TEST(QtDialogs, MessageBoxesCarryButtonsIconAndTitle) {
   frame::QtDialogs dialogs;
   SeenBox seen;
   PressWhenShown(seen, QMessageBox::No);
-  EXPECT_EQ(dialogs.MessageBox("輸入非法字符", frame::Buttons::YesNo, "提示信息", frame::Icon::Question),
-            frame::Answer::No);
+  EXPECT_EQ(
+      dialogs.MessageBox("輸入非法字符", frame::Buttons::YesNo, "提示信息", frame::Icon::Question),
+      frame::Answer::No);
   EXPECT_EQ(seen.title, QString::fromUtf8("提示信息"));
   EXPECT_EQ(seen.text, QString::fromUtf8("輸入非法字符"));
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 
   PressWhenShown(seen, QMessageBox::Cancel);
-  EXPECT_EQ(dialogs.MessageBox("76:Path not found", frame::Buttons::OkCancel, "t", frame::Icon::Critical),
-            frame::Answer::Cancel);
+  EXPECT_EQ(
+      dialogs.MessageBox("76:Path not found", frame::Buttons::OkCancel, "t", frame::Icon::Critical),
+      frame::Answer::Cancel);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
 
   PressWhenShown(seen, QMessageBox::Ok);
-  EXPECT_EQ(dialogs.MessageBox("請選擇人員再進行輸出！", frame::Buttons::Ok, "", frame::Icon::Information),
+  EXPECT_EQ(dialogs.MessageBox("請選擇人員再進行輸出！", frame::Buttons::Ok, "",
+                               frame::Icon::Information),
             frame::Answer::Ok);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
   EXPECT_EQ(seen.icon, QMessageBox::Information);

@@ -83,12 +83,15 @@ def make_app(name, templates=("考勤月報表.xlsx",)):
     return app
 
 
-def run(app, script, user="admin", table="AttenResult", date="2024-02-01", extra=()):
+def run(app, script, user="admin", table="AttenResult", date="2024-02-01", extra=(),
+        language="1028"):
     args = [TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--user", user, "--title", TITLE,
             "--table", table, "--script", "-"] + list(extra)
     if date:
         args += ["--date", date]
-    proc = subprocess.run(args, input=script, capture_output=True, text=True, env=env(),
+    e = env()
+    e["TALLY_UI_LANG"] = language
+    proc = subprocess.run(args, input=script, capture_output=True, text=True, env=e,
                           timeout=600)
     return Run(proc)
 
@@ -234,6 +237,27 @@ class MonthlyExport(unittest.TestCase):
         self.assertGreater(count, 0)
         self.assertEqual(r.of("report")[0]["result"], count)
         self.assertRegex(r.of("report")[0]["path"], r"_%d\.xlsx$" % count)
+
+    def test_leavers_mode_exports_leavers(self):
+        app = make_app("export-leavers")
+        r = run(app, "year 2023\nmonth 12\nnode Root\ndump\nconfirm\n", table="dimAttenResult")
+        self.assertEqual(r.code, 0, r.stderr)
+        listed = r.of("state")[0]["items"]
+        self.assertGreater(len(listed), 0)
+        report = r.of("report")[0]
+        self.assertEqual(report["result"], len(listed))
+        self.check_report(report["path"], [i.split("     ")[0] for i in listed], "11月26日")
+
+    def test_simplified_tables_name_template_output_and_status(self):
+        simplified = "考勤月报表"
+        app = make_app("export-simplified", templates=(simplified + ".xlsx", "考勤月報表.xlsx"))
+        r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n", language="2052")
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("inputbox"), [], "only the simplified template matches")
+        report = r.of("report")[0]
+        self.assertEqual(report["result"], 1)
+        self.assertTrue(os.path.basename(report["path"]).startswith(simplified + "_"))
+        self.assertEqual(r.statuses()[-1], "考勤月报表输出成功！本次共输出人数：1")
 
     def test_no_rows_in_the_period_shows_the_generators_status_text(self):
         app = make_app("export-empty")

@@ -93,6 +93,31 @@ TEST(IniDocument, WritesOnlyWhatItMust) {
   EXPECT_EQ(ini.Get("c", "title"), "標題 一");
 }
 
+TEST(IniDocument, EditsFilesOfEveryShape) {
+  struct Case {
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"", "S", "K", "V", "[S]\nK=V\n"},
+      {"[S]\nK=old", "S", "K", "new", "[S]\nK=new"},  // no final line break: none added
+      {"[S]\nA=1", "s", "B", "2", "[S]\nA=1\nB=2"},
+      {"[S]\n; note\nK = 1 \n", "S", "k", "2", "[S]\n; note\nk=2\n"},
+      {"[S]\nK=1\n[S]\nK=2\n", "S", "K", "3", "[S]\nK=3\n[S]\nK=2\n"},  // the first only
+      {"[S]\n\n\n[T]\n", "S", "K", "V", "[S]\nK=V\n\n\n[T]\n"},
+      {"[S] ; the section\nK=1\n", "S", "K", "", "[S] ; the section\nK=\n"},
+      {"K=outside\n", "S", "K", "V", "K=outside\n[S]\nK=V\n"},
+  };
+  for (const Case& c : cases) {
+    IniDocument ini(c.before);
+    ini.Set(c.section, c.key, c.value);
+    EXPECT_EQ(ini.Text(), c.after) << c.before;
+    EXPECT_EQ(IniDocument(ini.Text()).Get(c.section, c.key), c.value) << c.before;
+  }
+}
+
 TEST(IniDocument, RefusesNamesAndValuesThatWouldAddLines) {
   IniDocument ini("[A]\nk=v\n");
   const std::pair<std::string, std::string> names[] = {

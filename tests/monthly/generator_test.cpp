@@ -22,7 +22,9 @@ const char* kPeriodEmployees =
     "select distinct EmpID from AttenResult where Factory = '台北廠' and WkDate between "
     "'2024-01-26' and '2024-02-25' order by EmpID limit 2";
 
-const res::MessageTable& Traditional() { return res::MonthlyMessages(res::kTraditional); }
+const res::MessageTable& Traditional() {
+  return res::MonthlyMessages(res::kTraditional);
+}
 
 std::string TwoLines(int16_t first, int16_t second) {
   return Traditional().Text(first) + "\n" + Traditional().Text(second);
@@ -51,25 +53,27 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
   const std::vector<std::string> ids = run.Column(kPeriodEmployees);
   ASSERT_EQ(ids.size(), 2u);
   // A weekday whose values are 0, NULL and a midnight punch: those cells stay empty.
-  run.Change("update AttenResult set WorkHours = 0, OTHours = NULL, OnDuty2 = '00:00', "
-             "LateMins = 0 where EmpID = '" + ids[0] + "' and WkDate = '2024-01-29'");
+  run.Change(
+      "update AttenResult set WorkHours = 0, OTHours = NULL, OnDuty2 = '00:00', "
+      "LateMins = 0 where EmpID = '" +
+      ids[0] + "' and WkDate = '2024-01-29'");
 
   const std::string output = "考勤月報表_20240131093005_2" + GetParam();
   EXPECT_EQ(run.Generate(ids, SampleTemplate(GetParam()), output), 2);
   for (const ShownBox& box : run.Dialogs().Boxes()) ADD_FAILURE() << "box: " << box.text;
   EXPECT_EQ(run.Module().StatusText(), "");
 
-  const std::string rows = run.Column(
-      "select count(*) from AttenResult where EmpID in ('" + ids[0] + "','" + ids[1] +
-      "') and WkDate between '2024-01-26' and '2024-02-25'")[0];
+  const std::string rows =
+      run.Column("select count(*) from AttenResult where EmpID in ('" + ids[0] + "','" + ids[1] +
+                 "') and WkDate between '2024-01-26' and '2024-02-25'")[0];
   EXPECT_EQ(run.Progress().Max(), std::stoi(rows) + 1);
   EXPECT_EQ(run.Progress().Value(), std::stoi(rows));
   EXPECT_FALSE(run.Progress().Visible());
 
   std::string report;
-  EXPECT_EQ(RunReportCheck(run.Output(output), run.Database(), "2024-01-26", "2024-02-25", ids,
-                           &report),
-            0)
+  EXPECT_EQ(
+      RunReportCheck(run.Output(output), run.Database(), "2024-01-26", "2024-02-25", ids, &report),
+      0)
       << report;
 }
 
@@ -93,6 +97,37 @@ TEST(MonthlyRun, OneDayPeriodPutsTheTotalsRowRightBelowTheDay) {
   EXPECT_EQ(book.Sheet(1).PageSetup().PrintArea(), "$A$1:$M$12");
 }
 
+TEST(MonthlyRun, PreviewAfterRunSavesTheFilledReportWithItsPageSettings) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  for (const std::string extension : {".xlsx", ".xls"}) {
+    const std::string output = "preview" + extension;
+    ASSERT_EQ(run.Generate(ids, Fixture("preview_on" + extension), output), 2) << extension;
+    SavedBook book(run.Output(output));
+    EXPECT_EQ(book.Text(1, 2, 2), ids[0]);
+    EXPECT_EQ(book.Text(1, 38, 2), ids[1]);
+    EXPECT_EQ(book.Sheet(1).PageSetup().Orientation(), sheet::kLandscape);
+    EXPECT_EQ(book.Sheet(1).PageSetup().PaperSize(), sheet::kPaperA4);
+    EXPECT_EQ(book.Sheet(1).HPageBreaks(), (std::vector<int32_t>{37}));
+  }
+  EXPECT_TRUE(run.Dialogs().Boxes().empty());
+}
+
+TEST(MonthlyRun, FailureWhileFillingKeepsTheProgressBarAndLeavesTheUnfilledCopy) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  run.Change("drop table Ex_Rest");  // the exchanged-rest-day query of the remarks now fails
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), "out.xlsx"), -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  EXPECT_NE(run.Dialogs().Boxes()[0].text.find("Ex_Rest"), std::string::npos)
+      << run.Dialogs().Boxes()[0].text;
+  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_TRUE(run.Progress().Visible());
+  EXPECT_GT(run.Progress().Value(), 0);
+  EXPECT_TRUE(SameBytes(run.Output("out.xlsx"), SampleTemplate(".xlsx")));
+}
+
 // ---- Refused templates -------------------------------------------------------------------------
 
 struct Refusal {
@@ -100,19 +135,19 @@ struct Refusal {
   std::vector<std::string> boxes;
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.fixture; }
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.fixture;
+}
 
-class MonthlyRefusal
-    : public ::testing::TestWithParam<std::tuple<Refusal, std::string>> {};
+class MonthlyRefusal : public ::testing::TestWithParam<std::tuple<Refusal, std::string>> {};
 
 TEST_P(MonthlyRefusal, ShowsTheMessagesSavesTheCopyAndReturnsMinusOne) {
   const auto& [refusal, extension] = GetParam();
   ScratchFolder folder;
   MonthlyRun run(folder);
   const std::string output = "out" + extension;
-  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture(refusal.fixture + extension),
-                         output),
-            -1);
+  EXPECT_EQ(
+      run.Generate(run.Column(kPeriodEmployees), Fixture(refusal.fixture + extension), output), -1);
   ASSERT_EQ(run.Dialogs().Boxes().size(), refusal.boxes.size());
   for (size_t i = 0; i < refusal.boxes.size(); ++i) {
     const ShownBox& box = run.Dialogs().Boxes()[i];
@@ -127,12 +162,12 @@ TEST_P(MonthlyRefusal, ShowsTheMessagesSavesTheCopyAndReturnsMinusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, MonthlyRefusal,
-    ::testing::Combine(
-        ::testing::Values(Refusal{"no_row_end", {TwoLines(1026, 1027)}},
-                          Refusal{"no_column_end", {TwoLines(1028, 1029)}},
-                          Refusal{"end_in_a1", {TwoLines(1026, 1027), TwoLines(1028, 1029)}},
-                          Refusal{"no_field", {TwoLines(1030, 1031)}}),
-        ::testing::Values(".xlsx", ".xls")),
+    ::testing::Combine(::testing::Values(Refusal{"no_row_end", {TwoLines(1026, 1027)}},
+                                         Refusal{"no_column_end", {TwoLines(1028, 1029)}},
+                                         Refusal{"end_in_a1",
+                                                 {TwoLines(1026, 1027), TwoLines(1028, 1029)}},
+                                         Refusal{"no_field", {TwoLines(1030, 1031)}}),
+                       ::testing::Values(".xlsx", ".xls")),
     [](const auto& info) {
       return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
     });
@@ -159,10 +194,10 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
     return std::make_shared<sheet::Application>();
   });
   const std::string missing = (folder / "Model" / "考勤月報表_無.xls").string();
-  EXPECT_EQ(run.Module().GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(),
-                                               missing, run.Output("out.xls").string(),
-                                               "AttenResult"),
-            -1);
+  EXPECT_EQ(
+      run.Module().GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(), missing,
+                                         run.Output("out.xls").string(), "AttenResult"),
+      -1);
   sheet::RegisterApplicationFactory();
   EXPECT_EQ(started, 0);
   ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
@@ -196,7 +231,9 @@ struct Failure {
   std::string numberPrefix;  // "" when any number will do
 };
 
-void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.fixture; }
+void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << failure.fixture;
+}
 
 class MonthlyFailure : public ::testing::TestWithParam<std::tuple<Failure, std::string>> {};
 
@@ -218,14 +255,14 @@ TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
   EXPECT_TRUE(SameBytes(run.Output(output), templatePath));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Templates, MonthlyFailure,
-    ::testing::Combine(::testing::Values(Failure{"bad_expression", ""},
-                                         Failure{"totals_text", "13:"}),
-                       ::testing::Values(".xlsx", ".xls")),
-    [](const auto& info) {
-      return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
-    });
+INSTANTIATE_TEST_SUITE_P(Templates, MonthlyFailure,
+                         ::testing::Combine(::testing::Values(Failure{"bad_expression", ""},
+                                                              Failure{"totals_text", "13:"}),
+                                            ::testing::Values(".xlsx", ".xls")),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).fixture + "_" +
+                                  std::get<1>(info.param).substr(1);
+                         });
 
 TEST(MonthlyRun, ReportTooTallForXlsEndsThroughTheErrorEndingBeforeWriting) {
   ScratchFolder folder;
@@ -270,8 +307,9 @@ TEST(MonthlyRun, AnEmployeeNumberWithAnApostropheMatchesThatEmployeeOnly) {
 TEST(LookupField, PassesCaptionAndTableAsValues) {
   ScratchFolder folder;
   MonthlyRun run(folder);
-  run.Change("insert into TableInfo (TableName, Info, FieldName, FieldType, FieldLength) "
-             "values ('AttenResult', 'O''Neil的欄', 'ONeilNote', 'varchar', NULL)");
+  run.Change(
+      "insert into TableInfo (TableName, Info, FieldName, FieldType, FieldLength) "
+      "values ('AttenResult', 'O''Neil的欄', 'ONeilNote', 'varchar', NULL)");
   db::Connection& connection = *run.Context().Connection;
 
   std::string type = "untouched";
@@ -303,16 +341,15 @@ TEST(MonthlyRun, MarkerWordsFollowTheMessageTableInEffect) {
     EXPECT_TRUE(run.Dialogs().Boxes().empty());
     EXPECT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "t.xlsx"), -1);
     ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
-    EXPECT_EQ(run.Dialogs().Boxes()[0].text,
-              res::MonthlyMessages(res::kSimplified).Text(1026) + "\n" +
-                  res::MonthlyMessages(res::kSimplified).Text(1027));
+    EXPECT_EQ(run.Dialogs().Boxes()[0].text, res::MonthlyMessages(res::kSimplified).Text(1026) +
+                                                 "\n" +
+                                                 res::MonthlyMessages(res::kSimplified).Text(1027));
   }
   {
     ScratchFolder folder;
     MonthlyRun run(folder);
-    EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("simplified_words.xlsx"),
-                           "s.xlsx"),
-              -1);
+    EXPECT_EQ(
+        run.Generate(run.Column(kPeriodEmployees), Fixture("simplified_words.xlsx"), "s.xlsx"), -1);
     ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
     EXPECT_EQ(run.Dialogs().Boxes()[1].text, TwoLines(1028, 1029));
   }

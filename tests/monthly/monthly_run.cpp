@@ -65,8 +65,7 @@ void MonthlyRun::SetPeriod(const std::string& begin, const std::string& end,
 }
 
 int16_t MonthlyRun::Generate(const std::vector<std::string>& employees,
-                             const std::filesystem::path& templatePath,
-                             const std::string& output) {
+                             const std::filesystem::path& templatePath, const std::string& output) {
   return module_->GenerateMonthlyReport(employees, progress_, templatePath.string(),
                                         Output(output).string(), "AttenResult");
 }

@@ -20,9 +20,9 @@ namespace {
 
 TEST(TemplateText, FieldCellNeedsAnOpeningAndAClosingBracketAnywhere) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"[工號]", true},     {"［工號］", true},    {"[工號］", true},  {"]x[", true},
-      {"工號：[工號]", true}, {"[工號", false},      {"工號]", false},   {"", false},
-      {"{J}", false},       {"［", false},         {"(a)", false},
+      {"[工號]", true},       {"［工號］", true}, {"[工號］", true}, {"]x[", true},
+      {"工號：[工號]", true}, {"[工號", false},   {"工號]", false},  {"", false},
+      {"{J}", false},         {"［", false},      {"(a)", false},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(tmpl::IsFieldCell(text), expected) << text;
@@ -106,14 +106,12 @@ TEST(DayRows, LabelsCarryMonthAndDayWithoutLeadingZeros) {
 
 TEST(DayValues, ZeroNullAndMidnightShowEmpty) {
   const std::vector<std::pair<Variant, bool>> cases = {
-      {Variant(Null{}), true},          {Variant(int32_t{0}), true},
-      {Variant(0.0), true},             {Variant("0"), true},
-      {Variant(" 0.00 "), true},        {Variant(Date{0.0}), true},
-      {Variant(Date{0.5}), false},      {Variant(int32_t{3}), false},
-      {Variant("00:00"), true},         {Variant("0:00:00"), true},
-      {Variant("08:00"), false},        {Variant("00:01"), false},
-      {Variant(":00"), false},          {Variant("abc"), false},
-      {Variant(""), false},             {Variant(1.5), false},
+      {Variant(Null{}), true},     {Variant(int32_t{0}), true},  {Variant(0.0), true},
+      {Variant("0"), true},        {Variant(" 0.00 "), true},    {Variant(Date{0.0}), true},
+      {Variant(Date{0.5}), false}, {Variant(int32_t{3}), false}, {Variant("00:00"), true},
+      {Variant("0:00:00"), true},  {Variant("08:00"), false},    {Variant("00:01"), false},
+      {Variant(":00"), false},     {Variant("abc"), false},      {Variant(""), false},
+      {Variant(1.5), false},
   };
   for (const auto& [value, empty] : cases) {
     EXPECT_EQ(ShowsEmpty(value), empty) << value.ToText();

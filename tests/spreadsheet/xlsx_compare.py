@@ -9,6 +9,7 @@ Exit 0 when they read the same; 1 with the differences listed; 2 when one cannot
 spreadsheet program has recalculated).
 """
 
+import datetime
 import sys
 import warnings
 
@@ -31,6 +32,8 @@ def style_of(cell):
 
 
 def value_of(v):
+    if isinstance(v, datetime.time):
+        v = (v.hour * 3600 + v.minute * 60 + v.second + v.microsecond / 1e6) / 86400.0
     if isinstance(v, float) and v.is_integer():
         return int(v)
     return v

@@ -249,6 +249,27 @@ TEST_P(SummaryGeneratorTest, NullAndZeroAreWrittenAsZero) {
   EXPECT_EQ(seen.size(), 7u);
 }
 
+// The count of rows written is 16 bits: a larger result is refused before it is filled.
+TEST_P(SummaryGeneratorTest, MoreRowsThanTheCountHoldsEndInOverflow) {
+  const fs::path file = app_.Path() / "big.db";
+  {
+    auto writer = db::OpenConnection("sqlite:" + file.string(), /*readOnly=*/false);
+    writer->Execute("CREATE TABLE TableInfo (TableName, Info, FieldName, FieldType, FieldLength)");
+    writer->Execute(
+        "INSERT INTO TableInfo VALUES ('AttenSum', '工號', 'EmpID', 'varchar', 15), "
+        "('AttenSum', '出勤天數', 'AttDays', 'float', 8)");
+    writer->Execute("CREATE TABLE AttenSum (EmpID TEXT, Yea TEXT, Mon TEXT, AttDays REAL)");
+    writer->Execute(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 32768) "
+        "INSERT INTO AttenSum SELECT printf('E%05d', x), '2024', '03', x FROM n");
+  }
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  EXPECT_EQ(Run("minimal", {}, "1=1"), -1);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text.substr(0, 2), "6:") << dialogs_->boxes[0].text;
+  EXPECT_NE(dialogs_->boxes[0].text.find("32768"), std::string::npos);
+}
+
 // SQL words as column letters: AS (45), BY (77), IF (240), IN (248), IS (253).
 TEST_P(SummaryGeneratorTest, BodyFieldsInKeywordColumnsStillQuery) {
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);

@@ -78,9 +78,9 @@ TEST(SummaryLayoutTest, AddedControlsStandAtTheirPlaces) {
   EXPECT_EQ((std::array{titleLabel->place.left, titleLabel->place.top}), (std::array{510, 780}));
   const auto* title = layout.Find("TextTitle");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ((std::array{title->place.left, title->place.top, title->place.width,
-                        title->place.height}),
-            (std::array{1170, 660, 4965, 330}));
+  EXPECT_EQ(
+      (std::array{title->place.left, title->place.top, title->place.width, title->place.height}),
+      (std::array{1170, 660, 4965, 330}));
   EXPECT_EQ(title->maxLength, 15);
   EXPECT_FALSE(title->border);
 }

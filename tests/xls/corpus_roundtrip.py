@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Open-and-save round trip of every .xls in a folder of files nobody here made.
+
+  corpus_roundtrip.py XLS_COPY CORPUS_DIR OUT_DIR
+
+Each file goes through XLS_COPY (read with our codec, written back) under a time limit.
+Accepted files must give a file that xlrd and LibreOffice read with the same cell values as
+the original (where they read the original at all); refused files must be refused with a
+message. A crash, a hang or a difference fails. Prints the counts; exits 77 when the corpus
+is missing."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import openpyxl
+import xlrd
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare_xlrd  # noqa: E402
+
+
+def xlrd_ok(path):
+    try:
+        xlrd.open_workbook(path, logfile=open(os.devnull, "w"))
+        return True
+    except Exception:
+        return False
+
+
+def lo_values(folder, names):
+    """Converts the files to .xlsx in one LibreOffice run; returns name -> {sheet: cells}."""
+    out = os.path.join(folder, "lo")
+    os.makedirs(out, exist_ok=True)
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file:///tmp/lo-prof-xls-corpus",
+                    "--convert-to", "xlsx", "--outdir", out] + [os.path.join(folder, n) for n in names],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=1800)
+    result = {}
+    for n in names:
+        x = os.path.join(out, os.path.splitext(n)[0] + ".xlsx")
+        if not os.path.exists(x):
+            result[n] = None
+            continue
+        try:
+            wb = openpyxl.load_workbook(x, data_only=True, read_only=True)
+            sheets = {}
+            for ws in wb.worksheets:
+                cells = {}
+                for row in ws.iter_rows():
+                    for c in row:
+                        if c.value is not None and c.value != "":
+                            v = c.value
+                            if isinstance(v, float):
+                                v = round(v, 6)
+                            cells[c.coordinate] = v
+                sheets[ws.title] = cells
+            result[n] = sheets
+        except Exception:
+            result[n] = None
+    return result
+
+
+def main():
+    tool, corpus, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    if not os.path.isdir(corpus):
+        print("corpus %s missing: skipped" % corpus)
+        sys.exit(77)
+    os.makedirs(out, exist_ok=True)
+    files = sorted(f for f in os.listdir(corpus) if f.lower().endswith(".xls"))
+    counts = {"accepted": 0, "refused": 0, "failed": 0}
+    problems = []
+    accepted = []
+    for f in files:
+        src = os.path.join(corpus, f)
+        shutil.copy(src, os.path.join(out, "orig_" + f))
+        dst = os.path.join(out, "ours_" + f)
+        try:
+            p = subprocess.run([tool, src, dst], capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            problems.append("%s: hang" % f)
+            counts["failed"] += 1
+            continue
+        if p.returncode == 0:
+            counts["accepted"] += 1
+            accepted.append(f)
+        elif p.returncode == 2 and p.stderr.startswith("refused: ") and len(p.stderr) > 20:
+            counts["refused"] += 1
+            print("refused %s: %s" % (f, p.stderr.strip().split(": ", 2)[-1]))
+        else:
+            counts["failed"] += 1
+            problems.append("%s: exit %d %s" % (f, p.returncode, p.stderr.strip()[:300]))
+
+    xlrd_compared = 0
+    for f in accepted:
+        orig, ours = os.path.join(out, "orig_" + f), os.path.join(out, "ours_" + f)
+        if not xlrd_ok(ours):
+            problems.append("%s: xlrd cannot read our file" % f)
+            continue
+        if xlrd_ok(orig):
+            diffs = compare_xlrd.compare(orig, ours, False)
+            xlrd_compared += 1
+            if diffs:
+                problems.append("%s: xlrd sees %d differences, first %s" % (f, len(diffs), diffs[0]))
+
+    names = ["orig_" + f for f in accepted] + ["ours_" + f for f in accepted]
+    values = lo_values(out, names)
+    lo_compared = 0
+    for f in accepted:
+        a, b = values.get("orig_" + f), values.get("ours_" + f)
+        if b is None:
+            problems.append("%s: LibreOffice cannot read our file" % f)
+            continue
+        if a is None:
+            continue
+        lo_compared += 1
+        if list(a) != list(b):
+            problems.append("%s: LibreOffice sheets %r != %r" % (f, list(a), list(b)))
+            continue
+        for sheet in a:
+            if a[sheet] != b[sheet]:
+                keys = sorted(set(a[sheet]) | set(b[sheet]))
+                bad = [k for k in keys if a[sheet].get(k) != b[sheet].get(k)]
+                problems.append("%s: LibreOffice %s: %d cells differ, first %s: %r != %r" % (
+                    f, sheet, len(bad), bad[0], a[sheet].get(bad[0]), b[sheet].get(bad[0])))
+                break
+
+    print("files %d: accepted %d, refused with a message %d, failed %d" % (
+        len(files), counts["accepted"], counts["refused"], counts["failed"]))
+    print("values compared with xlrd: %d files, with LibreOffice: %d files" % (xlrd_compared, lo_compared))
+    for p in problems:
+        print("PROBLEM " + p)
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()

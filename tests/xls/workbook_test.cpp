@@ -1,0 +1,233 @@
+// .xls workbooks through the engine: fixtures made by xlwt and LibreOffice are opened, edited
+// the way the report generators edit them, saved, and checked with xlrd and LibreOffice.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "automation/error.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+#include "spreadsheet/xls/biff_ids.h"
+#include "spreadsheet/xls/byte_order.h"
+#include "spreadsheet/xls/compound_file.h"
+#include "spreadsheet/xls/xls_codec.h"
+#include "spreadsheet/xls/xls_error.h"
+#include "tests/automation/scratch_folder.h"
+
+namespace tally::sheet {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kFixtures = TALLY_XLS_FIXTURES;
+const fs::path kScripts = TALLY_XLS_SCRIPTS;
+
+struct PyRun {
+  int status;
+  std::string output;
+};
+
+PyRun Python(const std::string& script, const std::string& args, const fs::path& folder) {
+  fs::path log = folder / "python.log";
+  std::string cmd = "/usr/bin/python3 '" + (kScripts / script).string() + "' " + args + " > '" +
+                    log.string() + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::ifstream in(log);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::vector<uint8_t> Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class XlsWorkbook : public ::testing::Test {
+ protected:
+  testing::ScratchFolder tmp;
+  Application app;
+
+  fs::path Copy(const std::string& fixture) {
+    fs::path to = tmp / fixture;
+    fs::copy_file(kFixtures / fixture, to);
+    return to;
+  }
+  void ExpectChecks(const fs::path& file, const std::string& json) {
+    fs::path spec = tmp / "spec.json";
+    std::ofstream(spec) << json;
+    PyRun r = Python("check_xls.py", Q(file) + " " + Q(spec), tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+};
+
+TEST_F(XlsWorkbook, OpenAndSaveKeepsWhatReadersSee) {
+  for (const char* fixture : {"xlwt_template.xls", "lo_template.xls"}) {
+    SCOPED_TRACE(fixture);
+    fs::path file = Copy(fixture);
+    Workbook& book = app.Open(file);
+    EXPECT_EQ(book.Format(), FileFormat::Xls);
+    book.Save();
+    app.CloseAll();
+    PyRun r = Python("compare_xlrd.py", "--styles " + Q(kFixtures / fixture) + " " + Q(file),
+                   tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+  // Shared formulas come back as one formula per cell; print settings stay.
+  ExpectChecks(tmp / "lo_template.xls", R"json({
+  "xlrd": [["print_area", "報表", "$A$1:$G$45"], ["print_titles", "報表", "$3:$3"]],
+  "lo": [
+    ["sheets", null, ["報表", "Data Sheet"]],
+    ["formula", "報表", "F4", "=D4+E4"], ["formula", "報表", "F30", "=D30+E30"],
+    ["formula", "報表", "G30", "=$D$4*0+F30/'Data Sheet'!$A$1"],
+    ["formula", "報表", "F45", "=SUM(F4:F43)"],
+    ["formula", "Data Sheet", "B1", "=報表!F4*2"],
+    ["paper", "報表", 9], ["orientation", "報表", "landscape"], ["row_breaks", "報表", [23]]]})json");
+}
+
+TEST_F(XlsWorkbook, GeneratorOperationsSurviveTheSave) {
+  fs::path file = Copy("xlwt_template.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& tpl = book.Sheet("模版");
+  tpl.Copy(tpl);
+  Worksheet& report = book.ActiveSheet();
+  report.SetName("考勤月報表");
+  report.Rows("4:6").Copy();
+  report.Rows(20).Insert(Shift::Down);  // rows 20-22: copies of 4-6
+  app.ClearClipboard();
+  report.Rows(8).Delete(Shift::Up);  // copies now at 19-21, the totals row at 13
+  report.Cells(19, 2).SetValue("張三");
+  report.Cells(20, 4).SetValue(9.25);
+  report.Cells(30, 6).SetValue("=Sum($F$19:$F$21)");
+  report.Rows(20).SetRowHeight(30);
+  report.Columns(3).SetColumnWidth(20);
+  report.PageSetup().SetPrintArea("$A$1:$F$40");
+  report.PageSetup().SetPrintTitleRows("$1:$3");
+  report.PageSetup().SetOrientation(kLandscape);
+  report.PageSetup().SetPaperSize(kPaperA4);
+  report.AddHPageBreak(report.Range("A25"));
+  book.Save();
+  app.CloseAll();
+
+  ExpectChecks(file, R"json({
+  "xlrd": [
+    ["sheets", null, ["考勤月報表", "模版", "資料"]],
+    ["value", "考勤月報表", "B19", "張三"], ["value", "考勤月報表", "D20", 9.25],
+    ["value", "考勤月報表", "A1", "考勤月報表"], ["value", "考勤月報表", "B4", "E003"],
+    ["value", "考勤月報表", "B8", "E008"], ["value", "考勤月報表", "A13", "合計"],
+    ["fill", "考勤月報表", "A19", "A4"], ["fill", "考勤月報表", "A3", "B3"],
+    ["fill", "考勤月報表", "A7", "A7"],
+    ["merged", "考勤月報表", "A1:F2"], ["merged", "模版", "A1:F2"],
+    ["width", "考勤月報表", 2, 5120], ["width", "模版", 2, 3584],
+    ["height", "考勤月報表", 19, 600], ["height", "考勤月報表", 0, 600],
+    ["value", "模版", "B4", "E003"], ["value", "模版", "B9", "E008"],
+    ["print_area", "考勤月報表", "$A$1:$F$40"], ["print_titles", "考勤月報表", "$1:$3"]],
+  "lo": [
+    ["sheets", null, ["考勤月報表", "模版", "資料"]],
+    ["formula", "考勤月報表", "F19", "=E19-D19"], ["formula", "考勤月報表", "F13", "=SUM($F$4:$F$12)"],
+    ["formula", "考勤月報表", "F30", "=SUM($F$19:$F$21)"],
+    ["formula", "考勤月報表", "C14", "=資料!B2*2"], ["formula", "模版", "C15", "=資料!B2*2"],
+    ["formula", "模版", "B15", "=IF(F14>80,\"多\",\"少\")"],
+    ["formula", "模版", "E15", "=VLOOKUP(\"E005\",B4:F13,3,FALSE())"],
+    ["paper", "考勤月報表", 9], ["orientation", "考勤月報表", "landscape"],
+    ["row_breaks", "考勤月報表", [7, 24]], ["row_breaks", "模版", [8]]]})json");
+}
+
+TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(Worksheet&)> edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"row past 65,536", [](Worksheet& ws) { ws.Data().CellAt(70000, 1).kind = CellKind::Number; },
+       "65,536"},
+      {"formula without a BIFF8 form",
+       [](Worksheet& ws) { ws.Cells(3, 3).SetValue("=XLOOKUP(1,A1:A2,B1:B2)"); }, "cell C3"},
+      {"text too long",
+       [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); }, "32,767"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = tmp / "book.xls";
+    fs::remove(file);
+    fs::copy_file(kFixtures / "xlwt_template.xls", file);
+    std::vector<uint8_t> before = Bytes(file);
+    Workbook& book = app.Open(file);
+    c.edit(book.Sheet(1));
+    try {
+      book.Save();
+      ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 1004);
+      EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
+    }
+    app.CloseAll();
+    EXPECT_EQ(Bytes(file), before) << "the file is left as it was";
+  }
+}
+
+std::vector<uint8_t> WorkbookFile(const std::string& streamName, std::vector<uint8_t> stream) {
+  return xls::BuildCompoundFile({{streamName, std::move(stream)}});
+}
+
+std::vector<uint8_t> Bof(uint16_t version) {
+  std::vector<uint8_t> s;
+  xls::ByteSink b(s);
+  b.U16(xls::rec::kBof);
+  b.U16(16);
+  b.U16(version);
+  b.U16(0x0005);
+  b.Zeros(12);
+  return s;
+}
+
+TEST(XlsRefusal, OldEncryptedAndDamagedFilesEndInAClearError) {
+  const std::string old =
+      "Excel 5.0/95 workbooks are not supported; save the template as Excel 97-2003 or .xlsx";
+  std::vector<uint8_t> encrypted = Bof(0x0600);
+  xls::ByteSink(encrypted).U16(xls::rec::kFilePass);
+  xls::ByteSink(encrypted).U16(6);
+  xls::ByteSink(encrypted).Zeros(6);
+  std::vector<uint8_t> biff4 = {0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0, 0};
+  std::vector<uint8_t> truncated = Bof(0x0600);
+  truncated.resize(10);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    xls::XlsStatus status;
+    std::string message;
+  } cases[] = {
+      {"BIFF5 Book stream", WorkbookFile("Book", Bof(0x0500)), xls::XlsStatus::OldFormat, old},
+      {"BIFF5 in a Workbook stream", WorkbookFile("Workbook", Bof(0x0500)),
+       xls::XlsStatus::OldFormat, old},
+      {"bare BIFF4", biff4, xls::XlsStatus::OldFormat, "Excel 4.0 workbooks are not supported"},
+      {"password to open", WorkbookFile("Workbook", encrypted), xls::XlsStatus::Encrypted,
+       "password"},
+      {"no Workbook stream", WorkbookFile("Other", Bof(0x0600)),
+       xls::XlsStatus::NoWorkbookStream, "Workbook stream"},
+      {"globals cut short", WorkbookFile("Workbook", truncated), xls::XlsStatus::DamagedRecord,
+       "BOF"},
+      {"text file", std::vector<uint8_t>(100, 'a'), xls::XlsStatus::NotCompoundFile,
+       "not an Excel workbook"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ReadXlsBytes(c.bytes, "t.xls");
+      ADD_FAILURE() << "read";
+    } catch (const xls::XlsError& e) {
+      EXPECT_EQ(e.Status(), c.status) << e.Description();
+      EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
+      EXPECT_EQ(e.Description().rfind("t.xls: ", 0), 0u) << "names the file";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tally::sheet
