@@ -347,6 +347,47 @@ def broken_templates():
     s = minimal_template(WORDS["simplified"])
     out["simplified_words"] = s
 
+    s = minimal_template(w)               # the row end within three rows of the reference point
+    del s.cells[(7, 1)]
+    s.put(5, 1, w["end"])
+    out["end_under_reference"] = s
+
+    s = minimal_template(w)               # a column end in column 256 is not searched for
+    del s.cells[(1, 4)]
+    s.put(1, 256, w["end"])
+    out["column_end_256"] = s
+
+    s = minimal_template(w)               # no reference point: the day rows cannot be built
+    s.put(3, 1, "日")
+    out["no_reference"] = s
+
+    # Scan cases: two reference points (the lower counts, cells under both are emptied),
+    # full-width brackets, a label before a caption, settings words with blanks, braces.
+    s = Sheet("Sheet1")
+    s.put(1, 1, "考勤")
+    s.put(1, 6, w["end"])
+    s.put(2, 1, w["ref"])
+    s.put(3, 1, "x")
+    s.put(4, 1, "y")
+    s.put(5, 1, 3)
+    s.put(2, 2, "［工號］")
+    s.put(2, 3, "工號：[姓名]")
+    s.put(2, 4, "[月份]")
+    s.put(2, 5, "{}")
+    s.put(6, 1, w["ref"])
+    s.put(6, 2, "［上班1］")
+    s.put(6, 3, "[工作時數]*2+[工作時數]")
+    s.put(6, 4, "[無此欄]")
+    s.put(9, 1, 2)
+    s.put(10, 2, "{D}")
+    s.put(10, 3, "[部門]")
+    s.put(11, 1, w["end"])
+    s.put(13, 2, " 週六 ")
+    s.put(15, 2, " 是 ")
+    s.put(16, 2, "Y")
+    s.put(17, 2, "是的")
+    out["scan_cases"] = s
+
     s = minimal_template(w)               # 224 rows, 252 with 31 day rows: 261 blocks pass 65,536
     del s.cells[(7, 1)]
     s.put(8, 2, "備註欄")

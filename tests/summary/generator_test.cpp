@@ -411,7 +411,11 @@ TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
     EXPECT_NE(box.text.find(':'), std::string::npos) << box.text;
     EXPECT_EQ(box.text.substr(0, failure.numberPrefix.size()), failure.numberPrefix) << box.text;
     EXPECT_TRUE(report_.StatusText().empty());
+    // Nothing was saved: the output is the template's copy as it was.
+    EXPECT_EQ(ReadReport(outputPath_).sheets, std::vector<std::string>{"Sheet1"});
   }
+  // The filling had begun: the progress bar stays as it was shown.
+  EXPECT_TRUE(progress_.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),

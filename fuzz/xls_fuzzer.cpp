@@ -1,0 +1,26 @@
+// libFuzzer entry for the .xls reader: any bytes either read as a workbook or end in a
+// tally::Error. What reads is written back and read again, so the writer meets odd models too.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "automation/error.h"
+#include "spreadsheet/codec.h"
+#include "spreadsheet/xls/xls_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tally::sheet;
+  std::unique_ptr<BookData> book;
+  try {
+    book = ReadXlsBytes(std::span<const uint8_t>(data, size), "fuzz.xls");
+  } catch (const tally::Error&) {
+    return 0;
+  }
+  try {
+    std::vector<uint8_t> out = WriteXlsBytes(*book, SheetsOf(*book), "fuzz.xls");
+    ReadXlsBytes(out, "fuzz-out.xls");
+  } catch (const tally::Error&) {
+  }
+  return 0;
+}

@@ -1,0 +1,249 @@
+// The .xlsx codec through our own reader: round trips that can fail, clear errors for bad
+// files, hostile XML, and saves that never leave a half-written file.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "automation/error.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/codec.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+#include "spreadsheet/xlsx/sheet_part.h"
+#include "spreadsheet/xlsx/zip_archive.h"
+
+namespace tally::sheet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = TALLY_SHEET_FIXTURES;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    const char* base = std::getenv("TALLY_TEST_TMP");
+    std::string pattern = (fs::path(base && *base ? base : "/tmp") / "sheet-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What must survive a round trip, compared field by field.
+void ExpectSameSheet(const SheetData& a, const SheetData& b) {
+  ASSERT_EQ(a.name, b.name);
+  ASSERT_EQ(a.rows.size(), b.rows.size()) << a.name;
+  for (size_t i = 0; i < a.rows.size(); ++i) {
+    const RowData &x = a.rows[i], &y = b.rows[i];
+    EXPECT_EQ(x.index, y.index);
+    EXPECT_EQ(x.height, y.height) << "row " << x.index;
+    EXPECT_EQ(x.customHeight, y.customHeight) << "row " << x.index;
+    ASSERT_EQ(x.cells.size(), y.cells.size()) << "row " << x.index;
+    for (size_t j = 0; j < x.cells.size(); ++j) {
+      const Cell &c = x.cells[j], &d = y.cells[j];
+      EXPECT_EQ(c.column, d.column);
+      EXPECT_EQ(c.kind, d.kind) << "row " << x.index << " col " << c.column;
+      EXPECT_EQ(c.style, d.style) << "row " << x.index << " col " << c.column;
+      EXPECT_EQ(c.number, d.number);
+      EXPECT_EQ(c.text, d.text);
+      EXPECT_EQ(c.formula ? c.formula->text : "", d.formula ? d.formula->text : "");
+    }
+  }
+  EXPECT_EQ(a.columns, b.columns);
+  EXPECT_EQ(a.merged, b.merged);
+  EXPECT_EQ(a.pageSetup, b.pageSetup);
+  EXPECT_EQ(a.rowBreaks, b.rowBreaks);
+  EXPECT_EQ(a.view.frozenRows, b.view.frozenRows);
+  EXPECT_EQ(a.view.frozenColumns, b.view.frozenColumns);
+  EXPECT_EQ(a.defaultRowHeight, b.defaultRowHeight);
+  EXPECT_EQ(a.defaultColumnWidth, b.defaultColumnWidth);
+}
+
+TEST(XlsxCodec, RoundTripKeepsTheModelAndTheKeptParts) {
+  TempFolder tmp;
+  for (const char* name : {"template.xlsx", "template_lo.xlsx"}) {
+    auto original = ReadXlsx(kFixtures / name);
+    WriteXlsx(*original, SheetsOf(*original), tmp / name);
+    auto again = ReadXlsx(tmp / name);
+    ASSERT_EQ(original->sheets.size(), again->sheets.size());
+    for (size_t i = 0; i < original->sheets.size(); ++i)
+      ExpectSameSheet(*original->sheets[i], *again->sheets[i]);
+    EXPECT_EQ(original->names, again->names);
+    EXPECT_EQ(original->activeSheet, again->activeSheet);
+    // Styles and theme go back byte for byte.
+    auto parts = xlsx::ReadZip(kFixtures / name);
+    auto copied = xlsx::ReadZip(tmp / name);
+    for (const auto& e : parts) {
+      if (e.name.find("styles.xml") == std::string::npos &&
+          e.name.find("theme") == std::string::npos)
+        continue;
+      auto it = std::find_if(copied.begin(), copied.end(),
+                             [&](const xlsx::ZipEntry& c) { return c.name == e.name; });
+      ASSERT_NE(it, copied.end()) << e.name;
+      EXPECT_EQ(it->data, e.data) << e.name;
+    }
+  }
+}
+
+TEST(XlsxCodec, BadFilesGiveClearErrors) {
+  TempFolder tmp;
+  std::ofstream(tmp / "empty.xlsx").close();
+  struct Case {
+    fs::path file;
+    const char* words;
+  } cases[] = {
+      {kFixtures / "not_a_workbook.xlsx", "not a workbook"},
+      {kFixtures / "truncated.xlsx", "zip"},
+      {tmp / "empty.xlsx", "empty"},
+      {tmp / "missing.xlsx", "could not be found"},
+      {tmp.Path(), "folder"},
+  };
+  for (const Case& c : cases) {
+    Application app;
+    try {
+      app.Open(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 1004);
+      EXPECT_NE(e.Description().find(c.file.string()), std::string::npos) << e.Description();
+      EXPECT_NE(e.Description().find(c.words), std::string::npos) << e.Description();
+    }
+  }
+}
+
+// A package made here from parts given as text.
+std::string Package(const std::string& sheetXml) {
+  TempFolder tmp;
+  {
+    xlsx::ZipWriter zip(tmp / "p.xlsx");
+    zip.Add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+    zip.Add("xl/workbook.xml",
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    zip.Add("xl/_rels/workbook.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+            "2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    zip.Add("xl/worksheets/sheet1.xml", sheetXml);
+    zip.Close();
+  }
+  return ReadAll(tmp / "p.xlsx");
+}
+
+TEST(XlsxCodec, EntityBombStaysSmall) {
+  std::string bomb =
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+      "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+      "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&lol3;</t></is></c></row>"
+      "</sheetData></worksheet>";
+  try {
+    auto book = xlsx::ReadXlsxBuffer(Package(bomb), "bomb.xlsx");
+    const Cell* cell = book->sheets[0]->FindCell(1, 1);
+    EXPECT_LT(cell ? cell->text.size() : 0, 100u);
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 1004);
+  }
+}
+
+TEST(XlsxCodec, DamagedSheetNamesPartAndCell) {
+  struct Case {
+    const char* xml;
+    const char* words;
+  } cases[] = {
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1", "damaged XML"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"B1\"><v>x1</v></c></row></sheetData></worksheet>",
+       "cell B1"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData>"
+       "</worksheet>",
+       "shared string 7"},
+      {"<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>",
+       "out of order"},
+  };
+  for (const Case& c : cases) {
+    try {
+      xlsx::ReadXlsxBuffer(Package(c.xml), "bad.xlsx");
+      ADD_FAILURE() << c.xml;
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find("xl/worksheets/sheet1.xml"), std::string::npos)
+          << e.Description();
+      EXPECT_NE(e.Description().find(c.words), std::string::npos) << e.Description();
+    }
+  }
+}
+
+TEST(XlsxCodec, SharedFormulasAreExpandedPerCell) {
+  auto book = xlsx::ReadXlsxBuffer(
+      Package("<worksheet><sheetData><row r=\"1\">"
+              "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*$C$1</f><v>2</v></c></row>"
+              "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
+              "</sheetData></worksheet>"),
+      "shared.xlsx");
+  const Cell* cell = book->sheets[0]->FindCell(3, 2);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->formula, nullptr);
+  EXPECT_EQ(cell->formula->text, "A3*$C$1");
+  EXPECT_EQ(cell->number, 4);
+}
+
+TEST(Workbook, AFailedSaveLeavesTheOldFile) {
+  TempFolder tmp;
+  fs::path target = tmp / "report.xls";
+  std::ofstream(target) << "old content";
+  Application app;
+  auto data = std::make_unique<BookData>();
+  data->format = FileFormat::Xls;
+  auto sheet = std::make_unique<SheetData>();
+  sheet->name = "S";
+  sheet->CellAt(70000, 1).kind = CellKind::Number;  // past what .xls holds
+  data->sheets.push_back(std::move(sheet));
+  Workbook book(&app, target, std::move(data));
+  try {
+    book.Save();
+    ADD_FAILURE() << "saved a sheet too big for the format";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 1004) << e.Description();
+  }
+  EXPECT_EQ(ReadAll(target), "old content");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.Path())) ++files;
+  EXPECT_EQ(files, 1) << "no temporary file stays behind";
+}
+
+TEST(Workbook, SaveReplacesTheFileAndKeepsItsFormat) {
+  TempFolder tmp;
+  fs::copy_file(kFixtures / "template.xlsx", tmp / "t.xlsx");
+  Application app;
+  Workbook& book = app.Open(tmp / "t.xlsx");
+  book.ActiveSheet().Cells(3, 3).SetValue("written");
+  book.Save();
+  EXPECT_THROW(book.SaveAs(tmp / "t.xls"), Error);
+  EXPECT_THROW(book.SaveAs(tmp / "t.txt"), Error);
+  Application again;
+  EXPECT_EQ(again.Open(tmp / "t.xlsx").ActiveSheet().Cells(3, 3).Value(), Variant("written"));
+}
+
+}  // namespace
+}  // namespace tally::sheet
