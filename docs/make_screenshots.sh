@@ -37,7 +37,7 @@ fi
 if [ -f "$build/lib/libTallysum.so" ]; then
   shot --app "$work/sum" --plugin "$build/lib/libTallysum.so" --progid Tallysum.KQ \
        --user admin --title 工資明細報表 --table PayDetail --date 2024-03-01 --lang 1028 \
-       --node Root.0 --out "$root/docs/summary_window.png" ||
+       --wagetype 月薪 --node Root.0 --out "$root/docs/summary_window.png" ||
     echo "make_screenshots: the summary window could not be taken" >&2
 fi
 ls -l "$root"/docs/*.png

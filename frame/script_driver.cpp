@@ -68,13 +68,13 @@ ScriptDriver::ScriptDriver(WindowDriver& window, ScriptedDialogs& dialogs, Scrip
                            std::ostream& warnings)
     : window_(window), dialogs_(dialogs), events_(events), warnings_(warnings) {}
 
-void ScriptDriver::Run(std::istream& script) {
+void ScriptDriver::Run(std::istream& script, bool closeAtEnd) {
   int lineNumber = 0;
   for (std::string line; std::getline(script, line);) {
     ++lineNumber;
     if (Execute(StripLineEnd(line), lineNumber) && idle_) idle_();
   }
-  if (window_.IsLoaded()) {
+  if (closeAtEnd && window_.IsLoaded()) {
     window_.Close();
     if (idle_) idle_();
   }

@@ -46,9 +46,9 @@ class ScriptDriver {
   // Runs between actions (the launcher lets Qt process its pending events there).
   void SetIdle(std::function<void()> idle) { idle_ = std::move(idle); }
 
-  // Runs every line; at the end a window still open is closed, as a host does when it
-  // quits. Throws ScriptError.
-  void Run(std::istream& script);
+  // Runs every line; at the end a window still open is closed (unless told otherwise), as a
+  // host does when it quits. Throws ScriptError.
+  void Run(std::istream& script, bool closeAtEnd = true);
   // One line (without its line break); false when it was blank or a comment.
   bool Execute(const std::string& line, int lineNumber);
 

@@ -76,8 +76,8 @@ void Number(std::ostream& out, double v) {
 }
 
 void CellValueJson(std::ostream& out, const Cell& cell) {
-  CellKind kind = cell.kind == CellKind::Formula && cell.formula ? cell.formula->cachedKind
-                                                                  : cell.kind;
+  CellKind kind =
+      cell.kind == CellKind::Formula && cell.formula ? cell.formula->cachedKind : cell.kind;
   switch (kind) {
     case CellKind::Number:
       Number(out, cell.number);
@@ -150,13 +150,19 @@ void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index) {
     first = false;
   }
   const PageSetup& p = s.pageSetup;
-  out << "},\n     \"pageSetup\": {\"paperSize\": " << p.PaperSize()
-      << ", \"orientation\": \"" << (p.Orientation() == kLandscape ? "landscape" : "portrait")
+  out << "},\n     \"pageSetup\": {\"paperSize\": " << p.PaperSize() << ", \"orientation\": \""
+      << (p.Orientation() == kLandscape ? "landscape" : "portrait")
       << "\", \"printQuality\": " << p.PrintQuality() << ", \"scale\": " << p.scale
       << ", \"fitToWidth\": ";
-  if (p.fitToWidth) out << *p.fitToWidth; else out << "null";
+  if (p.fitToWidth)
+    out << *p.fitToWidth;
+  else
+    out << "null";
   out << ", \"fitToHeight\": ";
-  if (p.fitToHeight) out << *p.fitToHeight; else out << "null";
+  if (p.fitToHeight)
+    out << *p.fitToHeight;
+  else
+    out << "null";
   out << ", \"margins\": {\"left\": ";
   Number(out, p.margins.left);
   out << ", \"right\": ";

@@ -132,35 +132,86 @@ int ShowWindow(const Session& session) {
   return 0;
 }
 
-// Runs a script against the window; events to `events`, refusals to `warnings`.
+// An in-process factory for the lifetime of this object.
+class FactoryRegistration {
+ public:
+  FactoryRegistration(std::string progId, ObjectFactory factory) : progId_(std::move(progId)) {
+    RegisterFactory(progId_, std::move(factory));
+  }
+  ~FactoryRegistration() { UnregisterFactory(progId_); }
+  FactoryRegistration(const FactoryRegistration&) = delete;
+  FactoryRegistration& operator=(const FactoryRegistration&) = delete;
+
+ private:
+  std::string progId_;
+};
+
+// The host of a scripted run: Qt offscreen, the plug-in's window shown, its message and
+// input boxes answered from the script's queues and reported as events.
+class ScriptedHost {
+ public:
+  ScriptedHost(const Session& session, std::ostream& eventStream)
+      : qt_(/*offscreen=*/true),
+        host_(session.host),
+        events_(eventStream),
+        dialogs_(std::make_shared<frame::ScriptedDialogs>(events_)),
+        dialogsRegistration_(frame::kDialogsProgId, [dialogs = dialogs_] { return dialogs; }) {
+    plugin_ = host_.Create(session.progId);
+    window_ = PluginHost::WindowOf(plugin_);
+    // Listeners first, so the statuses of the load are reported too.
+    window_->SetStatusListener([this](const std::string& text) { events_.Status(text); });
+    window_->SetReportListener([this](int32_t result, const std::string& path) {
+      events_.Report(result, path);
+      lastResult_ = result;
+      lastPath_ = path;
+    });
+    PluginHost::ShowA(*plugin_, session.show);
+    qt_.ProcessEvents();
+  }
+  ~ScriptedHost() {
+    try {
+      if (window_ && window_->IsLoaded()) window_->Close();
+    } catch (const std::exception& error) {
+      std::cerr << "tallyhost: closing the window failed: " << error.what() << "\n";
+    }
+  }
+  ScriptedHost(const ScriptedHost&) = delete;
+  ScriptedHost& operator=(const ScriptedHost&) = delete;
+
+  frame::WindowDriver& Window() { return *window_; }
+
+  // Throws frame::ScriptError.
+  void Run(std::istream& script, std::ostream& warnings, bool closeAtEnd = true) {
+    frame::ScriptDriver driver(*window_, *dialogs_, events_, warnings);
+    driver.SetIdle([this] { qt_.ProcessEvents(); });
+    driver.Run(script, closeAtEnd);
+  }
+
+  std::optional<int32_t> LastResult() const { return lastResult_; }
+  const std::string& LastPath() const { return lastPath_; }
+
+ private:
+  QtSession qt_;
+  PluginHost host_;
+  frame::ScriptEvents events_;
+  std::shared_ptr<frame::ScriptedDialogs> dialogs_;
+  FactoryRegistration dialogsRegistration_;
+  std::shared_ptr<Object> plugin_;
+  std::shared_ptr<frame::WindowDriver> window_;
+  std::optional<int32_t> lastResult_;
+  std::string lastPath_;
+};
+
+// Runs a script against the window; events to `eventStream`, refusals to `warnings`.
 int RunScript(const Session& session, std::istream& script, std::ostream& eventStream,
               std::ostream& warnings) {
-  QtSession qt(/*offscreen=*/true);
-  PluginHost host(session.host);
-  frame::ScriptEvents events(eventStream);
-  auto dialogs = std::make_shared<frame::ScriptedDialogs>(events);
-  RegisterFactory(frame::kDialogsProgId, [dialogs] { return dialogs; });
-
-  auto plugin = host.Create(session.progId);
-  auto window = PluginHost::WindowOf(plugin);
-  // Listeners first, so the statuses of the load are reported too.
-  window->SetStatusListener([&events](const std::string& text) { events.Status(text); });
-  window->SetReportListener(
-      [&events](int32_t result, const std::string& path) { events.Report(result, path); });
-  PluginHost::ShowA(*plugin, session.show);
-  qt.ProcessEvents();
-
-  frame::ScriptDriver driver(*window, *dialogs, events, warnings);
-  driver.SetIdle([&qt] { qt.ProcessEvents(); });
+  ScriptedHost host(session, eventStream);
   try {
-    driver.Run(script);
+    host.Run(script, warnings);
   } catch (const frame::ScriptError& error) {
     std::cerr << "tallyhost run: " << error.what() << "\n";
-    if (window->IsLoaded()) window->Close();
-    UnregisterFactory(frame::kDialogsProgId);
     return 2;
   }
-  UnregisterFactory(frame::kDialogsProgId);
   return 0;
 }
 
@@ -256,13 +307,15 @@ Date LatestMonth(db::Connection& connection) {
   return MakeDate(Year(Today()), Month(Today()), 1);
 }
 
+// The first department of the tree (a key with two dots), or empty.
+std::string FirstDepartment(const frame::WindowState& state) {
+  for (const auto& node : state.tree) {
+    if (std::count(node.key.begin(), node.key.end(), '.') == 2) return node.key;
+  }
+  return {};
+}
+
 int Demo(const std::vector<std::string>& args) {
-  const bool summary = [&] {
-    for (const auto& arg : args) {
-      if (arg == "--summary") return true;
-    }
-    return false;
-  }();
   Session session;
   try {
     Options options(args, kDemoOptions);
@@ -270,6 +323,7 @@ int Demo(const std::vector<std::string>& args) {
       std::cout << kDemoHelp;
       return 0;
     }
+    const bool summary = options.Has("summary");
     session.host.app = std::filesystem::absolute(options.Value("app").value_or("app"));
     session.progId = summary ? "Tallysum.KQ" : "Tallymonth.KQ";
     session.show.user = "admin";
@@ -286,57 +340,37 @@ int Demo(const std::vector<std::string>& args) {
   }
   if (QtSession::HasDisplay()) return ShowWindow(session);
 
-  // Without a display: export the first department of the tree.
-  QtSession qt(/*offscreen=*/true);
-  PluginHost host(session.host);
+  // Without a display: a scripted export of the first department of the tree.
   std::ostringstream eventLog;
-  frame::ScriptEvents events(eventLog);
-  auto dialogs = std::make_shared<frame::ScriptedDialogs>(events);
-  RegisterFactory(frame::kDialogsProgId, [dialogs] { return dialogs; });
-  auto plugin = host.Create(session.progId);
-  auto window = PluginHost::WindowOf(plugin);
-  std::string outputPath;
-  int32_t result = -1;
-  window->SetReportListener([&](int32_t r, const std::string& path) {
-    result = r;
-    outputPath = path;
-  });
-  PluginHost::ShowA(*plugin, session.show);
-
-  std::string department;
-  for (const auto& node : window->State().tree) {
-    if (std::count(node.key.begin(), node.key.end(), '.') == 2) {
-      department = node.key;
-      break;
-    }
-  }
+  ScriptedHost host(session, eventLog);
+  const std::string department = FirstDepartment(host.Window().State());
   if (department.empty()) {
     std::cerr << "tallyhost demo: the organisation tree has no department\n";
-    window->Close();
-    UnregisterFactory(frame::kDialogsProgId);
     return 1;
   }
-  window->ClickNode(department);
-  const auto clicked = window->State();
+  std::istringstream script("node " + department + "\nconfirm\n");
+  std::ostringstream warnings;
+  host.Run(script, warnings, /*closeAtEnd=*/false);  // the state is read below
+
+  const auto state = host.Window().State();
   std::string departmentName;
-  for (const auto& node : clicked.tree) {
+  for (const auto& node : state.tree) {
     if (node.key == department) departmentName = node.text;
   }
-  window->Confirm();
-  const std::string status = window->StatusText();
-  window->Close();
-  UnregisterFactory(frame::kDialogsProgId);
-
-  std::cout << "department: " << departmentName << " (" << clicked.items.size()
-            << " employees), period " << (clicked.begin ? FormatIsoDate(*clicked.begin) : "")
-            << " to " << (clicked.end ? FormatIsoDate(*clicked.end) : "") << "\n";
-  std::cout << "status: " << status << "\n";
-  if (outputPath.empty() || result < 0) {
+  std::cout << "department: " << departmentName << " (" << state.items.size() << " employees), ";
+  if (state.begin && state.end) {
+    std::cout << "period " << FormatIsoDate(*state.begin) << " to " << FormatIsoDate(*state.end)
+              << "\n";
+  } else {
+    std::cout << "month " << state.yearText << "-" << state.monthText << "\n";
+  }
+  std::cout << "status: " << host.Window().StatusText() << "\n";
+  if (!host.LastResult() || *host.LastResult() < 0) {
     std::cerr << "tallyhost demo: the export did not finish; the plug-in's events:\n"
-              << eventLog.str();
+              << eventLog.str() << warnings.str();
     return 1;
   }
-  std::cout << "output: " << outputPath << "\n";
+  std::cout << "output: " << host.LastPath() << "\n";
   return 0;
 }
 

@@ -14,8 +14,12 @@ namespace {
               "Range address \"" + std::string(address) + "\" is not valid: " + why);
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // One side of an address: optional $col letters, optional $row digits.
 struct Part {
@@ -50,10 +54,11 @@ Part ParsePart(std::string_view all, std::string_view s) {
 
 }  // namespace
 
-std::string ColumnName(int32_t column) { return formula::ColumnLetters(column); }
+std::string ColumnName(int32_t column) {
+  return formula::ColumnLetters(column);
+}
 
-Area ParseAddress(std::string_view address, RangeKind* kind, int32_t maxRows,
-                  int32_t maxColumns) {
+Area ParseAddress(std::string_view address, RangeKind* kind, int32_t maxRows, int32_t maxColumns) {
   if (address.empty()) Bad(address, "empty");
   size_t colon = address.find(':');
   std::string_view left = address.substr(0, colon);
@@ -72,11 +77,11 @@ Area ParseAddress(std::string_view address, RangeKind* kind, int32_t maxRows,
   }
   for (const Part& p : {a, b}) {
     if (p.row > maxRows)
-      Bad(address, "row " + std::to_string(p.row) + " is past the last row " +
-                       std::to_string(maxRows));
+      Bad(address,
+          "row " + std::to_string(p.row) + " is past the last row " + std::to_string(maxRows));
     if (p.column > maxColumns)
-      Bad(address, "column " + ColumnName(p.column) + " is past the last column " +
-                       ColumnName(maxColumns));
+      Bad(address,
+          "column " + ColumnName(p.column) + " is past the last column " + ColumnName(maxColumns));
   }
   Area area;
   if (k == RangeKind::Columns) {

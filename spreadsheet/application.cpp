@@ -45,9 +45,13 @@ void Application::CloseAll() {
   ClearClipboard();
 }
 
-int32_t Application::WorkbookCount() const { return static_cast<int32_t>(books_.size()); }
+int32_t Application::WorkbookCount() const {
+  return static_cast<int32_t>(books_.size());
+}
 
-Workbook* Application::ActiveWorkbook() { return books_.empty() ? nullptr : books_.back().get(); }
+Workbook* Application::ActiveWorkbook() {
+  return books_.empty() ? nullptr : books_.back().get();
+}
 
 void Application::CloseActiveWindow() {
   if (books_.empty()) return;
@@ -55,11 +59,17 @@ void Application::CloseActiveWindow() {
   books_.pop_back();
 }
 
-void Application::ClearClipboard() { *clipboard_ = Clipboard{}; }
+void Application::ClearClipboard() {
+  *clipboard_ = Clipboard{};
+}
 
-Clipboard& Application::GetClipboard() { return *clipboard_; }
+Clipboard& Application::GetClipboard() {
+  return *clipboard_;
+}
 
-void Application::Quit() { CloseAll(); }
+void Application::Quit() {
+  CloseAll();
+}
 
 void RegisterApplicationFactory() {
   RegisterFactory("Excel.Application",

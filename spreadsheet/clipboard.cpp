@@ -114,8 +114,8 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
         try {
           f->text = formula::OffsetFormula(f->text, dr, dc, ws.MaxRows(), ws.MaxColumns());
           if (!f->arrayRef.empty())
-            f->arrayRef = formula::OffsetFormula(f->arrayRef, dr, dc, ws.MaxRows(),
-                                                 ws.MaxColumns());
+            f->arrayRef =
+                formula::OffsetFormula(f->arrayRef, dr, dc, ws.MaxRows(), ws.MaxColumns());
         } catch (const Error&) {
           // a text we cannot parse is pasted as it was
         }

@@ -15,12 +15,12 @@ class Worksheet;
 struct Clipboard {
   bool empty = true;
   RangeKind kind = RangeKind::Cells;
-  Area area;                          // where the copy came from
-  const BookData* book = nullptr;     // style indices are valid within this book only
-  const SheetData* sheet = nullptr;   // compared, never followed
+  Area area;                         // where the copy came from
+  const BookData* book = nullptr;    // style indices are valid within this book only
+  const SheetData* sheet = nullptr;  // compared, never followed
   std::string sheetName;
-  std::vector<RowData> rows;          // copied rows, cells limited to the area's columns
-  std::vector<Area> merged;           // merged areas inside the area
+  std::vector<RowData> rows;  // copied rows, cells limited to the area's columns
+  std::vector<Area> merged;   // merged areas inside the area
   int32_t Height() const { return area.lastRow - area.firstRow + 1; }
   int32_t Width() const { return area.lastColumn - area.firstColumn + 1; }
 };

@@ -75,8 +75,8 @@ struct Cell {
 };
 
 struct RowData {
-  int32_t index = 0;    // row number
-  double height = 0;    // points; 0 = the sheet's default
+  int32_t index = 0;  // row number
+  double height = 0;  // points; 0 = the sheet's default
   bool customHeight = false;
   bool hidden = false;
   bool hasStyle = false;  // style applies to the row's empty cells
@@ -129,19 +129,19 @@ struct FormulaIndex {
 struct SheetData {
   std::string name;
   Visibility visibility = Visibility::Visible;
-  std::vector<RowData> rows;  // sorted by index
+  std::vector<RowData> rows;         // sorted by index
   std::vector<ColumnRange> columns;  // sorted, not overlapping
-  double defaultRowHeight = 15;     // points
+  double defaultRowHeight = 15;      // points
   double defaultColumnWidth = 8.43;  // characters
   bool customDefaultRowHeight = false;
   std::vector<Area> merged;
-  sheet::PageSetup pageSetup;       // print area and print title rows included
-  std::string printTitleColumns;    // "" or "$A:$B"
-  std::vector<int32_t> rowBreaks;   // a break above each listed row, ascending
+  sheet::PageSetup pageSetup;         // print area and print title rows included
+  std::string printTitleColumns;      // "" or "$A:$B"
+  std::vector<int32_t> rowBreaks;     // a break above each listed row, ascending
   std::vector<int32_t> columnBreaks;  // a break left of each listed column, ascending
   SheetView view;
-  std::string tabColor;             // "" or ARGB hex
-  ClonePtr<FormatExtras> extras;    // the codec's kept data of this sheet
+  std::string tabColor;           // "" or ARGB hex
+  ClonePtr<FormatExtras> extras;  // the codec's kept data of this sheet
   FormulaIndex formulaIndex;
 
   // Lookups; rows and cells are created on demand by the *At forms.
@@ -175,7 +175,7 @@ struct BookData {
   // Readers fill this; a Workbook takes the sheets over (leaving it empty) and hands them to
   // the writers as a list of its own.
   std::vector<std::unique_ptr<SheetData>> sheets;
-  int32_t activeSheet = 0;   // 0-based
+  int32_t activeSheet = 0;  // 0-based
   int32_t firstVisibleTab = 0;
   bool date1904 = false;
   // Names other than print areas and print titles (those live in each sheet's page setup).

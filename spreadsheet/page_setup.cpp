@@ -32,8 +32,8 @@ std::string NormalizeAreas(const std::string& text, bool rowsOnly, const char* w
                     std::string(what) + ": rows expected, not \"" + std::string(piece) + "\"");
       out += "$" + std::to_string(a.firstRow) + ":$" + std::to_string(a.lastRow);
     } else if (kind == RangeKind::Columns) {
-      out += "$" + formula::ColumnLetters(a.firstColumn) + ":$" +
-             formula::ColumnLetters(a.lastColumn);
+      out +=
+          "$" + formula::ColumnLetters(a.firstColumn) + ":$" + formula::ColumnLetters(a.lastColumn);
     } else if (a.firstRow == a.lastRow && a.firstColumn == a.lastColumn) {
       out += cell(a.firstRow, a.firstColumn);
     } else {

@@ -18,7 +18,9 @@ namespace {
   throw Error(errc::kApplicationDefined, r.Sheet().Name() + "!" + r.Address() + ": " + why);
 }
 
-Clipboard& ClipboardOf(const Range& r) { return r.Sheet().Parent().Parent().GetClipboard(); }
+Clipboard& ClipboardOf(const Range& r) {
+  return r.Sheet().Parent().Parent().GetClipboard();
+}
 
 }  // namespace
 
@@ -36,8 +38,8 @@ std::string Range::Formula() const {
 void Range::SetValue(const Variant& value) {
   SheetData& s = sheet_->Data();
   sheet_->Parent().Data().valuesChanged = true;
-  const bool clearing = value.IsEmpty() || value.IsNull() ||
-                        (value.IsText() && value.Text().empty());
+  const bool clearing =
+      value.IsEmpty() || value.IsNull() || (value.IsText() && value.Text().empty());
   if (clearing) {
     // Only cells that exist can hold something to clear.
     auto it = std::lower_bound(s.rows.begin(), s.rows.end(), area_.firstRow,
@@ -69,7 +71,9 @@ void Range::SetValue(const Variant& value) {
     }
 }
 
-void Range::Copy() { CaptureRange(ClipboardOf(*this), *sheet_, area_, kind_); }
+void Range::Copy() {
+  CaptureRange(ClipboardOf(*this), *sheet_, area_, kind_);
+}
 
 void Range::Insert(Shift shift) {
   Clipboard& clip = ClipboardOf(*this);
@@ -151,9 +155,7 @@ void Range::SetColumnWidth(double characters) {
 }
 
 std::string Range::Address() const {
-  auto cell = [](int32_t r, int32_t c) {
-    return "$" + ColumnName(c) + "$" + std::to_string(r);
-  };
+  auto cell = [](int32_t r, int32_t c) { return "$" + ColumnName(c) + "$" + std::to_string(r); };
   switch (kind_) {
     case RangeKind::Rows:
       return "$" + std::to_string(area_.firstRow) + ":$" + std::to_string(area_.lastRow);

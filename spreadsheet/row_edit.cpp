@@ -17,7 +17,9 @@ using Pos = FormulaIndex::Pos;
 bool PosLess(const Pos& a, const Pos& b) {
   return a.row != b.row ? a.row < b.row : a.column < b.column;
 }
-bool PosEqual(const Pos& a, const Pos& b) { return a.row == b.row && a.column == b.column; }
+bool PosEqual(const Pos& a, const Pos& b) {
+  return a.row == b.row && a.column == b.column;
+}
 
 void SortUnique(std::vector<Pos>& list) {
   std::sort(list.begin(), list.end(), PosLess);

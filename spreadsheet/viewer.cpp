@@ -33,13 +33,16 @@ pid_t Spawn(const std::string& program, const std::filesystem::path& file) {
   pid_t pid = 0;
   int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0)
-    throw Error(errc::kApplicationDefined, "cannot start the viewer \"" + program + "\" for " + path);
+    throw Error(errc::kApplicationDefined,
+                "cannot start the viewer \"" + program + "\" for " + path);
   return pid;
 }
 
 }  // namespace
 
-void SetViewerProgram(std::string program) { ProgramSetting() = std::move(program); }
+void SetViewerProgram(std::string program) {
+  ProgramSetting() = std::move(program);
+}
 
 std::optional<std::string> UsableViewer() {
   std::string program = ProgramSetting();
@@ -54,7 +57,8 @@ std::optional<std::string> UsableViewer() {
 void OpenInViewer(const std::string& program, const std::filesystem::path& file) {
   // A child of our own that starts the viewer and ends, so no zombie stays behind.
   pid_t pid = ::fork();
-  if (pid < 0) throw Error(errc::kApplicationDefined, "cannot start the viewer for " + file.string());
+  if (pid < 0)
+    throw Error(errc::kApplicationDefined, "cannot start the viewer for " + file.string());
   if (pid == 0) {
     ::setsid();
     try {
@@ -67,8 +71,8 @@ void OpenInViewer(const std::string& program, const std::filesystem::path& file)
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw Error(errc::kApplicationDefined, "cannot start the viewer \"" + program + "\" for " +
-                                               file.string());
+    throw Error(errc::kApplicationDefined,
+                "cannot start the viewer \"" + program + "\" for " + file.string());
 }
 
 void RunViewer(const std::string& program, const std::filesystem::path& file) {

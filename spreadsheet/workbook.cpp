@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 FileFormat FormatOfExtension(const fs::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (ext == ".xlsx" || ext == ".xlsm") return FileFormat::Xlsx;
   if (ext == ".xls") return FileFormat::Xls;
   throw Error(errc::kApplicationDefined,
@@ -56,14 +57,18 @@ Workbook::Workbook(Application* app, std::filesystem::path path, std::unique_ptr
 
 Workbook::~Workbook() = default;
 
-Worksheet& Workbook::ActiveSheet() { return *sheets_[active_]; }
+Worksheet& Workbook::ActiveSheet() {
+  return *sheets_[active_];
+}
 
 void Workbook::Activate(Worksheet& sheet) {
   active_ = IndexOf(sheet) - 1;
   for (auto& s : sheets_) s->Data().view.tabSelected = s.get() == &sheet;
 }
 
-int32_t Workbook::SheetCount() const { return static_cast<int32_t>(sheets_.size()); }
+int32_t Workbook::SheetCount() const {
+  return static_cast<int32_t>(sheets_.size());
+}
 
 Worksheet& Workbook::Sheet(int32_t index) {
   if (index < 1 || index > SheetCount())
@@ -76,16 +81,20 @@ Worksheet& Workbook::Sheet(int32_t index) {
 Worksheet& Workbook::Sheet(const std::string& name) {
   for (auto& s : sheets_)
     if (formula::SameSheetName(s->Name(), name)) return *s;
-  throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: no sheet named \"" + name + "\"");
+  throw Error(errc::kSubscriptOutOfRange,
+              "Subscript out of range: no sheet named \"" + name + "\"");
 }
 
 int32_t Workbook::IndexOf(const Worksheet& sheet) const {
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (sheets_[i].get() == &sheet) return static_cast<int32_t>(i) + 1;
-  throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: the sheet is not in this workbook");
+  throw Error(errc::kSubscriptOutOfRange,
+              "Subscript out of range: the sheet is not in this workbook");
 }
 
-FileFormat Workbook::Format() const { return data_->format; }
+FileFormat Workbook::Format() const {
+  return data_->format;
+}
 
 Worksheet& Workbook::InsertSheet(int32_t index, std::unique_ptr<SheetData> data) {
   index = std::clamp<int32_t>(index, 1, SheetCount() + 1);
@@ -97,15 +106,16 @@ Worksheet& Workbook::InsertSheet(int32_t index, std::unique_ptr<SheetData> data)
   return **it;
 }
 
-void Workbook::Save() { SaveAs(path_); }
+void Workbook::Save() {
+  SaveAs(path_);
+}
 
 void Workbook::SaveAs(const std::filesystem::path& path) {
   FileFormat format = FormatOfExtension(path);
   if (format != data_->format)
-    throw Error(errc::kApplicationDefined,
-                path.string() + ": a workbook read as ." +
-                    (data_->format == FileFormat::Xls ? "xls" : "xlsx") +
-                    " is saved in that format only");
+    throw Error(errc::kApplicationDefined, path.string() + ": a workbook read as ." +
+                                               (data_->format == FileFormat::Xls ? "xls" : "xlsx") +
+                                               " is saved in that format only");
   data_->activeSheet = active_;
   std::vector<const SheetData*> sheets;
   for (auto& s : sheets_) sheets.push_back(&s->Data());
@@ -118,8 +128,9 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
     if (!ec && fs::exists(path, ec))
       fs::permissions(temp, perms, ec);
     else
-      fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::others_read,
+      fs::permissions(temp,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::others_read,
                       ec);
     fs::rename(temp, path);
   } catch (const Error&) {

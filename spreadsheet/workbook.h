@@ -27,8 +27,8 @@ class Workbook {
   void Activate(Worksheet& sheet);
 
   int32_t SheetCount() const;
-  Worksheet& Sheet(int32_t index);  // 1-based; Error 9 when out of range
-  Worksheet& Sheet(const std::string& name);  // letter case ignored; Error 9 when absent
+  Worksheet& Sheet(int32_t index);                // 1-based; Error 9 when out of range
+  Worksheet& Sheet(const std::string& name);      // letter case ignored; Error 9 when absent
   int32_t IndexOf(const Worksheet& sheet) const;  // 1-based
 
   // Writes to a temporary file beside the target, then replaces it: a failure leaves

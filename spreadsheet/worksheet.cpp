@@ -64,7 +64,9 @@ Worksheet::Worksheet(Workbook* book, std::unique_ptr<SheetData> data)
 
 Worksheet::~Worksheet() = default;
 
-const std::string& Worksheet::Name() const { return data_->name; }
+const std::string& Worksheet::Name() const {
+  return data_->name;
+}
 
 void Worksheet::SetName(const std::string& name) {
   if (name == data_->name) return;
@@ -169,8 +171,12 @@ void Worksheet::Paste(const sheet::Range& destination) {
   PasteClipboard(book_->Parent().GetClipboard(), *this, destination.Row(), destination.Column());
 }
 
-sheet::PageSetup& Worksheet::PageSetup() { return data_->pageSetup; }
-const sheet::PageSetup& Worksheet::PageSetup() const { return data_->pageSetup; }
+sheet::PageSetup& Worksheet::PageSetup() {
+  return data_->pageSetup;
+}
+const sheet::PageSetup& Worksheet::PageSetup() const {
+  return data_->pageSetup;
+}
 
 void Worksheet::AddHPageBreak(const sheet::Range& before) {
   const int32_t row = before.Row();
@@ -180,11 +186,19 @@ void Worksheet::AddHPageBreak(const sheet::Range& before) {
   if (it == breaks.end() || *it != row) breaks.insert(it, row);
 }
 
-std::vector<int32_t> Worksheet::HPageBreaks() const { return data_->rowBreaks; }
+std::vector<int32_t> Worksheet::HPageBreaks() const {
+  return data_->rowBreaks;
+}
 
-void Worksheet::PrintPreview() { ShowPrintPreview(*this); }
+void Worksheet::PrintPreview() {
+  ShowPrintPreview(*this);
+}
 
-int32_t Worksheet::MaxRows() const { return MaxRowsOf(book_->Format()); }
-int32_t Worksheet::MaxColumns() const { return MaxColumnsOf(book_->Format()); }
+int32_t Worksheet::MaxRows() const {
+  return MaxRowsOf(book_->Format());
+}
+int32_t Worksheet::MaxColumns() const {
+  return MaxColumnsOf(book_->Format());
+}
 
 }  // namespace tally::sheet

@@ -52,7 +52,7 @@ class Worksheet {
   void PrintPreview();
 
   Workbook& Parent() const { return *book_; }
-  int32_t MaxRows() const;     // of the workbook's format
+  int32_t MaxRows() const;  // of the workbook's format
   int32_t MaxColumns() const;
 
   SheetData& Data() { return *data_; }

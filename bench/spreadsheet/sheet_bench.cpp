@@ -84,7 +84,11 @@ void BM_InsertRowsUnderFormulas(benchmark::State& state) {
   state.counters["per_insert"] = benchmark::Counter(
       inserts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_InsertRowsUnderFormulas)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRowsUnderFormulas)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
 
 // One employee block per paste: a 40-row, 12-column block with formulas and merges, copied
 // from the template sheet and pasted 1,000 times down the report sheet.

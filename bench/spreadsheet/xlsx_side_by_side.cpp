@@ -26,8 +26,12 @@ using Clock = std::chrono::steady_clock;
 std::string Text(int r, int c) {
   return c == 1 ? "E" + std::to_string(r % 3000) : "Dept " + std::to_string(r % 40);
 }
-double Number(int r, int c) { return r * 0.25 + c; }
-std::string Sum(int r) { return "SUM(C" + std::to_string(r) + ":R" + std::to_string(r) + ")"; }
+double Number(int r, int c) {
+  return r * 0.25 + c;
+}
+std::string Sum(int r) {
+  return "SUM(C" + std::to_string(r) + ":R" + std::to_string(r) + ")";
+}
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -117,8 +121,10 @@ int main(int argc, char** argv) {
   std::string a = folder + "/side_xlsxwriter.xlsx", b = folder + "/side_xlsxwriter_mem.xlsx",
               c = folder + "/side_engine.xlsx";
   std::printf("%d rows x 20 cells = %d cells\n", rows, rows * 20);
-  Outcome lowMem = InChild("libxlsxwriter, constant memory", [&] { return WithXlsxWriter(rows, a, true); });
-  Outcome inMem = InChild("libxlsxwriter, in memory", [&] { return WithXlsxWriter(rows, b, false); });
+  Outcome lowMem =
+      InChild("libxlsxwriter, constant memory", [&] { return WithXlsxWriter(rows, a, true); });
+  Outcome inMem =
+      InChild("libxlsxwriter, in memory", [&] { return WithXlsxWriter(rows, b, false); });
   Outcome engine = InChild("engine", [&] { return WithEngine(rows, c); });
   auto size = [](const std::string& p) { return std::filesystem::file_size(p) / 1024.0 / 1024.0; };
   std::printf("\nfiles: %.1f MB, %.1f MB, %.1f MB\n", size(a), size(b), size(c));

@@ -98,8 +98,8 @@ bool ShiftFormulaRows(std::string_view formula, std::string_view formulaSheet,
       out);
 }
 
-std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns,
-                          int32_t maxRows, int32_t maxColumns) {
+std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns, int32_t maxRows,
+                          int32_t maxColumns) {
   std::string result(formula);
   if (rows == 0 && columns == 0) return result;
   std::vector<Token> tokens = Tokenize(formula);

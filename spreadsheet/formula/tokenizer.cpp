@@ -7,8 +7,12 @@
 namespace tally::sheet::formula {
 namespace {
 
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 // Characters of names and unquoted sheet names (UTF-8 continuation bytes included).
 bool IsNameChar(char c) {
   return IsAlpha(c) || IsDigit(c) || c == '_' || c == '.' || c == '\\' || c == '?' ||
@@ -18,7 +22,9 @@ bool IsNameStart(char c) {
   return IsAlpha(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 [[noreturn]] void Fail(std::string_view formula, size_t pos, const char* what) {
   throw Error(errc::kApplicationDefined, "formula =" + std::string(formula) + ": position " +
@@ -175,8 +181,8 @@ size_t ParseSheetPrefix(std::string_view s, size_t pos, Ref* ref) {
   return p + 1;
 }
 
-const char* const kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?",
-                               "#NUM!",  "#N/A",    "#GETTING_DATA"};
+const char* const kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                               "#NAME?", "#NUM!",   "#N/A",    "#GETTING_DATA"};
 
 }  // namespace
 
@@ -219,8 +225,7 @@ std::string QuoteSheetName(std::string_view name) {
     Ref probe;
     if (ParseRefBody(name, 0, &probe) == name.size()) plain = false;
     if (SameSheetName(name, "TRUE") || SameSheetName(name, "FALSE")) plain = false;
-    if (name.size() >= 2 && (Upper(name[0]) == 'R' || Upper(name[0]) == 'C') &&
-        IsDigit(name[1]))
+    if (name.size() >= 2 && (Upper(name[0]) == 'R' || Upper(name[0]) == 'C') && IsDigit(name[1]))
       plain = false;
   }
   if (plain) return std::string(name);

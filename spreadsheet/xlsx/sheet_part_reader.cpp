@@ -47,7 +47,8 @@ bool ParseCellRef(std::string_view s, int32_t* row, int32_t* column) {
   int64_t r = 0;
   size_t start = i;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 8) r = r * 10 + (s[i++] - '0');
-  if (i == start || i != s.size() || r < 1 || r > formula::kMaxRowsXlsx || c > formula::kMaxColumnsXlsx)
+  if (i == start || i != s.size() || r < 1 || r > formula::kMaxRowsXlsx ||
+      c > formula::kMaxColumnsXlsx)
     return false;
   *row = static_cast<int32_t>(r);
   *column = c;
@@ -70,8 +71,10 @@ bool ParseAreaRef(std::string_view s, Area* area) {
 
 double ParseDouble(const char* text, bool* ok) {
   std::string_view s(text);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+    s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -83,7 +86,8 @@ double ParseDouble(const char* text, bool* ok) {
 bool IsoToSerial(std::string_view s, bool date1904, double* out) {
   int y, m, d, hh = 0, mm = 0;
   double ss = 0;
-  if (s.size() < 10 || std::sscanf(std::string(s).c_str(), "%d-%d-%d", &y, &m, &d) != 3) return false;
+  if (s.size() < 10 || std::sscanf(std::string(s).c_str(), "%d-%d-%d", &y, &m, &d) != 3)
+    return false;
   if (s.size() > 11) std::sscanf(std::string(s.substr(11)).c_str(), "%d:%d:%lf", &hh, &mm, &ss);
   // Days from civil (proleptic Gregorian), then offset to 1899-12-30.
   y -= m <= 2;
@@ -104,7 +108,8 @@ std::string NodeXml(const pugi::xml_node& node) {
   return out.str();
 }
 
-std::string OtherAttributes(const pugi::xml_node& node, std::initializer_list<std::string_view> skip) {
+std::string OtherAttributes(const pugi::xml_node& node,
+                            std::initializer_list<std::string_view> skip) {
   std::string out;
   for (pugi::xml_attribute a : node.attributes()) {
     std::string_view n = a.name();
@@ -141,8 +146,10 @@ class SheetParser {
       lastOrder = order;
       if (name == "sheetPr") {
         extras_.sheetPr = NodeXml(el);
-        if (pugi::xml_node tab = Child(el, "tabColor")) sheet_.tabColor = tab.attribute("rgb").value();
-        if (pugi::xml_node ps = Child(el, "pageSetUpPr")) fitToPage_ = Flag(ps.attribute("fitToPage"));
+        if (pugi::xml_node tab = Child(el, "tabColor"))
+          sheet_.tabColor = tab.attribute("rgb").value();
+        if (pugi::xml_node ps = Child(el, "pageSetUpPr"))
+          fitToPage_ = Flag(ps.attribute("fitToPage"));
       } else if (name == "dimension") {
       } else if (name == "sheetViews") {
         Views(el);
@@ -257,7 +264,8 @@ class SheetParser {
       r.customWidth = Flag(c.attribute("customWidth"));
       r.hidden = Flag(c.attribute("hidden"));
       r.style = c.attribute("style").as_uint(0);
-      r.outlineLevel = static_cast<uint8_t>(std::clamp(c.attribute("outlineLevel").as_int(0), 0, 7));
+      r.outlineLevel =
+          static_cast<uint8_t>(std::clamp(c.attribute("outlineLevel").as_int(0), 0, 7));
       r.collapsed = Flag(c.attribute("collapsed"));
       if (!sheet_.columns.empty() && sheet_.columns.back().last >= r.first) {
         if (sheet_.columns.back().last >= r.last) continue;  // overlapping: first one wins
@@ -286,12 +294,12 @@ class SheetParser {
     if (Flag(el.attribute("useFirstPageNumber")) && el.attribute("firstPageNumber"))
       p.firstPageNumber = el.attribute("firstPageNumber").as_int(1);
     extras_.hasPageSetup = true;
-    for (const char* a : {"paperSize", "orientation", "scale", "fitToWidth", "fitToHeight",
-                          "horizontalDpi"})
+    for (const char* a :
+         {"paperSize", "orientation", "scale", "fitToWidth", "fitToHeight", "horizontalDpi"})
       if (el.attribute(a)) extras_.pageSetupRead[a] = el.attribute(a).value();
-    extras_.pageSetupAttrs = OtherAttributes(
-        el, {"paperSize", "orientation", "horizontalDpi", "scale", "fitToWidth",
-             "fitToHeight", "useFirstPageNumber", "firstPageNumber"});
+    extras_.pageSetupAttrs =
+        OtherAttributes(el, {"paperSize", "orientation", "horizontalDpi", "scale", "fitToWidth",
+                             "fitToHeight", "useFirstPageNumber", "firstPageNumber"});
   }
 
   void Rows(const pugi::xml_node& data) {
@@ -310,7 +318,8 @@ class SheetParser {
       row.hidden = Flag(r.attribute("hidden"));
       row.hasStyle = Flag(r.attribute("customFormat"));
       row.style = r.attribute("s").as_uint(0);
-      row.outlineLevel = static_cast<uint8_t>(std::clamp(r.attribute("outlineLevel").as_int(0), 0, 7));
+      row.outlineLevel =
+          static_cast<uint8_t>(std::clamp(r.attribute("outlineLevel").as_int(0), 0, 7));
       row.collapsed = Flag(r.attribute("collapsed"));
       int32_t column = 0;
       for (pugi::xml_node c : r.children()) {
@@ -346,9 +355,12 @@ class SheetParser {
     pugi::xml_node v, f, is;
     for (pugi::xml_node ch : c.children()) {
       std::string_view n = LocalName(ch);
-      if (n == "v") v = ch;
-      else if (n == "f") f = ch;
-      else if (n == "is") is = ch;
+      if (n == "v")
+        v = ch;
+      else if (n == "f")
+        f = ch;
+      else if (n == "is")
+        is = ch;
     }
     CellKind kind = CellKind::Empty;
     const char* vt = v ? v.text().get() : "";
@@ -357,7 +369,8 @@ class SheetParser {
         bool ok;
         double idx = ParseDouble(vt, &ok);
         if (!ok || idx < 0 || idx >= static_cast<double>(strings_.strings->size()))
-          Fail(CellLabel(row.index, column), "shared string " + std::string(vt) + " does not exist");
+          Fail(CellLabel(row.index, column),
+               "shared string " + std::string(vt) + " does not exist");
         cell.text = (*strings_.strings)[static_cast<size_t>(idx)];
         kind = CellKind::Text;
       }
@@ -366,7 +379,8 @@ class SheetParser {
         std::string text;
         for (pugi::xml_node part : is.children()) {
           std::string_view n = LocalName(part);
-          if (n == "t") text += part.text().get();
+          if (n == "t")
+            text += part.text().get();
           else if (n == "r")
             if (pugi::xml_node t = Child(part, "t")) text += t.text().get();
         }
@@ -473,17 +487,45 @@ bool StripSheet(const std::string& text, const std::string& sheet, std::string* 
 }  // namespace
 
 int WorksheetElementOrder(std::string_view name) {
-  static const char* const kOrder[] = {
-      "sheetPr",        "dimension",       "sheetViews",       "sheetFormatPr",
-      "cols",           "sheetData",       "sheetCalcPr",      "sheetProtection",
-      "protectedRanges", "scenarios",      "autoFilter",       "sortState",
-      "dataConsolidate", "customSheetViews", "mergeCells",     "phoneticPr",
-      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-      "pageMargins",    "pageSetup",       "headerFooter",     "rowBreaks",
-      "colBreaks",      "customProperties", "cellWatches",     "ignoredErrors",
-      "smartTags",      "drawing",         "legacyDrawing",    "legacyDrawingHF",
-      "drawingHF",      "picture",         "oleObjects",       "controls",
-      "webPublishItems", "tableParts",     "extLst"};
+  static const char* const kOrder[] = {"sheetPr",
+                                       "dimension",
+                                       "sheetViews",
+                                       "sheetFormatPr",
+                                       "cols",
+                                       "sheetData",
+                                       "sheetCalcPr",
+                                       "sheetProtection",
+                                       "protectedRanges",
+                                       "scenarios",
+                                       "autoFilter",
+                                       "sortState",
+                                       "dataConsolidate",
+                                       "customSheetViews",
+                                       "mergeCells",
+                                       "phoneticPr",
+                                       "conditionalFormatting",
+                                       "dataValidations",
+                                       "hyperlinks",
+                                       "printOptions",
+                                       "pageMargins",
+                                       "pageSetup",
+                                       "headerFooter",
+                                       "rowBreaks",
+                                       "colBreaks",
+                                       "customProperties",
+                                       "cellWatches",
+                                       "ignoredErrors",
+                                       "smartTags",
+                                       "drawing",
+                                       "legacyDrawing",
+                                       "legacyDrawingHF",
+                                       "drawingHF",
+                                       "picture",
+                                       "oleObjects",
+                                       "controls",
+                                       "webPublishItems",
+                                       "tableParts",
+                                       "extLst"};
   for (int i = 0; i < static_cast<int>(std::size(kOrder)); ++i)
     if (name == kOrder[i]) return i;
   return -1;
@@ -495,8 +537,8 @@ void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsV
   auto result = doc.load_buffer_inplace(bytes.data(), bytes.size(),
                                         pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!result)
-    Fail(label, "damaged XML at byte " + std::to_string(result.offset) + ": " +
-                    result.description());
+    Fail(label,
+         "damaged XML at byte " + std::to_string(result.offset) + ": " + result.description());
   pugi::xml_node root = doc.document_element();
   if (LocalName(root) != "worksheet") Fail(label, "not a worksheet part");
   SheetParser(label, strings, sheet, extras).Parse(root);
@@ -519,11 +561,12 @@ bool ApplyPrintName(const DefinedName& name, SheetData& sheet) {
     size_t start = 0;
     while (start <= text.size()) {
       size_t comma = text.find(',', start);
-      std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start);
-      bool isRows = !piece.empty() && (piece[0] == '$' ? piece.size() > 1 && std::isdigit(
-                                                             static_cast<unsigned char>(piece[1]))
-                                                       : std::isdigit(static_cast<unsigned char>(piece[0])));
+      std::string piece =
+          text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      bool isRows =
+          !piece.empty() &&
+          (piece[0] == '$' ? piece.size() > 1 && std::isdigit(static_cast<unsigned char>(piece[1]))
+                           : std::isdigit(static_cast<unsigned char>(piece[0])));
       (isRows ? rows : columns) = piece;
       if (comma == std::string::npos) break;
       start = comma + 1;

@@ -218,8 +218,8 @@ std::string Views(const SheetData& sheet) {
     if (!topLeft.empty()) Attr(out, "topLeftCell", topLeft);
     if (pane.empty())
       pane = (v.frozenRows || v.splitY) && (v.frozenColumns || v.splitX) ? "bottomRight"
-             : (v.frozenRows || v.splitY)                                 ? "bottomLeft"
-                                                                          : "topRight";
+             : (v.frozenRows || v.splitY)                                ? "bottomLeft"
+                                                                         : "topRight";
     Attr(out, "activePane", pane);
     if (frozen) out += " state=\"frozen\"";
     out += "/>";
@@ -239,8 +239,8 @@ std::string FormatPr(const SheetData& sheet, const SheetExtras* extras) {
   std::string out = "<sheetFormatPr";
   if (extras) out += extras->sheetFormatAttrs;
   bool writeWidth = extras ? (extras->hadDefaultColumnWidth ||
-                               sheet.defaultColumnWidth != extras->readDefaultColumnWidth)
-                            : std::abs(sheet.defaultColumnWidth - 8.43) > 1e-9;
+                              sheet.defaultColumnWidth != extras->readDefaultColumnWidth)
+                           : std::abs(sheet.defaultColumnWidth - 8.43) > 1e-9;
   if (writeWidth) AttrNum(out, "defaultColWidth", sheet.defaultColumnWidth);
   AttrNum(out, "defaultRowHeight", sheet.defaultRowHeight);
   if (sheet.customDefaultRowHeight) out += " customHeight=\"1\"";

@@ -56,7 +56,8 @@ std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {
 }
 
 bool Parse(pugi::xml_document& doc, const std::string& xml) {
-  return static_cast<bool>(doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
+  return static_cast<bool>(
+      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
 }
 
 std::string Print(const pugi::xml_node& node) {
@@ -130,8 +131,10 @@ void ShiftDrawing(std::string& xml, const RowEdit& e) {
             if (row >= e.at) moved = row + e.count;
           } else {
             int32_t end = e.at - e.count - 1;
-            if (row > end) moved = row + e.count;
-            else if (row >= e.at) moved = e.at;  // an anchor in deleted rows sits at the cut
+            if (row > end)
+              moved = row + e.count;
+            else if (row >= e.at)
+              moved = e.at;  // an anchor in deleted rows sits at the cut
           }
           if (moved != row) {
             r.text() = moved - 1;
@@ -196,7 +199,8 @@ void ShiftVml(std::string& xml, const RowEdit& e) {
       std::string f;
       while (std::getline(ss, f, ',')) fields.push_back(f);
       if (fields.size() == 8) {
-        for (int i : {2, 6}) fields[i] = " " + std::to_string(moveRow0(std::atoi(fields[i].c_str())));
+        for (int i : {2, 6})
+          fields[i] = " " + std::to_string(moveRow0(std::atoi(fields[i].c_str())));
         for (size_t i = 0; i < fields.size(); ++i) replaced += (i ? "," : "") + fields[i];
       } else {
         replaced = value;
@@ -215,9 +219,12 @@ void ShiftVml(std::string& xml, const RowEdit& e) {
 void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
   for (OwnedPart& o : owned) {
     std::string_view kind = RelKind(o.rel.type);
-    if (kind == "drawing") ShiftDrawing(o.part.data, e);
-    else if (kind == "comments") ShiftComments(o.part.data, e);
-    else if (kind == "vmlDrawing") ShiftVml(o.part.data, e);
+    if (kind == "drawing")
+      ShiftDrawing(o.part.data, e);
+    else if (kind == "comments")
+      ShiftComments(o.part.data, e);
+    else if (kind == "vmlDrawing")
+      ShiftVml(o.part.data, e);
   }
 }
 

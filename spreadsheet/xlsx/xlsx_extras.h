@@ -27,9 +27,9 @@ struct BookExtras : FormatExtras {
   std::vector<KeptPart> parts;  // everything not rebuilt, in package order
   std::vector<std::pair<std::string, std::string>> defaults;  // extension -> content type
   std::string workbookPart = "xl/workbook.xml";
-  std::string workbookXml;                  // as read; sheets, names, views rebuilt on write
-  std::string workbookContentType;          // its Override (macro-enabled books differ)
-  std::vector<Relationship> workbookRels;   // other than worksheets, sharedStrings, calcChain
+  std::string workbookXml;                 // as read; sheets, names, views rebuilt on write
+  std::string workbookContentType;         // its Override (macro-enabled books differ)
+  std::vector<Relationship> workbookRels;  // other than worksheets, sharedStrings, calcChain
   std::vector<std::pair<std::string, std::string>> rootRels;  // none when empty: written anew
   std::string rootRelsXml;
 
@@ -47,25 +47,25 @@ struct OwnedPart {
 
 // Sheet level.
 struct SheetExtras : FormatExtras {
-  std::string rootAttributes;   // namespace declarations etc. of <worksheet>, as written
-  std::string sheetPr;          // kept element, "" when none
-  std::string sheetFormatAttrs; // attributes of sheetFormatPr besides the model's
+  std::string rootAttributes;    // namespace declarations etc. of <worksheet>, as written
+  std::string sheetPr;           // kept element, "" when none
+  std::string sheetFormatAttrs;  // attributes of sheetFormatPr besides the model's
   bool hadDefaultColumnWidth = false;
   double readDefaultColumnWidth = 8.43;
-  std::string printOptionsAttrs;  // besides gridLines and centering
-  std::string pageSetupAttrs;   // besides the model's (r:id etc.)
-  bool hasDpi = false;          // the part gave horizontalDpi
-  bool hasPageSetup = false, hasMargins = false;  // the part had these elements
+  std::string printOptionsAttrs;                     // besides gridLines and centering
+  std::string pageSetupAttrs;                        // besides the model's (r:id etc.)
+  bool hasDpi = false;                               // the part gave horizontalDpi
+  bool hasPageSetup = false, hasMargins = false;     // the part had these elements
   std::map<std::string, std::string> pageSetupRead;  // model attributes as the part gave them
-  std::string headerFooter;     // the element with the model's texts replaced on write
+  std::string headerFooter;  // the element with the model's texts replaced on write
   // Elements kept verbatim, with their schema position (the index in the worksheet's element
   // order), so they are written back where they stood.
   std::vector<std::pair<int, std::string>> kept;
-  std::vector<Relationship> rels;    // relationships to shared or external targets
+  std::vector<Relationship> rels;  // relationships to shared or external targets
   std::vector<OwnedPart> owned;
-  int32_t sheetId = 0;               // as read, 0 for new sheets
-  bool opaque = false;               // a chart or dialog sheet: written back as read
-  std::string opaqueType;            // its relationship type
+  int32_t sheetId = 0;     // as read, 0 for new sheets
+  bool opaque = false;     // a chart or dialog sheet: written back as read
+  std::string opaqueType;  // its relationship type
   KeptPart opaquePart;
 
   std::unique_ptr<FormatExtras> Clone() const override;

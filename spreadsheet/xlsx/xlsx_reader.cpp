@@ -41,8 +41,8 @@ void ParseXml(pugi::xml_document& doc, std::string& bytes, const std::string& la
   auto result = doc.load_buffer_inplace(bytes.data(), bytes.size(),
                                         pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!result)
-    Fail(label, "damaged XML at byte " + std::to_string(result.offset) + ": " +
-                    result.description());
+    Fail(label,
+         "damaged XML at byte " + std::to_string(result.offset) + ": " + result.description());
   if (!doc.document_element()) Fail(label, "the XML has no root element");
 }
 
@@ -211,8 +211,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
       for (Relationship& r : ParseRels(rels->data, FolderOf(part->name), label + ": " + relsPath)) {
         std::string_view kind = RelKind(r.type);
         bool ownable = kind == "drawing" || kind == "vmlDrawing" || kind == "comments" ||
-                       kind == "printerSettings" || kind == "table" ||
-                       kind == "threadedComment";
+                       kind == "printerSettings" || kind == "table" || kind == "threadedComment";
         ZipEntry* target = r.external ? nullptr : pkg.Find(r.target);
         if (ownable && target && !pkg.consumed.count(target->name)) {
           OwnedPart owned;

@@ -81,7 +81,8 @@ class Names {
     }
     size_t dot = wanted.rfind('.');
     size_t slash = wanted.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = wanted.size();
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+      dot = wanted.size();
     std::string stem = wanted.substr(0, dot), ext = wanted.substr(dot);
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
     for (int n = 1;; ++n) {
@@ -143,8 +144,8 @@ std::string Qualified(const std::string& sheet, const std::string& areas) {
   while (start <= areas.size()) {
     size_t comma = areas.find(',', start);
     if (!out.empty()) out += ',';
-    out += quoted + areas.substr(start, comma == std::string::npos ? std::string::npos
-                                                                    : comma - start);
+    out += quoted +
+           areas.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -277,8 +278,7 @@ std::string WorkbookXml(const BookData& book, const BookExtras* extras,
 
 void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>& sheets,
                       ZipWriter& zip) {
-  if (sheets.empty())
-    throw Error(errc::kApplicationDefined, "a workbook needs at least one sheet");
+  if (sheets.empty()) throw Error(errc::kApplicationDefined, "a workbook needs at least one sheet");
   const BookExtras* extras = dynamic_cast<const BookExtras*>(book.extras.get());
   Names names;
   std::vector<Override> overrides;
@@ -368,8 +368,8 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
   }
 
   if (strings.Count() > 0) {
-    std::string sst = names.Claim(wbFolder.empty() ? "sharedStrings.xml"
-                                                    : wbFolder + "/sharedStrings.xml");
+    std::string sst =
+        names.Claim(wbFolder.empty() ? "sharedStrings.xml" : wbFolder + "/sharedStrings.xml");
     parts.emplace_back(sst, strings.Xml());
     overrides.push_back({sst, kCtSharedStrings});
     wbRels.push_back(Relationship{"rIdSst", std::string(kRelBase) + "sharedStrings", sst, false});
@@ -406,10 +406,9 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
   if (extras)
     for (const KeptPart& k : extras->parts) keptRootRels = keptRootRels || k.name == "_rels/.rels";
   if (!keptRootRels)
-    zip.Add("_rels/.rels",
-            WriteRels({Relationship{"rId1", std::string(kRelBase) + "officeDocument", workbookPart,
-                                    false}},
-                      ""));
+    zip.Add("_rels/.rels", WriteRels({Relationship{"rId1", std::string(kRelBase) + "officeDocument",
+                                                   workbookPart, false}},
+                                     ""));
   zip.Add(workbookPart, WorkbookXml(book, extras, sheets, sheetRelIds, sheetIds, hasFormulas));
   zip.Add(RelsPathOf(workbookPart), WriteRels(wbRels, wbFolder));
   for (auto& [name, bytes] : parts) zip.Add(name, std::move(bytes));

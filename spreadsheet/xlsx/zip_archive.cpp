@@ -47,12 +47,11 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
         st.encryption_method != ZIP_EM_NONE)
       Fail(label, "entry " + entryName + " is encrypted; a protected workbook cannot be read");
     if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartBytes)
-      Fail(label, "entry " + entryName + " is larger than " +
-                      std::to_string(kMaxPartBytes >> 20) + " MiB");
+      Fail(label, "entry " + entryName + " is larger than " + std::to_string(kMaxPartBytes >> 20) +
+                      " MiB");
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
     if (!file)
-      Fail(label, "entry " + entryName + " cannot be opened: " +
-                      zip_strerror(archive.get()));
+      Fail(label, "entry " + entryName + " cannot be opened: " + zip_strerror(archive.get()));
     ZipEntry entry;
     entry.name = std::move(entryName);
     if (st.valid & ZIP_STAT_SIZE) entry.data.reserve(static_cast<size_t>(st.size));
@@ -111,7 +110,8 @@ void ZipWriter::Add(const std::string& name, std::string data) {
   const std::string& bytes = *buffers_.back();
   zip_source_t* src = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
   if (!src) Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));
-  zip_int64_t index = zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  zip_int64_t index =
+      zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
   if (index < 0) {
     zip_source_free(src);
     Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));

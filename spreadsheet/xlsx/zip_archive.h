@@ -30,7 +30,7 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
 class ZipWriter {
  public:
   explicit ZipWriter(const std::filesystem::path& path);  // creates or truncates
-  ~ZipWriter();                                          // discards when Close was not reached
+  ~ZipWriter();                                           // discards when Close was not reached
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 

@@ -1,6 +1,7 @@
 // Node click, list click, the search and the provider test of the selection window.
 
 #include "automation/error.h"
+#include "automation/registry.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace tally::testing {
@@ -260,6 +261,24 @@ TEST_F(TreeAndSearch, InitialisationFillsTheTreeAndCaptions) {
   EXPECT_EQ(window->ControlText("CmdConfirm"), "確定");
   EXPECT_TRUE(kq->Module().Context().Language);
   EXPECT_THROW(window->SetControlText("NoSuchControl", "x"), Error);
+}
+
+TEST_F(TreeAndSearch, MissingTreeAndLanguageComponentsAreSkipped) {
+  UnregisterFactory(hostkit::kAuthProgId);
+  UnregisterFactory(hostkit::kLanguageProgId);
+  auto window = Open();
+  EXPECT_TRUE(window->IsLoaded());
+  EXPECT_TRUE(window->tvwGroup().Nodes().empty());
+  EXPECT_EQ(window->ControlText("CmdConfirm"), "确定");  // as designed
+  EXPECT_EQ(window->Caption(), "考勤月报表_V5.2");
+  EXPECT_EQ(Iso(window->dtpEndDate().Value()), "2024-05-31");  // the other steps ran
+  EXPECT_TRUE(dialogs->boxes.empty());
+  // Without the Gatekit.Auth object a search reports the failure the runtime would.
+  window->TypeInto("TxtEmpID", "E001");
+  window->PressEnter("TxtEmpID");
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text.rfind("91,", 0), 0u) << dialogs->boxes[0].text;
+  EXPECT_EQ(window->NodeCondition(), "");
 }
 
 }  // namespace

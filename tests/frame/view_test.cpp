@@ -189,6 +189,11 @@ TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {
   EXPECT_NE(top->findChild<QWidget*>("TextTitle"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("dtpBeginDate"), nullptr);
   EXPECT_EQ(top->findChild<QWidget*>("tvwGroup")->geometry(), QRect(13, 72, 200, 230));
+  EXPECT_EQ(top->findChild<QWidget*>("CmbWageType")->geometry(), QRect(298, 16, 109, 23));
+  EXPECT_EQ(top->findChild<QWidget*>("TextTitle")->geometry(), QRect(78, 44, 331, 22));
+  EXPECT_EQ(top->findChild<QLineEdit*>("TextTitle")->maxLength(), 15);
+  EXPECT_EQ(top->findChild<QWidget*>("CmdConfirm")->geometry(), QRect(258, 316, 66, 23));
+  EXPECT_FALSE(top->findChild<QComboBox*>("CmbWageType")->isEditable());  // list only
 
   auto window = kq->Module().Window();
   auto& wage = window->ComboBox("CmbWageType");

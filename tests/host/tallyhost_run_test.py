@@ -347,6 +347,16 @@ class Demo(unittest.TestCase):
         self.assertTrue(os.path.isfile(match.group(1)))
         self.assertTrue(os.path.isfile(os.path.join(app, "host.db")))
 
+        # The folder is there now: the summary demo uses it as it stands.
+        proc = subprocess.run([TALLYHOST, "demo", "--app", app, "--summary"], capture_output=True,
+                              text=True, env=env(), timeout=600)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("status: 報表輸出成功！本次共輸出人數：", proc.stdout)
+        self.assertNotIn("sample application folder", proc.stdout)
+        match = re.search(r"^output: (.+考勤匯總報表_\d{14}_\d+\.xlsx?)$", proc.stdout, re.M)
+        self.assertTrue(match, proc.stdout)
+        self.assertTrue(os.path.isfile(match.group(1)))
+
 
 def main():
     global TALLYHOST, SAMPLE, TMP

@@ -80,6 +80,20 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
 INSTANTIATE_TEST_SUITE_P(Formats, MonthlyEndToEnd, ::testing::Values(".xlsx", ".xls"),
                          [](const auto& info) { return info.param.substr(1); });
 
+TEST(MonthlyRun, ThroughOdbcTheReportIsTheSame) {
+  ScratchFolder folder;
+  MonthlyRun run(folder, 24, res::kTraditional, true);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "odbc.xlsx"), 2);
+  for (const ShownBox& box : run.Dialogs().Boxes()) ADD_FAILURE() << "box: " << box.text;
+  std::string report;
+  EXPECT_EQ(RunReportCheck(run.Output("odbc.xlsx"), run.Database(), "2024-01-26", "2024-02-25", ids,
+                           &report),
+            0)
+      << report;
+}
+
 TEST(MonthlyRun, OneDayPeriodPutsTheTotalsRowRightBelowTheDay) {
   ScratchFolder folder;
   MonthlyRun run(folder);
@@ -257,7 +271,8 @@ TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, MonthlyFailure,
                          ::testing::Combine(::testing::Values(Failure{"bad_expression", ""},
-                                                              Failure{"totals_text", "13:"}),
+                                                              Failure{"totals_text", "13:"},
+                                                              Failure{"no_reference", "1004:"}),
                                             ::testing::Values(".xlsx", ".xls")),
                          [](const auto& info) {
                            return std::get<0>(info.param).fixture + "_" +

@@ -39,12 +39,16 @@ std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(TALLY_SOURCE_DIR) / "tests" / "monthly" / "fixtures" / name;
 }
 
-MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t language)
+MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t language, bool odbc)
     : folder_(folder.Path()), database_(folder.Path() / "host.db") {
   samples::SampleOptions options;
   options.employees = employees;
   samples::WriteSampleDatabase(database_, options);
-  context_.Connection = db::OpenConnection("sqlite:" + database_.string(), true);
+  context_.Connection =
+      odbc ? db::OpenConnection(
+                 "odbc:Driver=" TALLY_SQLITE_ODBC_DRIVER ";Database=" + database_.string() + ";",
+                 true)
+           : db::OpenConnection("sqlite:" + database_.string(), true);
   context_.Messages = &res::MonthlyMessages(language);
   context_.DateDelimiter = "'";
   context_.ResultTable = "AttenResult";

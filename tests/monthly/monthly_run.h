@@ -22,7 +22,9 @@ std::filesystem::path Fixture(const std::string& name);
 class MonthlyRun {
  public:
   // Writes a sample database of that many employees into the folder and opens it read-only.
-  MonthlyRun(const ScratchFolder& folder, int employees = 24, int16_t language = 1028);
+  // With odbc the run reads the same file through unixODBC and the SQLite ODBC driver.
+  MonthlyRun(const ScratchFolder& folder, int employees = 24, int16_t language = 1028,
+             bool odbc = false);
 
   // 26 January to 25 February 2024, the month text "1".
   void SetPeriod(const std::string& begin, const std::string& end, const std::string& year,

@@ -17,13 +17,14 @@ std::string Shift(const std::string& f, int32_t at, int32_t count, const std::st
 
 TEST(FormulaTokenizer, RendersEveryFormulaBackUnchanged) {
   for (const char* f :
-       {"SUM($H6:$H36)", "'My sheet'!A1+Sheet2!$B$2*2", "IF(A1<>\"a\"\"b\",TRUE,#N/A)",
-        "SUM(6:36)", "SUM(B:D)", "{1,2;3,4}", "A1:B2 B2:C3", "-A1%", "LOG10(A1)",
-        "Sheet1:Sheet3!A1", "[1]Book!Name", "Table1[[#This Row],[Col]]", ".5+1E-3",
-        "Name_1+_x", "'It''s'!A1", "#REF!+Sheet1!#REF!"}) {
+       {"SUM($H6:$H36)", "'My sheet'!A1+Sheet2!$B$2*2", "IF(A1<>\"a\"\"b\",TRUE,#N/A)", "SUM(6:36)",
+        "SUM(B:D)", "{1,2;3,4}", "A1:B2 B2:C3", "-A1%", "LOG10(A1)", "Sheet1:Sheet3!A1",
+        "[1]Book!Name", "Table1[[#This Row],[Col]]", ".5+1E-3", "Name_1+_x", "'It''s'!A1",
+        "#REF!+Sheet1!#REF!"}) {
     std::vector<Token> tokens = Tokenize(f);
     std::string out = f;
-    RewriteReferences(f, tokens, [](Ref&) { return true; }, &out);
+    RewriteReferences(
+        f, tokens, [](Ref&) { return true; }, &out);
     EXPECT_EQ(out, f) << f;
   }
 }
@@ -71,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RowShift,
     ::testing::Values(
         // Inserts: rows at or below the point move, $ or not; a span across it grows.
-        ShiftCase{"A5+$B$5+A4", 5, 2, "A7+$B$7+A4"}, ShiftCase{"SUM($H6:$H36)", 10, 3, "SUM($H6:$H39)"},
-        ShiftCase{"SUM(H6:H36)", 6, 1, "SUM(H7:H37)"}, ShiftCase{"SUM(H6:H36)", 37, 1, "SUM(H6:H36)"},
+        ShiftCase{"A5+$B$5+A4", 5, 2, "A7+$B$7+A4"},
+        ShiftCase{"SUM($H6:$H36)", 10, 3, "SUM($H6:$H39)"},
+        ShiftCase{"SUM(H6:H36)", 6, 1, "SUM(H7:H37)"},
+        ShiftCase{"SUM(H6:H36)", 37, 1, "SUM(H6:H36)"},
         ShiftCase{"SUM(6:36)+SUM(B:B)", 1, 1, "SUM(7:37)+SUM(B:B)"},
         // Deletes: references into deleted rows become #REF!, spans shrink.
         ShiftCase{"A5+A9", 5, -2, "#REF!+A7"}, ShiftCase{"SUM(A3:A10)", 5, -2, "SUM(A3:A8)"},

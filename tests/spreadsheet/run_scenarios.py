@@ -109,9 +109,19 @@ def run_checks(path, checks, fixture, books, libreoffice):
             elif kind == "sheets":
                 if wb.sheetnames != a or wb.active.title != b:
                     problems.append("sheets %s active %s, expected %s active %s" % (wb.sheetnames, wb.active.title, a, b))
+            elif kind == "chart_row":
+                charts = wb[a]._charts
+                got = charts[0].anchor._from.row + 1 if charts else None
+                if got != b:
+                    problems.append("%s chart anchored at row %r, expected %r" % (a, got, b))
+            elif kind == "comment":
+                comment = cell_of(wb, a).comment
+                got = comment.text.strip() if comment else None
+                if not got or b not in got:
+                    problems.append("%s comment %r, expected %r" % (a, got, b))
             elif kind == "result":
                 if libreoffice:
-                    got = cell_of(books.get(path, True), a).value
+                    got = xlsx_compare.value_of(cell_of(books.get(path, True), a).value)
                     if got is None or abs(float(got) - b) > 1e-9:
                         problems.append("%s computes %r, expected %r" % (a, got, b))
             else:

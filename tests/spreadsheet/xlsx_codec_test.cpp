@@ -47,6 +47,14 @@ std::string ReadAll(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Cells that carry something: an empty cell without a style is not written back.
+std::vector<Cell> Meaningful(const std::vector<Cell>& cells) {
+  std::vector<Cell> out;
+  for (const Cell& c : cells)
+    if (c.kind != CellKind::Empty || c.style != 0) out.push_back(c);
+  return out;
+}
+
 // What must survive a round trip, compared field by field.
 void ExpectSameSheet(const SheetData& a, const SheetData& b) {
   ASSERT_EQ(a.name, b.name);
@@ -56,9 +64,10 @@ void ExpectSameSheet(const SheetData& a, const SheetData& b) {
     EXPECT_EQ(x.index, y.index);
     EXPECT_EQ(x.height, y.height) << "row " << x.index;
     EXPECT_EQ(x.customHeight, y.customHeight) << "row " << x.index;
-    ASSERT_EQ(x.cells.size(), y.cells.size()) << "row " << x.index;
-    for (size_t j = 0; j < x.cells.size(); ++j) {
-      const Cell &c = x.cells[j], &d = y.cells[j];
+    std::vector<Cell> xc = Meaningful(x.cells), yc = Meaningful(y.cells);
+    ASSERT_EQ(xc.size(), yc.size()) << "row " << x.index;
+    for (size_t j = 0; j < xc.size(); ++j) {
+      const Cell &c = xc[j], &d = yc[j];
       EXPECT_EQ(c.column, d.column);
       EXPECT_EQ(c.kind, d.kind) << "row " << x.index << " col " << c.column;
       EXPECT_EQ(c.style, d.style) << "row " << x.index << " col " << c.column;

@@ -40,7 +40,9 @@ class Checks {
   void Empty(const std::string& cell) { Add("value", Quote(cell), "null"); }
   // What a spreadsheet program computes for the cell after recalculating.
   void Result(const std::string& cell, double v) { Add("result", Quote(cell), Num(v)); }
-  void SameStyle(const std::string& a, const std::string& b) { Add("same_style", Quote(a), Quote(b)); }
+  void SameStyle(const std::string& a, const std::string& b) {
+    Add("same_style", Quote(a), Quote(b));
+  }
   void Merged(const std::string& sheet, const std::vector<std::string>& areas) {
     Add("merged", Quote(sheet), List(areas));
   }
@@ -64,13 +66,21 @@ class Checks {
   void Paper(const std::string& sheet, int size, const std::string& orientation) {
     Add("paper", Quote(sheet), std::to_string(size) + ", " + Quote(orientation));
   }
+  // The first chart's top-left anchor row (1-based) and a comment's cell.
+  void ChartRow(const std::string& sheet, int row) {
+    Add("chart_row", Quote(sheet), std::to_string(row));
+  }
+  void Comment(const std::string& cell, const std::string& text) {
+    Add("comment", Quote(cell), Quote(text));
+  }
   void Sheets(const std::vector<std::string>& names, const std::string& active) {
     Add("sheets", List(names), Quote(active));
   }
   void Write(const fs::path& path) const {
     std::ofstream out(path);
     out << "[\n";
-    for (size_t i = 0; i < lines_.size(); ++i) out << "  " << lines_[i] << (i + 1 < lines_.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < lines_.size(); ++i)
+      out << "  " << lines_[i] << (i + 1 < lines_.size() ? ",\n" : "\n");
     out << "]\n";
   }
 
@@ -92,7 +102,9 @@ class Checks {
   std::vector<std::string> lines_;
 };
 
-std::string Label(int day) { return "1月" + std::to_string(day) + "日"; }
+std::string Label(int day) {
+  return "1月" + std::to_string(day) + "日";
+}
 
 // The day expansion of the monthly report: copy a pattern row, insert it, label it; then
 // delete the three patterns. 31 days starting on a Saturday.
@@ -138,6 +150,8 @@ void DayExpansion(const fs::path& fixture, const fs::path& out, Checks& checks) 
   checks.PrintTitles("Template", "1:5");
   checks.RowBreaks("Template", {38});
   checks.Value("Data!B1", "=Template!H37*2");
+  checks.ChartRow("Template", 38);
+  checks.Comment("Template!G40", "signature note");
   checks.Paper("Template", 9, "landscape");
   checks.Width("Template", "G", 25.5);
   checks.Sheets({"Template", "Data"}, "Template");
@@ -165,8 +179,8 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
       report.Rows(start + r - 1).SetRowHeight(tpl.Rows(r).RowHeight());
     report.Cells(start + 1, 2).SetValue("E00" + std::to_string(n + 1));
     report.Cells(start + 5, 5).SetValue(1.5 * (n + 1));
-    report.Cells(start + 8, 5).SetValue("=Sum(E" + std::to_string(start + 5) + ":E" +
-                                        std::to_string(start + 7) + ")");
+    report.Cells(start + 8, 5)
+        .SetValue("=Sum(E" + std::to_string(start + 5) + ":E" + std::to_string(start + 7) + ")");
     report.AddHPageBreak(report.Range("A" + std::to_string(start)));
   }
   report.PageSetup().SetPrintArea("A1:$H" + std::to_string(rowCount * 3 - 1));
@@ -178,19 +192,24 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
   checks.Sheets({"考勤月報表", "模版", "Data"}, "考勤月報表");
   for (int n = 0; n < 3; ++n) {
     int start = rowCount * n + 1;
-    auto at = [&](const char* col, int r) { return std::string("考勤月報表!") + col + std::to_string(start + r - 1); };
+    auto at = [&](const char* col, int r) {
+      return std::string("考勤月報表!") + col + std::to_string(start + r - 1);
+    };
     checks.Value(at("A", 1), "月報表");
     checks.SameStyle(at("A", 1), "template:Template!A1");
     checks.SameStyle(at("C", 6), "template:Template!C6");
     checks.Value(at("B", 2), "E00" + std::to_string(n + 1));
     checks.Number(at("E", 6), 1.5 * (n + 1));
     checks.Value(at("D", 7), "=C" + std::to_string(start + 6) + "-B" + std::to_string(start + 6));
-    checks.Value(at("H", 9), "=SUM($H" + std::to_string(start + 5) + ":$H" + std::to_string(start + 7) + ")");
-    checks.Value(at("E", 9), "=Sum(E" + std::to_string(start + 5) + ":E" + std::to_string(start + 7) + ")");
+    checks.Value(at("H", 9),
+                 "=SUM($H" + std::to_string(start + 5) + ":$H" + std::to_string(start + 7) + ")");
+    checks.Value(at("E", 9),
+                 "=Sum(E" + std::to_string(start + 5) + ":E" + std::to_string(start + 7) + ")");
     checks.Height("考勤月報表", start, 30);
     checks.Height("考勤月報表", start + 7, 19.5);
   }
-  checks.Merged("考勤月報表", {"A1:H1", "A12:C13", "A14:H14", "A25:C26", "A27:H27", "A38:C39", "E15:G15", "E28:G28", "E2:G2"});
+  checks.Merged("考勤月報表", {"A1:H1", "A12:C13", "A14:H14", "A25:C26", "A27:H27", "A38:C39",
+                               "E15:G15", "E28:G28", "E2:G2"});
   checks.Width("考勤月報表", "G", 25.5);
   checks.Width("考勤月報表", "A", 12);
   checks.PrintArea("考勤月報表", "$A$1:$H$38");
@@ -221,7 +240,8 @@ int main(int argc, char** argv) {
     const char* name;
     void (*run)(const fs::path&, const fs::path&, Checks&);
   };
-  const Scenario scenarios[] = {{"roundtrip", RoundTrip}, {"days", DayExpansion}, {"blocks", Blocks}};
+  const Scenario scenarios[] = {
+      {"roundtrip", RoundTrip}, {"days", DayExpansion}, {"blocks", Blocks}};
   int failures = 0;
   for (const char* fixture : {"template", "template_lo"}) {
     for (const Scenario& s : scenarios) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -12,6 +13,8 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
 #include "tests/automation/scratch_folder.h"
 #include "tests/summary/report_reader.h"
@@ -59,11 +62,19 @@ class SummaryGeneratorTest : public ::testing::TestWithParam<std::string> {
   std::string Ext() const { return GetParam(); }
 
   // Copies the fixture into Model and runs the generator into Excel/out.<ext>.
+  // edit, when given, changes the template (through the engine) before the run.
   int16_t Run(const std::string& fixture, std::vector<std::string> ids,
-              const std::string& condition = {}) {
+              const std::string& condition = {},
+              const std::function<void(sheet::Worksheet&)>& edit = {}) {
     templatePath_ = app_.Path() / "Model" / (std::string(kTitle) + "_" + fixture + "." + Ext());
     fs::copy_file(testing::FixtureFile(fixture + "." + Ext()), templatePath_,
                   fs::copy_options::overwrite_existing);
+    if (edit) {
+      sheet::Application editor;
+      sheet::Workbook& book = editor.Open(templatePath_);
+      edit(book.ActiveSheet());
+      book.Save();
+    }
     outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
     return report_.GenerateSummaryReport(ids, progress_, templatePath_.string(),
                                          outputPath_.string(), context_.ResultTable, condition);
@@ -126,7 +137,7 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   EXPECT_EQ(progress_.max, 21);
   EXPECT_EQ(progress_.value, 20);
 
-  const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls");
+  const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls", /*computed=*/true);
   EXPECT_EQ(book.sheets, (std::vector<std::string>{kTitle, "模版", "說明"}));
   EXPECT_EQ(book.active, kTitle);
 
@@ -162,6 +173,12 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   std::string formula = book.Formula(kTitle, "F26");
   std::transform(formula.begin(), formula.end(), formula.begin(), ::toupper);
   EXPECT_EQ(formula, "=SUM(F5:F24)");
+  // LibreOffice computes the total over exactly the data rows.
+  double sum = 0;
+  for (int row = 5; row <= 24; ++row) sum += Variant(book.Text(kTitle, Cell(6, row))).ToDouble();
+  ASSERT_TRUE(book.computed.count("F26"));
+  EXPECT_NEAR(Variant(book.computed.at("F26")).ToDouble(), sum, 1e-9);
+  EXPECT_EQ(book.computed.at("B1"), "2024年03月考勤匯總");
   EXPECT_EQ(book.Text(kTitle, "B27"), "製表：");
   EXPECT_EQ(book.Text(kTitle, "A28"), "");
 
@@ -416,6 +433,28 @@ TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
   }
   // The filling had begun: the progress bar stays as it was shown.
   EXPECT_TRUE(progress_.visible);
+}
+
+// Without a base point every row is a body row: the title cell [標題] becomes an expression
+// that the database refuses, and the run ends through the failure path.
+TEST_P(SummaryGeneratorTest, NoBasePointEndsInTheFailurePath) {
+  EXPECT_EQ(Run("minimal", {"A00001"}, {},
+                [](sheet::Worksheet& sheet) { sheet.Cells(3, 1).SetValue(Variant("")); }),
+            -1);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  const std::string& text = dialogs_->boxes[0].text;
+  EXPECT_TRUE(IsNumericText(text.substr(0, text.find(':')))) << text;
+  EXPECT_NE(text.find("標題"), std::string::npos) << text;
+  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::OkCancel);
+}
+
+// The template's own file is never changed: only the copy is scanned and filled.
+TEST_P(SummaryGeneratorTest, TheTemplateItselfStaysAsItWas) {
+  ASSERT_EQ(Run("minimal", {"A00001"}), 1);
+  const ReadBook original = ReadReport(templatePath_);
+  EXPECT_EQ(original.Text("Sheet1", "A3"), "行基準點");
+  EXPECT_EQ(original.Text("Sheet1", "B3"), "[工號]");
+  EXPECT_EQ(original.sheets, std::vector<std::string>{"Sheet1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),

@@ -11,6 +11,9 @@ summary tests to compare. Tab-separated:
 
 With --libreoffice an .xls file is also converted by LibreOffice to .xlsx, and the formulas,
 print titles and page settings that xlrd cannot read come from that copy (lines marked lo.).
+With --computed LibreOffice also exports the first sheet as CSV, with every formula computed:
+
+    computed  A1  TEXT
 """
 import os
 import subprocess
@@ -102,6 +105,28 @@ def read_xls(path, libreoffice):
             read_xlsx(converted, prefix="lo.")
 
 
+def read_computed(path):
+    import csv
+    with tempfile.TemporaryDirectory() as out:
+        profile = "file://" + os.path.join(out, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
+                        out, path],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=300)
+        converted = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".csv")
+        with open(converted, encoding="utf-8", newline="") as f:
+            for r, row in enumerate(csv.reader(f), start=1):
+                for c, value in enumerate(row, start=1):
+                    if value != "":
+                        letters = ""
+                        n = c
+                        while n:
+                            n, rest = divmod(n - 1, 26)
+                            letters = chr(ord("A") + rest) + letters
+                        emit("computed", "%s%d" % (letters, r), value)
+
+
 def main(argv):
     libreoffice = "--libreoffice" in argv
     paths = [a for a in argv[1:] if not a.startswith("--")]
@@ -113,6 +138,8 @@ def main(argv):
         read_xlsx(path)
     else:
         read_xls(path, libreoffice)
+    if "--computed" in argv:
+        read_computed(path)
     return 0
 
 

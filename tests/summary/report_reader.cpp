@@ -53,9 +53,10 @@ std::string ReadBook::Formula(const std::string& sheet, const std::string& addre
   return it != read.cells.end() && it->second.type == 'f' ? it->second.value : std::string();
 }
 
-ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice) {
+ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice, bool computed) {
   const std::string command = std::string("/usr/bin/python3 ") + Quoted(TALLY_READ_REPORT) +
-                              (libreoffice ? " --libreoffice " : " ") + Quoted(file.string());
+                              (libreoffice ? " --libreoffice" : "") +
+                              (computed ? " --computed " : " ") + Quoted(file.string());
   ReadBook book;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) {
@@ -84,6 +85,8 @@ ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice) {
       book.active = f[1];
     } else if (f[0] == "cell" && f.size() >= 5) {
       book.bySheet[f[1]].cells[f[2]] = ReadCell{f[3].empty() ? '?' : f[3][0], f[4]};
+    } else if (f[0] == "computed" && f.size() >= 3) {
+      book.computed[f[1]] = f[2];
     } else if (f[0] == "lo.cell" && f.size() >= 5) {
       book.bySheet[f[1]].formulas[f[2]] = f[4];
     } else if (f[0] == "height" && f.size() >= 4) {

@@ -26,6 +26,8 @@ struct ReadBook {
   std::vector<std::string> sheets;
   std::string active;
   std::map<std::string, ReadSheet> bySheet;
+  // The first sheet as LibreOffice computes it ("F26" -> "462"), with computed = true.
+  std::map<std::string, std::string> computed;
 
   const ReadSheet& Sheet(const std::string& name) const;
   // The cell's value as text, "" when the cell is empty.
@@ -35,9 +37,10 @@ struct ReadBook {
 };
 
 // Runs /usr/bin/python3 read_report.py on the file; with libreoffice an .xls file is also
-// converted by LibreOffice for its formulas, print titles and page settings. Fails the test
-// when the reader fails.
-ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice = false);
+// converted by LibreOffice for its formulas, print titles and page settings; with computed
+// LibreOffice computes the first sheet's formulas. Fails the test when the reader fails.
+ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice = false,
+                    bool computed = false);
 
 // "C" for 3, "AA" for 27.
 std::string Letters(int column);

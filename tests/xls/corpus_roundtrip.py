@@ -14,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-import openpyxl
+import xml.etree.ElementTree as ET
+import zipfile
 import xlrd
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,8 +45,7 @@ def convert(folder, out, names):
 
 def lo_values(folder, names):
     """Converts the files to .xlsx in one LibreOffice run; returns name -> {sheet: cells}.
-    A file whose conversion does not load is converted again on its own: one batch run now
-    and then writes a broken style sheet for a file that converts well alone."""
+    A file whose conversion does not load is converted again on its own."""
     out = os.path.join(folder, "lo")
     os.makedirs(out, exist_ok=True)
     convert(folder, out, names)
@@ -58,22 +58,46 @@ def lo_values(folder, names):
     return result
 
 
+NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+RNS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+
+
 def load(x):
+    """Cell values of every sheet of an .xlsx, read straight from its XML: LibreOffice now
+    and then writes a style sheet openpyxl refuses, and only the values matter here."""
     if not os.path.exists(x):
         return None
     try:
-        wb = openpyxl.load_workbook(x, data_only=True, read_only=True)
+        z = zipfile.ZipFile(x)
+        strings = []
+        if "xl/sharedStrings.xml" in z.namelist():
+            for si in ET.fromstring(z.read("xl/sharedStrings.xml")).iter(NS + "si"):
+                strings.append("".join(t.text or "" for t in si.iter(NS + "t")))
+        rels = {r.get("Id"): r.get("Target") for r in
+                ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))}
         sheets = {}
-        for ws in wb.worksheets:
+        for sh in ET.fromstring(z.read("xl/workbook.xml")).iter(NS + "sheet"):
+            target = rels[sh.get(RNS + "id")]
+            path = target.lstrip("/") if target.startswith("/") else "xl/" + target
             cells = {}
-            for row in ws.iter_rows():
-                for c in row:
-                    if c.value is not None and c.value != "":
-                        v = c.value
-                        if isinstance(v, float):
-                            v = round(v, 6)
-                        cells[c.coordinate] = v
-            sheets[ws.title] = cells
+            for c in ET.fromstring(z.read(path)).iter(NS + "c"):
+                v = c.find(NS + "v")
+                t = c.get("t", "n")
+                if t == "inlineStr":
+                    value = "".join(e.text or "" for e in c.iter(NS + "t"))
+                elif v is None or v.text is None:
+                    continue
+                elif t == "s":
+                    value = strings[int(v.text)]
+                elif t in ("n", ""):
+                    value = round(float(v.text), 6)
+                elif t == "b":
+                    value = v.text == "1"
+                else:
+                    value = v.text
+                if value != "":
+                    cells[c.get("r")] = value
+            sheets[sh.get("name")] = cells
         return sheets
     except Exception:
         return None

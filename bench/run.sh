@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of every layer; each owner appends a section.
+#   bash bench/run.sh [BUILD_DIR]      (a Release build with -DTALLY_BENCH=ON; default build)
+set -euo pipefail
+BUILD=${1:-build}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+
+# Spreadsheet engine: cell writes, inserts under formulas, block copies, 1M-cell .xlsx, and
+# the same million cells written by libxlsxwriter and the engine side by side.
+cmake --build "$BUILD" --target tally_sheet_bench xlsx_side_by_side
+"$BUILD/bin/tally_sheet_bench"
+"$BUILD/bin/xlsx_side_by_side" 50000 "${TMPDIR:-/tmp}"

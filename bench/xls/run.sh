@@ -1,0 +1,23 @@
+#!/bin/bash
+# bench/xls/run.sh [BUILD] -- writes, reads and copies a ROWS-row .xls (default 60,000 rows of
+# 12 cells: numbers, texts, two formulas per row) with the codec; xlrd reads the same file
+# for comparison. Each phase runs in its own process so its peak memory is its own.
+set -eu
+HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
+BUILD="${1:-$HERE/../../build}"
+BENCH="$BUILD/bin/tally_xls_bench"
+ROWS="${ROWS:-60000}"
+[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_xls_bench)"; exit 1; }
+WORK="$(mktemp -d /tmp/tally-xls-bench.XXXXXX)"
+"$BENCH" write "$HERE/../../tests/xls/fixtures/xlwt_template.xls" "$WORK/big.xls" "$ROWS"
+"$BENCH" read "$WORK/big.xls"
+"$BENCH" copy "$WORK/big.xls" "$WORK/copy.xls"
+/usr/bin/python3 - "$WORK/big.xls" <<'PYEOF'
+import resource, sys, time, xlrd
+t = time.perf_counter()
+b = xlrd.open_workbook(sys.argv[1])
+print('{"phase":"xlrd read","rows":%d,"seconds":%.3f,"maxrss_mb":%.1f}' % (
+    sum(s.nrows for s in b.sheets()), time.perf_counter() - t,
+    resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+PYEOF
+echo "file: $(du -k "$WORK/big.xls" | cut -f1) KB ($WORK)"

@@ -1,0 +1,118 @@
+// Timing tool for the .xls codec (bench/xls/run.sh):
+//   tally_xls_bench write TEMPLATE.xls OUT.xls ROWS   fills ROWS rows of 12 cells, writes
+//   tally_xls_bench read FILE.xls                     reads
+//   tally_xls_bench copy FILE.xls OUT.xls             reads and writes back
+// Prints one JSON line: phase, rows, cells, seconds (codec only), peak RSS of the process.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "automation/error.h"
+#include "spreadsheet/codec.h"
+#include "spreadsheet/xls/xls_codec.h"
+
+namespace {
+
+using namespace tally::sheet;
+using Clock = std::chrono::steady_clock;
+
+double PeakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+size_t CountCells(const BookData& book) {
+  size_t n = 0;
+  for (const auto& s : book.sheets)
+    for (const RowData& r : s->rows) n += r.cells.size();
+  return n;
+}
+
+// One attendance-like row: number, code, name, times, hours, a formula, a remark.
+void Fill(SheetData& sheet, int32_t rows) {
+  auto formula = [](std::string text) {
+    auto f = std::make_shared<Formula>();
+    f->text = std::move(text);
+    f->cachedKind = CellKind::Number;
+    return f;
+  };
+  for (int32_t r = 1; r <= rows; ++r) {
+    int32_t row = r + 3;
+    auto text = [&](int32_t c, std::string v) {
+      Cell& cell = sheet.CellAt(row, c);
+      cell.kind = CellKind::Text;
+      cell.text = std::move(v);
+      cell.style = 15;
+    };
+    auto number = [&](int32_t c, double v) {
+      Cell& cell = sheet.CellAt(row, c);
+      cell.kind = CellKind::Number;
+      cell.number = v;
+      cell.style = 15;
+    };
+    number(1, r);
+    text(2, "E" + std::to_string(100000 + r % 5000));
+    text(3, r % 2 ? "王小明" : "李四");
+    text(4, "生產部");
+    number(5, 8 + (r % 7) / 100.0);
+    number(6, 17.5);
+    number(7, 8.5 + (r % 3) * 0.25);
+    number(8, r % 5 == 0 ? 2 : 0);
+    number(9, 1234.5 + r);
+    Cell& f = sheet.CellAt(row, 10);
+    f.kind = CellKind::Formula;
+    f.formula = formula("G" + std::to_string(row) + "+H" + std::to_string(row));
+    f.number = 8.5;
+    Cell& g = sheet.CellAt(row, 11);
+    g.kind = CellKind::Formula;
+    g.formula = formula("ROUND(I" + std::to_string(row) + "/30,2)");
+    g.number = 41.15;
+    text(12, r % 10 == 0 ? "週六" : "");
+    if (r % 10 != 0) sheet.FindCell(row, 12)->kind = CellKind::Empty;
+  }
+}
+
+int Report(const char* phase, const BookData& book, double seconds) {
+  size_t rows = 0;
+  for (const auto& s : book.sheets) rows += s->rows.size();
+  std::printf("{\"phase\":\"%s\",\"rows\":%zu,\"cells\":%zu,\"seconds\":%.3f,\"maxrss_mb\":%.1f}\n",
+              phase, rows, CountCells(book), seconds, PeakMb());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 5) {
+      auto book = ReadXls(argv[2]);
+      Fill(*book->sheets[0], std::stoi(argv[4]));
+      auto t0 = Clock::now();
+      WriteXls(*book, SheetsOf(*book), argv[3]);
+      return Report("write", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    if (mode == "read" && argc == 3) {
+      auto t0 = Clock::now();
+      auto book = ReadXls(argv[2]);
+      return Report("read", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    if (mode == "copy" && argc == 4) {
+      auto t0 = Clock::now();
+      auto book = ReadXls(argv[2]);
+      WriteXls(*book, SheetsOf(*book), argv[3]);
+      return Report("copy", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+  } catch (const tally::Error& e) {
+    std::fprintf(stderr, "%s\n", e.Description().c_str());
+    return 2;
+  }
+  std::fprintf(stderr,
+               "usage: tally_xls_bench write TEMPLATE.xls OUT.xls ROWS | read FILE.xls | "
+               "copy FILE.xls OUT.xls\n");
+  return 1;
+}
