@@ -72,6 +72,8 @@ void ScriptDriver::Run(std::istream& script, bool closeAtEnd) {
   int lineNumber = 0;
   for (std::string line; std::getline(script, line);) {
     ++lineNumber;
+    // A script saved by an editor that writes a byte-order mark still starts with its action.
+    if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (Execute(StripLineEnd(line), lineNumber) && idle_) idle_();
   }
   if (closeAtEnd && window_.IsLoaded()) {

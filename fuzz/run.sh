@@ -11,27 +11,28 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 targets=${*:-xls xlsx}
 
+mkdir -p "$build"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALLY_FUZZ=ON -DTALLY_GUI=OFF -DTALLY_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" > "$build.configure.log"
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" > "$build/configure.log"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for t in $targets; do
-  cmake --build "$build" --target "fuzz_$t" -j "$(nproc)" > "$build.build-$t.log"
+  cmake --build "$build" --target "fuzz_$t" -j "$(nproc)" > "$build/build-$t.log"
   seeds="$build/seeds-$t"
   work="$build/corpus-$t"
   mkdir -p "$seeds" "$work"
   for dir in "$root/tests/$t/fixtures" "$root/samples" "$root/../shared/corpus/$t"; do
-    [ -d "$dir" ] && find "$dir" -maxdepth 2 -iname "*.$t" -size -2M -exec cp {} "$seeds/" \; || true
+    [ -d "$dir" ] && find "$dir" -maxdepth 2 -iname "*.$t" -size -400k -exec cp {} "$seeds/" \; || true
   done
   echo "fuzz_$t: ${seconds}s, seeds $(ls "$seeds" | wc -l)"
   if ! (cd "$build" && "./bin/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-        -max_len=1048576 -jobs="$jobs" -workers="$jobs" -print_final_stats=1 "$work" "$seeds" \
+        -max_len=524288 -jobs="$jobs" -workers="$jobs" -print_final_stats=1 "$work" "$seeds" \
         > "$build/fuzz-$t.log" 2>&1); then
     echo "fuzz_$t: FAILED, see $build/fuzz-$t.log and the crash-* files in $build"
     status=1

@@ -28,16 +28,30 @@ std::string MonthDay(Date date, const res::MessageTable& messages) {
          messages.Text(msg::kDayWord);
 }
 
-std::string TooManyRowsText(const res::MessageTable& messages, int64_t needed, int32_t blocks,
-                            int32_t blockRows, int32_t limit) {
+std::string TooManyRowsText(const res::MessageTable& messages, bool xls, int64_t needed,
+                            int32_t blocks, int32_t blockRows, int32_t limit) {
   const std::string n = std::to_string(needed), b = std::to_string(blocks),
                     r = std::to_string(blockRows), m = std::to_string(limit);
+  const std::string format = xls ? ".xls" : ".xlsx";
   if (messages.Language() == res::kSimplified) {
-    return "报表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超过 .xls 格式的上限 " + m +
-           " 行，无法输出。请减少人数或改用 .xlsx 模版。";
+    return "报表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超过 " + format +
+           " 格式的上限 " + m + " 行，无法输出。" +
+           (xls ? "请减少人数或改用 .xlsx 模版。" : "请减少人数。");
   }
-  return "報表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超過 .xls 格式的上限 " + m +
-         " 行，無法輸出。請減少人數或改用 .xlsx 模版。";
+  return "報表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超過 " + format +
+         " 格式的上限 " + m + " 行，無法輸出。" +
+         (xls ? "請減少人數或改用 .xlsx 模版。" : "請減少人數。");
+}
+
+// The block is measured again once the day rows are in: the markers must still be found.
+std::string BlockTooTallText(const res::MessageTable& messages, int32_t days) {
+  const std::string d = std::to_string(days), limit = std::to_string(tmpl::kMarkerSearchLimit);
+  if (messages.Language() == res::kSimplified) {
+    return "加入 " + d + " 个日行后，模版的结束标志不在前 " + limit +
+           " 行（列）内，无法输出。请缩短日期范围或减少模版的行数。";
+  }
+  return "加入 " + d + " 個日行後，模版的結束標誌不在前 " + limit +
+         " 行（列）內，無法輸出。請縮短日期範圍或減少模版的行數。";
 }
 
 class BlockFiller {
@@ -76,16 +90,8 @@ class BlockFiller {
     const std::string& endWord = in_.Messages.Text(msg::kEndMarker);
     report_.ColumnCount = tmpl::FindColumnEnd(in_.TemplateSheet, endWord, &widths_);
     report_.RowCount = tmpl::FindRowEnd(in_.TemplateSheet, endWord, {}, {}, &heights_);
-    if (report_.RowCount < 1) {
-      throw Error(errc::kApplicationDefined,
-                  "The row end marker is not within the first " +
-                      std::to_string(tmpl::kMarkerSearchLimit) +
-                      " rows of the template sheet once the day rows are in; the period is too "
-                      "long for this template.");
-    }
-    if (report_.ColumnCount < 1) {
-      throw Error(errc::kApplicationDefined,
-                  "The column end marker is no longer in row 1 once the day rows are in.");
+    if (report_.RowCount < 1 || report_.ColumnCount < 1) {
+      throw Error(errc::kApplicationDefined, BlockTooTallText(in_.Messages, in_.Period.DayCount));
     }
     rowCount_ = report_.RowCount;
   }
@@ -125,8 +131,9 @@ class BlockFiller {
     const int64_t needed = static_cast<int64_t>(rowCount_) * blocks;
     const int32_t limit = report_.ReportSheet->MaxRows();
     if (needed > limit) {
+      const bool xls = in_.Book.Format() == sheet::FileFormat::Xls;
       throw Error(errc::kApplicationDefined,
-                  TooManyRowsText(in_.Messages, needed, blocks, rowCount_, limit));
+                  TooManyRowsText(in_.Messages, xls, needed, blocks, rowCount_, limit));
     }
   }
 
@@ -169,12 +176,13 @@ class BlockFiller {
     const Date workDate = in_.Rows.At(i, wkDateColumn_).ToDate();
     const int32_t row =
         rowCount_ * block_ + layout_.ReferenceRow + DayDifference(in_.Period.BeginDate, workDate);
-    const size_t remarkAt = static_cast<size_t>(layout_.HeaderFieldCount) +
-                            static_cast<size_t>(layout_.TotalFromColumn);
+    // The remark follows the day field at this position; a negative totals number never gets there.
+    const int64_t remarkAt =
+        static_cast<int64_t>(layout_.HeaderFieldCount) + layout_.TotalFromColumn;
     for (size_t f = layout_.HeaderFieldCount; f < layout_.Fields.size(); ++f) {
       const Variant& value = in_.Rows.At(i, fieldColumns_[f]);
       report.Cells(row, layout_.Fields[f].Column).SetValue(ShowsEmpty(value) ? kEmptyText : value);
-      if (f == remarkAt) WriteRemark(i, row, workDate, employee);
+      if (static_cast<int64_t>(f) == remarkAt) WriteRemark(i, row, workDate, employee);
     }
   }
 

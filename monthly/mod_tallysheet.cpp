@@ -82,19 +82,20 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     }
     const TemplateLayout& layout = scan.Layout;
 
-    const db::Recordset rows = connection.Execute(
-        AttendanceStatement(layout.SelectList, resultTable, employeeIds, period_.BeginDate,
-                            period_.EndDate, context_->DateDelimiter));
-    if (rows.RecordCount() < 1) {
-      statusText_ = messages.Text(msg::kNoRecords);
-      SaveAndQuit(*app, book);
-      return -1;
-    }
-
-    ExpandDayRows(templateSheet, layout, period_.BeginDate, period_.DayCount);
-    const FilledReport report =
-        FillEmployeeBlocks({*app, book, templateSheet, layout, period_, messages, connection,
-                            context_->DateDelimiter, rows, employeeIds.size(), progressBar});
+    FilledReport report;
+    {
+      const db::Recordset rows = connection.Execute(
+          AttendanceStatement(layout.SelectList, resultTable, employeeIds, period_.BeginDate,
+                              period_.EndDate, context_->DateDelimiter));
+      if (rows.RecordCount() < 1) {
+        statusText_ = messages.Text(msg::kNoRecords);
+        SaveAndQuit(*app, book);
+        return -1;
+      }
+      ExpandDayRows(templateSheet, layout, period_.BeginDate, period_.DayCount);
+      report = FillEmployeeBlocks({*app, book, templateSheet, layout, period_, messages, connection,
+                                   context_->DateDelimiter, rows, employeeIds.size(), progressBar});
+    }  // the rows are written: let them go before the save
     return FinishReport({*app, book, templateSheet, report, layout.PreviewAfterRun, progressBar});
   } catch (const std::exception& failure) {
     app.reset();

@@ -50,6 +50,21 @@ bool PlainNumber(const std::string& s, double* out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// What a spreadsheet refuses to take as a formula: text it cannot lex, parentheses or
+// array braces that do not pair up.
+void CheckFormula(std::string_view body) {
+  int depth = 0, braces = 0;
+  for (const formula::Token& t : formula::Tokenize(body)) {
+    if (t.kind == formula::TokenKind::OpenParen) ++depth;
+    if (t.kind == formula::TokenKind::CloseParen && --depth < 0) break;
+    if (t.kind == formula::TokenKind::ArrayOpen) ++braces;
+    if (t.kind == formula::TokenKind::ArrayClose) --braces;
+  }
+  if (depth != 0 || braces != 0)
+    throw Error(errc::kApplicationDefined,
+                "formula =" + std::string(body) + ": parentheses or braces do not pair up");
+}
+
 }  // namespace
 
 Variant CellValue(const Cell* cell) {
@@ -66,6 +81,7 @@ std::string CellFormulaText(const Cell* cell) {
 
 void ClearCellValue(Cell& cell) {
   cell.kind = CellKind::Empty;
+  cell.rich = 0;
   cell.number = 0;
   cell.text.clear();
   cell.formula.reset();
@@ -88,6 +104,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
     case Variant::Type::Date:
       cell.kind = CellKind::Number;
       cell.number = value.ToDouble();
+      cell.rich = 0;
       cell.text.clear();
       cell.formula.reset();
       return false;
@@ -100,7 +117,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
       if (s.size() > 1 && s[0] == '=') {
         std::string_view body(s);
         body.remove_prefix(1);
-        formula::Tokenize(body);  // rejects what no spreadsheet accepts
+        CheckFormula(body);
         auto f = std::make_shared<Formula>();
         f->text = std::string(body);
         ClearCellValue(cell);
@@ -117,6 +134,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
       }
       cell.kind = CellKind::Text;
       cell.number = 0;
+      cell.rich = 0;
       cell.text = s;
       cell.formula.reset();
       return false;

@@ -108,7 +108,7 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
     for (const Cell& from : src.cells) {
       Cell& c = cells.emplace_back(from);
       c.column = from.column + dc;
-      if (!sameBook) c.style = 0;
+      if (!sameBook) c.style = 0, c.rich = 0;
       if (c.kind == CellKind::Formula && c.formula && (dr != 0 || dc != 0)) {
         auto f = std::make_shared<Formula>(*c.formula);
         try {

@@ -67,7 +67,12 @@ std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
       throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be read yet");
 #endif
     case FileSignature::Other:
+#if TALLY_SHEET_HAS_XLS
+      // Excel 2.x-4.0 files are bare BIFF streams: the .xls reader names their format.
+      return ReadXls(path);
+#else
       break;
+#endif
   }
   throw Error(errc::kApplicationDefined,
               path.string() + ": not a workbook (neither an .xlsx zip nor an .xls compound file)");

@@ -69,6 +69,9 @@ struct Cell {
   int32_t column = 0;
   CellKind kind = CellKind::Empty;  // Empty with a style: a formatted blank
   uint32_t style = 0;
+  // Text with runs of their own fonts: 1 + an index into the codec's table of such texts
+  // in this book; 0 for plain text. Every value write drops it.
+  uint32_t rich = 0;
   double number = 0;  // Number; Bool as 0 / 1; a formula's cached number or bool
   std::string text;   // Text; Error as "#REF!"; a formula's cached text or error
   std::shared_ptr<const Formula> formula;  // Formula only; shared by copies, never edited

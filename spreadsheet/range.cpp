@@ -91,7 +91,17 @@ void Range::Insert(Shift shift) {
     return;
   }
   if (shift != Shift::Down) Fail(*this, "cells can only be inserted shifting down");
-  Fail(*this, "inserting part of a row is not supported; insert whole rows");
+  if (!clip.empty && clip.kind == RangeKind::Cells) {
+    // Inserting copied cells: room of the copy's size, the copy pasted into it.
+    Area room{area_.firstRow, area_.firstColumn, area_.firstRow + clip.Height() - 1,
+              area_.firstColumn + clip.Width() - 1};
+    if (room.lastRow > sheet_->MaxRows() || room.lastColumn > sheet_->MaxColumns())
+      Fail(*this, "the copied cells do not fit here");
+    InsertCells(*sheet_, room);
+    PasteClipboard(clip, *sheet_, area_.firstRow, area_.firstColumn);
+    return;
+  }
+  InsertCells(*sheet_, area_);
 }
 
 void Range::Delete(Shift shift) {
@@ -101,7 +111,7 @@ void Range::Delete(Shift shift) {
   }
   if (kind_ == RangeKind::Columns) Fail(*this, "deleting columns is not supported");
   if (shift != Shift::Up) Fail(*this, "cells can only be deleted shifting up");
-  Fail(*this, "deleting part of a row is not supported; delete whole rows");
+  DeleteCells(*sheet_, area_);
 }
 
 double Range::RowHeight() const {

@@ -178,7 +178,119 @@ void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
   }
 }
 
+void RewriteBand(Cell& cell, std::string_view formulaSheet, std::string_view editedSheet,
+                 const formula::BandEdit& edit) {
+  if (cell.kind != CellKind::Formula || !cell.formula) return;
+  std::string out;
+  try {
+    if (!formula::ShiftFormulaBand(cell.formula->text, formulaSheet, editedSheet, edit, &out))
+      return;
+  } catch (const Error&) {
+    return;
+  }
+  auto f = std::make_shared<Formula>(*cell.formula);
+  f->text = std::move(out);
+  cell.formula = std::move(f);
+}
+
+void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
+  Workbook& book = ws.Parent();
+  SheetData& s = ws.Data();
+  const std::string name = s.name;
+  const int32_t c1 = e.firstColumn, c2 = e.lastColumn;
+  const int32_t at = e.rows.at, count = e.rows.count;
+  auto fail = [&](const std::string& why) {
+    throw Error(errc::kApplicationDefined, "Cannot shift cells of " + ColumnName(c1) + ":" +
+                                               ColumnName(c2) + " in sheet \"" + name +
+                                               "\": " + why);
+  };
+  // A merged area reaching into the moving cells must lie wholly inside the band.
+  for (const Area& m : s.merged) {
+    bool crossesBand = m.firstColumn <= c2 && m.lastColumn >= c1 &&
+                       (m.firstColumn < c1 || m.lastColumn > c2);
+    bool reachesMoving = m.lastRow >= at;
+    if (crossesBand && reachesMoving)
+      fail("it would split the merged area " + ColumnName(m.firstColumn) +
+           std::to_string(m.firstRow) + ":" + ColumnName(m.lastColumn) + std::to_string(m.lastRow));
+  }
+  for (int32_t i = 1; i <= book.SheetCount(); ++i) EnsureFormulaIndex(book.Sheet(i).Data());
+  book.Data().valuesChanged = true;
+
+  // Take the band's cells out, then put them back at their new rows.
+  struct Moved {
+    int32_t row;
+    Cell cell;
+  };
+  std::vector<Moved> moved;
+  auto first = std::lower_bound(s.rows.begin(), s.rows.end(), at,
+                                [](const RowData& r, int32_t n) { return r.index < n; });
+  for (auto it = first; it != s.rows.end(); ++it) {
+    auto& cells = it->cells;
+    auto from = std::lower_bound(cells.begin(), cells.end(), c1,
+                                 [](const Cell& c, int32_t n) { return c.column < n; });
+    auto to = std::lower_bound(from, cells.end(), c2 + 1,
+                               [](const Cell& c, int32_t n) { return c.column < n; });
+    for (auto c = from; c != to; ++c) {
+      auto row = formula::ShiftRow(it->index, e.rows);
+      if (!row) {
+        if (count > 0 && c->kind != CellKind::Empty)
+          fail("cells would be pushed off the end of the sheet");
+        continue;
+      }
+      moved.push_back({*row, std::move(*c)});
+    }
+    cells.erase(from, to);
+  }
+  for (Moved& m : moved) {
+    RowData& row = s.RowAt(m.row);
+    auto pos = std::lower_bound(row.cells.begin(), row.cells.end(), m.cell.column,
+                                [](const Cell& c, int32_t n) { return c.column < n; });
+    row.cells.insert(pos, std::move(m.cell));
+  }
+  // Band edits are rare: every formula of the sheet is looked at.
+  for (RowData& row : s.rows)
+    for (Cell& cell : row.cells) RewriteBand(cell, name, name, e);
+  s.formulaIndex.built = false;
+  for (int32_t i = 1; i <= book.SheetCount(); ++i) {
+    SheetData& other = book.Sheet(i).Data();
+    if (&other == &s) continue;
+    SortUnique(other.formulaIndex.otherSheets);
+    for (const Pos& p : other.formulaIndex.otherSheets)
+      if (Cell* cell = other.FindCell(p.row, p.column)) RewriteBand(*cell, other.name, name, e);
+  }
+  for (DefinedName& n : book.Data().names) {
+    std::string home;
+    if (n.localSheet >= 0 && n.localSheet < book.SheetCount())
+      home = book.Sheet(n.localSheet + 1).Name();
+    std::string out;
+    try {
+      if (formula::ShiftFormulaBand(n.formula, home, name, e, &out)) n.formula = std::move(out);
+    } catch (const Error&) {
+    }
+  }
+  std::vector<Area> merged;
+  for (const Area& a : s.merged)
+    if (auto m = formula::ShiftAreaInBand(a, e); m && !(m->firstRow == m->lastRow &&
+                                                        m->firstColumn == m->lastColumn))
+      merged.push_back(*m);
+  s.merged.swap(merged);
+}
+
 }  // namespace
+
+void InsertCells(Worksheet& sheet, const Area& area) {
+  formula::BandEdit e{{area.firstRow, area.lastRow - area.firstRow + 1, sheet.MaxRows()},
+                      area.firstColumn,
+                      area.lastColumn};
+  ApplyBandEdit(sheet, e);
+}
+
+void DeleteCells(Worksheet& sheet, const Area& area) {
+  formula::BandEdit e{{area.firstRow, -(area.lastRow - area.firstRow + 1), sheet.MaxRows()},
+                      area.firstColumn,
+                      area.lastColumn};
+  ApplyBandEdit(sheet, e);
+}
 
 bool ShiftText(std::string_view text, std::string_view formulaSheet, std::string_view editedSheet,
                const formula::RowEdit& edit, std::string* out) {

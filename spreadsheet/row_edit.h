@@ -15,6 +15,12 @@ class Worksheet;
 void InsertRows(Worksheet& sheet, int32_t at, int32_t count);
 void DeleteRows(Worksheet& sheet, int32_t first, int32_t count);
 
+// Cells of the area's columns from its first row on move down by its height (insert) or
+// the area's cells go and those below move up (delete). Error 1004 when that would split a
+// merged area or push cells off the sheet.
+void InsertCells(Worksheet& sheet, const Area& area);
+void DeleteCells(Worksheet& sheet, const Area& area);
+
 // The edit applied to a formula text of this book's sheet `formulaSheet` ("" for a
 // workbook-wide name); used for texts outside cells (the clipboard's copied cells).
 bool ShiftText(std::string_view text, std::string_view formulaSheet, std::string_view editedSheet,

@@ -9,14 +9,11 @@
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
+#include "summary/runtime_errors.h"
 #include "summary/summary_query.h"
 #include "summary/wage_types.h"
 
 namespace tally::summary {
-
-namespace {
-constexpr int32_t kInternalError = 51;
-}  // namespace
 
 std::string OldTemplatePrefix(const std::string& hostTitle, const res::MessageTable& messages) {
   return hostTitle == messages.Text(msg::kWageReportTitle) ? "ReportPay_" : "ReportAtt_";
@@ -26,7 +23,8 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
   frame::PluginContext& context = window.Context();
   frame::ListModel& list = window.lstEmpInfo();
   Restriction restriction;
-  if (!context.Connection) throw Error(91, "Object variable not set: Connection");
+  if (!context.Connection)
+    throw Error(errors::kObjectVariableNotSet, "Object variable not set: Connection");
   db::Connection& connection = *context.Connection;
   if (!FieldExists(connection, "EmpID", context.ResultTable)) {
     // The rows cannot be picked by employee: the node's group (and wage type) decide.
@@ -121,8 +119,8 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
   } catch (const Error& error) {
     dialogs.MessageBox(error.Report(":"), frame::Buttons::Ok, boxTitle);
   } catch (const std::exception& failure) {
-    dialogs.MessageBox(Error(kInternalError, failure.what()).Report(":"), frame::Buttons::Ok,
-                       boxTitle);
+    dialogs.MessageBox(Error(errors::kInternalError, failure.what()).Report(":"),
+                       frame::Buttons::Ok, boxTitle);
   }
 }
 

@@ -5,13 +5,12 @@
 
 #include "automation/error.h"
 #include "summary/message_ids.h"
+#include "summary/runtime_errors.h"
 #include "summary/summary_query.h"
 
 namespace tally::summary {
 
 namespace {
-
-constexpr int32_t kOutOfStackSpace = 28;
 
 void Report(const DictionaryTreeFill& fill, const Error& error) {
   fill.dialogs.MessageBox(error.Report(","), frame::Buttons::Ok,
@@ -38,9 +37,9 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, 
                   std::vector<int16_t>& ancestors) {
   try {
     if (std::find(ancestors.begin(), ancestors.end(), parentId) != ancestors.end()) {
-      throw Error(kOutOfStackSpace, "Out of stack space: dictionary item " +
-                                        std::to_string(parentId) + " under " + parentKey +
-                                        " is its own ancestor");
+      throw Error(errors::kOutOfStackSpace, "Out of stack space: dictionary item " +
+                                                std::to_string(parentId) + " under " + parentKey +
+                                                " is its own ancestor");
     }
     db::Recordset children = fill.connection.Execute(
         "SELECT ChiID, SubItem FROM dict_pub WHERE ParID=" + std::to_string(parentId));

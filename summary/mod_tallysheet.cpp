@@ -11,6 +11,7 @@
 #include "spreadsheet/application.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
+#include "summary/runtime_errors.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_copy.h"
@@ -19,10 +20,6 @@
 namespace tally::summary {
 
 namespace {
-
-constexpr int32_t kOutOfMemory = 7;
-constexpr int32_t kInternalError = 51;
-constexpr int32_t kObjectVariableNotSet = 91;
 
 // Rejected template or nothing to output: the emptied copy is saved and the application
 // goes away.
@@ -33,11 +30,11 @@ Error CurrentError() {
   } catch (const Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return Error(kOutOfMemory, "Out of memory");
+    return Error(errors::kOutOfMemory, "Out of memory");
   } catch (const std::exception& failure) {
-    return Error(kInternalError, failure.what());
+    return Error(errors::kInternalError, failure.what());
   } catch (...) {
-    return Error(kInternalError, "Internal error");
+    return Error(errors::kInternalError, "Internal error");
   }
 }
 
@@ -75,11 +72,12 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     app->SetVisible(false);
     app->Open(outputPath);
     sheet::Workbook* book = app->ActiveWorkbook();
-    if (!book) throw Error(kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
+    if (!book)
+      throw Error(errors::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
 
     if (!context.Connection)
-      throw Error(kObjectVariableNotSet, "Object variable not set: Connection");
+      throw Error(errors::kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;

@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "summary/dictionary_tree.h"
 #include "summary/message_ids.h"
+#include "summary/runtime_errors.h"
 #include "summary/summary_query.h"
 #include "summary/wage_types.h"
 
@@ -58,7 +59,8 @@ void frmTallysheet::Initialise() {
   } catch (const Error& error) {
     UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, {});
   } catch (const std::exception& failure) {
-    UserDialogs().MessageBox(Error(51, failure.what()).Report(":"), frame::Buttons::Ok, {});
+    UserDialogs().MessageBox(Error(errors::kInternalError, failure.what()).Report(":"),
+                             frame::Buttons::Ok, {});
   }
 }
 

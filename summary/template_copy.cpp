@@ -3,13 +3,9 @@
 #include <system_error>
 
 #include "automation/error.h"
+#include "summary/runtime_errors.h"
 
 namespace tally::summary {
-
-namespace {
-constexpr int32_t kPermissionDenied = 70;
-constexpr int32_t kPathFileAccessError = 75;
-}  // namespace
 
 void CopyTemplateFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   namespace fs = std::filesystem;
@@ -24,9 +20,9 @@ void CopyTemplateFile(const std::filesystem::path& from, const std::filesystem::
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (!ec) return;
   if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
-    throw Error(kPermissionDenied, "Permission denied: " + to.string());
+    throw Error(errors::kPermissionDenied, "Permission denied: " + to.string());
   }
-  throw Error(kPathFileAccessError,
+  throw Error(errors::kPathFileAccessError,
               "Path/File access error: " + to.string() + " (" + ec.message() + ")");
 }
 

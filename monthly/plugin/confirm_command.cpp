@@ -4,6 +4,7 @@
 #include "automation/error.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
+#include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/tallysheet_window.h"
 
@@ -73,7 +74,10 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
 
   const std::vector<std::string> employeeIds = frame::CollectEmployeeNumbers(list);
   if (list.ListCount() == 0) {
-    window.UserDialogs().MessageBox(msg(id::kEmptyList), frame::Buttons::Ok, "");
+    // The message has no title of its own: the box carries the library's name, as a box
+    // without a title did in the original runtime.
+    window.UserDialogs().MessageBox(msg(id::kEmptyList), frame::Buttons::Ok,
+                                    window.Module().GetDeliverable().resourceKey);
     return;
   }
   const auto count = static_cast<long>(employeeIds.size());

@@ -98,6 +98,33 @@ bool ShiftFormulaRows(std::string_view formula, std::string_view formulaSheet,
       out);
 }
 
+bool ShiftFormulaBand(std::string_view formula, std::string_view formulaSheet,
+                      std::string_view editedSheet, const BandEdit& edit, std::string* out) {
+  if (edit.rows.count == 0) return false;
+  bool sameSheet = SameSheetName(formulaSheet, editedSheet);
+  std::vector<Token> tokens = Tokenize(formula);
+  return RewriteReferences(
+      formula, tokens,
+      [&](Ref& ref) {
+        if (ref.hasSheet) {
+          if (!ref.lastSheet.empty() || !SameSheetName(ref.sheet, editedSheet)) return false;
+        } else if (!sameSheet) {
+          return false;
+        }
+        if (ref.kind == Ref::Kind::Rows || ref.kind == Ref::Kind::Columns) return false;
+        if (std::min(ref.col1, ref.col2) < edit.firstColumn ||
+            std::max(ref.col1, ref.col2) > edit.lastColumn)
+          return false;
+        return ShiftRef(ref, edit.rows);
+      },
+      out);
+}
+
+std::optional<Area> ShiftAreaInBand(const Area& area, const BandEdit& edit) {
+  if (area.firstColumn < edit.firstColumn || area.lastColumn > edit.lastColumn) return area;
+  return ShiftArea(area, edit.rows);
+}
+
 std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns, int32_t maxRows,
                           int32_t maxColumns) {
   std::string result(formula);

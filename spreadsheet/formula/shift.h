@@ -34,6 +34,18 @@ bool ShiftRef(Ref& ref, const RowEdit& edit);
 bool ShiftFormulaRows(std::string_view formula, std::string_view formulaSheet,
                       std::string_view editedSheet, const RowEdit& edit, std::string* out);
 
+// The same edit for the cells of columns first..last only (cells inserted or deleted with
+// the rest of their column shifting). A reference moves only when it lies wholly inside
+// the band, as spreadsheets move them.
+struct BandEdit {
+  RowEdit rows;
+  int32_t firstColumn = 1, lastColumn = 1;
+};
+bool ShiftFormulaBand(std::string_view formula, std::string_view formulaSheet,
+                      std::string_view editedSheet, const BandEdit& edit, std::string* out);
+// An area's rows after the band edit; unchanged when it is not wholly inside the band.
+std::optional<Area> ShiftAreaInBand(const Area& area, const BandEdit& edit);
+
 // A formula copied by (rows, columns): relative parts move, $ parts stay; a reference moved
 // off the sheet becomes #REF!.
 std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns,

@@ -180,48 +180,90 @@ void RecordWriter::WriteAsRead(uint16_t type, std::span<const uint8_t> body,
 
 std::string RecordName(uint16_t type) {
   switch (type) {
-    case rec::kFormula: return "FORMULA";
-    case rec::kEof: return "EOF";
-    case rec::kHeader: return "HEADER";
-    case rec::kFooter: return "FOOTER";
-    case rec::kExternSheet: return "EXTERNSHEET";
-    case rec::kName: return "NAME";
-    case rec::kVerticalPageBreaks: return "VERTICALPAGEBREAKS";
-    case rec::kHorizontalPageBreaks: return "HORIZONTALPAGEBREAKS";
-    case rec::kNote: return "NOTE";
-    case rec::kFont: return "FONT";
-    case rec::kContinue: return "CONTINUE";
-    case rec::kPane: return "PANE";
-    case rec::kCodePage: return "CODEPAGE";
-    case rec::kObj: return "OBJ";
-    case rec::kColInfo: return "COLINFO";
-    case rec::kBoundSheet: return "BOUNDSHEET";
-    case rec::kPalette: return "PALETTE";
-    case rec::kSetup: return "SETUP";
-    case rec::kMulRk: return "MULRK";
-    case rec::kMulBlank: return "MULBLANK";
-    case rec::kRString: return "RSTRING";
-    case rec::kXf: return "XF";
-    case rec::kMergedCells: return "MERGEDCELLS";
-    case rec::kLabelSst: return "LABELSST";
-    case rec::kSst: return "SST";
-    case rec::kSupBook: return "SUPBOOK";
-    case rec::kTxo: return "TXO";
-    case rec::kDimensions: return "DIMENSIONS";
-    case rec::kBlank: return "BLANK";
-    case rec::kNumber: return "NUMBER";
-    case rec::kLabel: return "LABEL";
-    case rec::kBoolErr: return "BOOLERR";
-    case rec::kString: return "STRING";
-    case rec::kRow: return "ROW";
-    case rec::kArray: return "ARRAY";
-    case rec::kWindow2: return "WINDOW2";
-    case rec::kRk: return "RK";
-    case rec::kStyle: return "STYLE";
-    case rec::kFormat: return "FORMAT";
-    case rec::kShrFmla: return "SHRFMLA";
-    case rec::kBof: return "BOF";
-    default: return "record " + Hex(type);
+    case rec::kFormula:
+      return "FORMULA";
+    case rec::kEof:
+      return "EOF";
+    case rec::kHeader:
+      return "HEADER";
+    case rec::kFooter:
+      return "FOOTER";
+    case rec::kExternSheet:
+      return "EXTERNSHEET";
+    case rec::kName:
+      return "NAME";
+    case rec::kVerticalPageBreaks:
+      return "VERTICALPAGEBREAKS";
+    case rec::kHorizontalPageBreaks:
+      return "HORIZONTALPAGEBREAKS";
+    case rec::kNote:
+      return "NOTE";
+    case rec::kFont:
+      return "FONT";
+    case rec::kContinue:
+      return "CONTINUE";
+    case rec::kPane:
+      return "PANE";
+    case rec::kCodePage:
+      return "CODEPAGE";
+    case rec::kObj:
+      return "OBJ";
+    case rec::kColInfo:
+      return "COLINFO";
+    case rec::kBoundSheet:
+      return "BOUNDSHEET";
+    case rec::kPalette:
+      return "PALETTE";
+    case rec::kSetup:
+      return "SETUP";
+    case rec::kMulRk:
+      return "MULRK";
+    case rec::kMulBlank:
+      return "MULBLANK";
+    case rec::kRString:
+      return "RSTRING";
+    case rec::kXf:
+      return "XF";
+    case rec::kMergedCells:
+      return "MERGEDCELLS";
+    case rec::kLabelSst:
+      return "LABELSST";
+    case rec::kSst:
+      return "SST";
+    case rec::kSupBook:
+      return "SUPBOOK";
+    case rec::kTxo:
+      return "TXO";
+    case rec::kDimensions:
+      return "DIMENSIONS";
+    case rec::kBlank:
+      return "BLANK";
+    case rec::kNumber:
+      return "NUMBER";
+    case rec::kLabel:
+      return "LABEL";
+    case rec::kBoolErr:
+      return "BOOLERR";
+    case rec::kString:
+      return "STRING";
+    case rec::kRow:
+      return "ROW";
+    case rec::kArray:
+      return "ARRAY";
+    case rec::kWindow2:
+      return "WINDOW2";
+    case rec::kRk:
+      return "RK";
+    case rec::kStyle:
+      return "STYLE";
+    case rec::kFormat:
+      return "FORMAT";
+    case rec::kShrFmla:
+      return "SHRFMLA";
+    case rec::kBof:
+      return "BOF";
+    default:
+      return "record " + Hex(type);
   }
 }
 

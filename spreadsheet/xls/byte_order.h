@@ -8,11 +8,15 @@
 
 namespace tally::sheet::xls {
 
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t Load16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t Load32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline uint64_t Load64(const uint8_t* p) { return Load32(p) | (uint64_t(Load32(p + 4)) << 32); }
+inline uint64_t Load64(const uint8_t* p) {
+  return Load32(p) | (uint64_t(Load32(p + 4)) << 32);
+}
 inline double LoadDouble(const uint8_t* p) {
   uint64_t bits = Load64(p);
   double value;

@@ -102,7 +102,8 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
   uint32_t d = firstDifat;
   for (uint32_t n = 0; fatSectors.size() < fatCount; ++n) {
     if (d == kEndOfChain || d == kFree) break;
-    if (d >= cf.sectorCount_) Damaged(0x44, "DIFAT sector " + std::to_string(d) + " outside the file");
+    if (d >= cf.sectorCount_)
+      Damaged(0x44, "DIFAT sector " + std::to_string(d) + " outside the file");
     if (difatSeen[d]) Damaged(0x44, "DIFAT chain loops at sector " + std::to_string(d));
     difatSeen[d] = true;
     const uint8_t* p = cf.Sector(d);
@@ -117,7 +118,8 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
   }
   cf.fat_.reserve(size_t(fatCount) * perSector);
   for (uint32_t s : fatSectors) {
-    if (s >= cf.sectorCount_) Damaged(0x4C, "FAT sector " + std::to_string(s) + " outside the file");
+    if (s >= cf.sectorCount_)
+      Damaged(0x4C, "FAT sector " + std::to_string(s) + " outside the file");
     const uint8_t* p = cf.Sector(s);
     for (uint32_t i = 0; i < perSector; ++i) cf.fat_.push_back(Load32(p + 4 * i));
   }
@@ -147,7 +149,8 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
     return entry;
   };
   CompoundEntry root = readEntry(0);
-  if (root.type != 5) Damaged(uint64_t(dirChain[0] + 1) * cf.sectorSize_, "first directory entry is not the root");
+  if (root.type != 5)
+    Damaged(uint64_t(dirChain[0] + 1) * cf.sectorSize_, "first directory entry is not the root");
 
   // Mini stream and mini FAT.
   if (root.size > 0 && root.start != kEndOfChain) {
@@ -179,7 +182,8 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
   while (!pending.empty()) {
     uint32_t i = pending.back();
     pending.pop_back();
-    if (i >= entryCount) Damaged(0, "directory entry " + std::to_string(i) + " outside the directory");
+    if (i >= entryCount)
+      Damaged(0, "directory entry " + std::to_string(i) + " outside the directory");
     if (visited[i]) Damaged(0, "directory tree loops at entry " + std::to_string(i));
     visited[i] = true;
     const uint8_t* e = entryAt(i);
@@ -203,14 +207,16 @@ std::vector<uint8_t> CompoundFile::Read(const CompoundEntry& entry) const {
   std::vector<uint8_t> out;
   if (entry.size == 0) return out;
   if (entry.size < kMiniCutoff) {
-    if (entry.size > miniStream_.size()) Damaged(0, "stream " + entry.name + " larger than the mini stream");
+    if (entry.size > miniStream_.size())
+      Damaged(0, "stream " + entry.name + " larger than the mini stream");
     uint64_t sectors = (entry.size + kMiniSectorSize - 1) / kMiniSectorSize;
     std::vector<uint32_t> chain = Chain(entry.start, miniFat_, sectors, "mini FAT");
     if (chain.size() < sectors) Damaged(0, "stream " + entry.name + " shorter than its size");
     out.reserve(chain.size() * kMiniSectorSize);
     for (uint32_t s : chain) {
       uint64_t at = uint64_t(s) * kMiniSectorSize;
-      if (at + kMiniSectorSize > miniStream_.size()) Damaged(0, "mini sector outside the mini stream");
+      if (at + kMiniSectorSize > miniStream_.size())
+        Damaged(0, "mini sector outside the mini stream");
       out.insert(out.end(), miniStream_.begin() + at, miniStream_.begin() + at + kMiniSectorSize);
     }
   } else {
@@ -303,7 +309,8 @@ std::vector<uint8_t> BuildCompoundFile(const std::vector<NamedStream>& streams) 
       mini.insert(mini.end(), s.data.begin(), s.data.end());
       mini.resize((mini.size() + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize, 0);
       uint32_t last = uint32_t(mini.size() / kMiniSectorSize);
-      for (uint32_t m = first; m < last; ++m) miniFat.push_back(m + 1 == last ? kEndOfChain : m + 1);
+      for (uint32_t m = first; m < last; ++m)
+        miniFat.push_back(m + 1 == last ? kEndOfChain : m + 1);
       e.start = first;
     }
     entries.push_back(std::move(e));

@@ -35,8 +35,8 @@ class CompoundFile {
   uint32_t SectorSize() const { return sectorSize_; }
 
  private:
-  std::vector<uint32_t> Chain(uint32_t start, const std::vector<uint32_t>& table,
-                              uint64_t limit, const char* what) const;
+  std::vector<uint32_t> Chain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit,
+                              const char* what) const;
   const uint8_t* Sector(uint32_t index) const;
 
   std::span<const uint8_t> bytes_;

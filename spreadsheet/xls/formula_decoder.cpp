@@ -37,14 +37,22 @@ struct Item {
 
 const char* ErrorText(uint8_t code) {
   switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    default: return nullptr;
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    default:
+      return nullptr;
   }
 }
 
@@ -165,8 +173,12 @@ class Decoder {
         if (c) text += ",";
         uint8_t type = *TakeExtra(1);
         switch (type) {
-          case 0x00: TakeExtra(8); break;
-          case 0x01: text += NumberText(LoadDouble(TakeExtra(8))); break;
+          case 0x00:
+            TakeExtra(8);
+            break;
+          case 0x01:
+            text += NumberText(LoadDouble(TakeExtra(8)));
+            break;
           case 0x02: {
             size_t n = Load16(TakeExtra(2));
             bool wide = *TakeExtra(1) & 1;
@@ -182,13 +194,16 @@ class Decoder {
             text += Quote(s);
             break;
           }
-          case 0x04: text += *TakeExtra(8) ? "TRUE" : "FALSE"; break;
+          case 0x04:
+            text += *TakeExtra(8) ? "TRUE" : "FALSE";
+            break;
           case 0x10: {
             const char* e = ErrorText(*TakeExtra(8));
             text += e ? e : "#N/A";
             break;
           }
-          default: Bad("array constant element of type " + std::to_string(type));
+          default:
+            Bad("array constant element of type " + std::to_string(type));
         }
       }
     }
@@ -208,21 +223,51 @@ class Decoder {
     uint8_t ptg = *Take(1);
     if (ptg >= 0x20 && ptg < 0x80) ptg = uint8_t((ptg & 0x1F) | 0x20);
     switch (ptg) {
-      case 0x03: Binary("+", kAdd); break;
-      case 0x04: Binary("-", kAdd); break;
-      case 0x05: Binary("*", kMul); break;
-      case 0x06: Binary("/", kMul); break;
-      case 0x07: Binary("^", kPower); break;
-      case 0x08: Binary("&", kConcat); break;
-      case 0x09: Binary("<", kCompare); break;
-      case 0x0A: Binary("<=", kCompare); break;
-      case 0x0B: Binary("=", kCompare); break;
-      case 0x0C: Binary(">=", kCompare); break;
-      case 0x0D: Binary(">", kCompare); break;
-      case 0x0E: Binary("<>", kCompare); break;
-      case 0x0F: Binary(" ", kIntersect); break;
-      case 0x10: Binary(",", kUnion); break;
-      case 0x11: Binary(":", kRange); break;
+      case 0x03:
+        Binary("+", kAdd);
+        break;
+      case 0x04:
+        Binary("-", kAdd);
+        break;
+      case 0x05:
+        Binary("*", kMul);
+        break;
+      case 0x06:
+        Binary("/", kMul);
+        break;
+      case 0x07:
+        Binary("^", kPower);
+        break;
+      case 0x08:
+        Binary("&", kConcat);
+        break;
+      case 0x09:
+        Binary("<", kCompare);
+        break;
+      case 0x0A:
+        Binary("<=", kCompare);
+        break;
+      case 0x0B:
+        Binary("=", kCompare);
+        break;
+      case 0x0C:
+        Binary(">=", kCompare);
+        break;
+      case 0x0D:
+        Binary(">", kCompare);
+        break;
+      case 0x0E:
+        Binary("<>", kCompare);
+        break;
+      case 0x0F:
+        Binary(" ", kIntersect);
+        break;
+      case 0x10:
+        Binary(",", kUnion);
+        break;
+      case 0x11:
+        Binary(":", kRange);
+        break;
       case 0x12: {
         Item a = Pop();
         stack_.push_back({"+" + Wrap(a, a.prec < kUnary), kUnary});
@@ -243,7 +288,9 @@ class Decoder {
         stack_.push_back({"(" + a.text + ")", kPrimary});
         break;
       }
-      case 0x16: stack_.push_back({"", kPrimary}); break;
+      case 0x16:
+        stack_.push_back({"", kPrimary});
+        break;
       case 0x17: {
         size_t n = *Take(1);
         bool wide = *Take(1) & 1;
@@ -264,7 +311,7 @@ class Decoder {
         uint8_t type = p[0];
         uint16_t data = Load16(p + 1);
         if (type & 0x04) Take((size_t(data) + 1) * 2);  // CHOOSE jump table
-        if (type & 0x10) {  // SUM with one argument
+        if (type & 0x10) {                              // SUM with one argument
           Item a = Pop();
           stack_.push_back({"SUM(" + Wrap(a, a.prec == kUnion) + ")", kPrimary});
         }
@@ -275,10 +322,19 @@ class Decoder {
         stack_.push_back({e ? e : "#N/A", kPrimary});
         break;
       }
-      case 0x1D: stack_.push_back({*Take(1) ? "TRUE" : "FALSE", kPrimary}); break;
-      case 0x1E: stack_.push_back({std::to_string(Load16(Take(2))), kPrimary}); break;
-      case 0x1F: stack_.push_back({NumberText(LoadDouble(Take(8))), kPrimary}); break;
-      case 0x20: Take(7); stack_.push_back({ArrayConstant(), kPrimary}); break;
+      case 0x1D:
+        stack_.push_back({*Take(1) ? "TRUE" : "FALSE", kPrimary});
+        break;
+      case 0x1E:
+        stack_.push_back({std::to_string(Load16(Take(2))), kPrimary});
+        break;
+      case 0x1F:
+        stack_.push_back({NumberText(LoadDouble(Take(8))), kPrimary});
+        break;
+      case 0x20:
+        Take(7);
+        stack_.push_back({ArrayConstant(), kPrimary});
+        break;
       case 0x21: {
         uint16_t index = Load16(Take(2));
         const FunctionInfo* f = FunctionByIndex(index);
@@ -309,9 +365,9 @@ class Decoder {
       case 0x25:
       case 0x2D: {
         const uint8_t* p = Take(8);
-        stack_.push_back({AreaText(Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6),
-                                   ptg == 0x2D),
-                          kPrimary});
+        stack_.push_back(
+            {AreaText(Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6), ptg == 0x2D),
+             kPrimary});
         break;
       }
       case 0x26:
@@ -326,9 +382,17 @@ class Decoder {
       }
       case 0x29:
       case 0x2E:
-      case 0x2F: Take(2); break;
-      case 0x2A: Take(4); stack_.push_back({"#REF!", kPrimary}); break;
-      case 0x2B: Take(8); stack_.push_back({"#REF!", kPrimary}); break;
+      case 0x2F:
+        Take(2);
+        break;
+      case 0x2A:
+        Take(4);
+        stack_.push_back({"#REF!", kPrimary});
+        break;
+      case 0x2B:
+        Take(8);
+        stack_.push_back({"#REF!", kPrimary});
+        break;
       case 0x39: {
         const uint8_t* p = Take(6);
         std::string name = ctx_.ExternName(Load16(p), Load16(p + 2));
@@ -359,9 +423,12 @@ class Decoder {
         stack_.push_back({Prefix(Load16(p)) + "#REF!", kPrimary});
         break;
       }
-      case 0x01: Bad("shared or array formula reference inside a formula");
-      case 0x02: Bad("data table formula");
-      default: Bad("unknown token " + Hex(ptg));
+      case 0x01:
+        Bad("shared or array formula reference inside a formula");
+      case 0x02:
+        Bad("data table formula");
+      default:
+        Bad("unknown token " + Hex(ptg));
     }
   }
 

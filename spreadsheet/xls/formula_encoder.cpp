@@ -19,8 +19,12 @@ constexpr int32_t kMaxColumn = 255;
 // Operand classes: which form of a reference or function token the position wants.
 enum class Class : uint8_t { Reference = 0x20, Value = 0x40, Array = 0x60 };
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool IsWordChar(char c) {
   return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' || c == '?' ||
          (uint8_t(c) >= 0x80);
@@ -108,14 +112,14 @@ class Compiler {
   }
 
  private:
-  [[noreturn]] void Bad(const std::string& what) const {
-    Fail(XlsStatus::BadFormula, pos_, what);
-  }
+  [[noreturn]] void Bad(const std::string& what) const { Fail(XlsStatus::BadFormula, pos_, what); }
   [[noreturn]] void Limit(const std::string& what) const {
     Fail(XlsStatus::FormatLimit, pos_, what);
   }
   void Blank() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+      ++pos_;
   }
   char Peek() {
     Blank();
@@ -156,13 +160,20 @@ class Compiler {
     size_t first = result_;
     for (;;) {
       uint8_t op;
-      if (Accept("<>")) op = 0x0E;
-      else if (Accept("<=")) op = 0x0A;
-      else if (Accept(">=")) op = 0x0C;
-      else if (Accept("<")) op = 0x09;
-      else if (Accept(">")) op = 0x0D;
-      else if (Accept("=")) op = 0x0B;
-      else break;
+      if (Accept("<>"))
+        op = 0x0E;
+      else if (Accept("<="))
+        op = 0x0A;
+      else if (Accept(">="))
+        op = 0x0C;
+      else if (Accept("<"))
+        op = 0x09;
+      else if (Accept(">"))
+        op = 0x0D;
+      else if (Accept("="))
+        op = 0x0B;
+      else
+        break;
       Reclass(first, o);
       first = kNone;
       Concat(o);
@@ -186,9 +197,12 @@ class Compiler {
     size_t first = result_;
     for (;;) {
       uint8_t op;
-      if (Accept("+")) op = 0x03;
-      else if (Accept("-")) op = 0x04;
-      else break;
+      if (Accept("+"))
+        op = 0x03;
+      else if (Accept("-"))
+        op = 0x04;
+      else
+        break;
       Reclass(first, OperandClass(cls));
       first = kNone;
       Multiplicative(OperandClass(cls));
@@ -201,9 +215,12 @@ class Compiler {
     size_t first = result_;
     for (;;) {
       uint8_t op;
-      if (Accept("*")) op = 0x05;
-      else if (Accept("/")) op = 0x06;
-      else break;
+      if (Accept("*"))
+        op = 0x05;
+      else if (Accept("/"))
+        op = 0x06;
+      else
+        break;
       Reclass(first, OperandClass(cls));
       first = kNone;
       Power(OperandClass(cls));
@@ -506,13 +523,20 @@ class Compiler {
   }
   static size_t ErrorLength(int code) {
     switch (code) {
-      case 0x00: return 6;
-      case 0x07: return 7;
-      case 0x0F: return 7;
-      case 0x17: return 5;
-      case 0x1D: return 6;
-      case 0x24: return 5;
-      default: return 4;
+      case 0x00:
+        return 6;
+      case 0x07:
+        return 7;
+      case 0x0F:
+        return 7;
+      case 0x17:
+        return 5;
+      case 0x1D:
+        return 6;
+      case 0x24:
+        return 5;
+      default:
+        return 4;
     }
   }
 
@@ -561,10 +585,10 @@ class Compiler {
         sink.Zeros(7);
       } else if (IsDigit(c) || c == '.') {
         size_t start = pos_;
-        while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.' || s_[pos_] == 'E' ||
-                                    s_[pos_] == 'e' ||
-                                    ((s_[pos_] == '+' || s_[pos_] == '-') &&
-                                     (s_[pos_ - 1] == 'E' || s_[pos_ - 1] == 'e')))) {
+        while (pos_ < s_.size() &&
+               (IsDigit(s_[pos_]) || s_[pos_] == '.' || s_[pos_] == 'E' || s_[pos_] == 'e' ||
+                ((s_[pos_] == '+' || s_[pos_] == '-') &&
+                 (s_[pos_ - 1] == 'E' || s_[pos_ - 1] == 'e')))) {
           ++pos_;
         }
         double v = 0;
@@ -605,13 +629,34 @@ class Compiler {
 
   static bool WantsArrays(uint16_t index) {
     switch (index) {
-      case 49: case 50: case 51: case 52:  // LINEST TREND LOGEST GROWTH
-      case 83: case 163: case 164: case 165:  // TRANSPOSE MDETERM MINVERSE MMULT
-      case 228: case 252:  // SUMPRODUCT FREQUENCY
-      case 303: case 304: case 305: case 306: case 307: case 308: case 309: case 310:
-      case 311: case 312: case 313: case 314: case 315: case 316: case 317:
+      case 49:
+      case 50:
+      case 51:
+      case 52:  // LINEST TREND LOGEST GROWTH
+      case 83:
+      case 163:
+      case 164:
+      case 165:  // TRANSPOSE MDETERM MINVERSE MMULT
+      case 228:
+      case 252:  // SUMPRODUCT FREQUENCY
+      case 303:
+      case 304:
+      case 305:
+      case 306:
+      case 307:
+      case 308:
+      case 309:
+      case 310:
+      case 311:
+      case 312:
+      case 313:
+      case 314:
+      case 315:
+      case 316:
+      case 317:
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -619,28 +664,96 @@ class Compiler {
   // functions take values, and their reference arguments are of value class.
   static bool TakesReferences(uint16_t index) {
     switch (index) {
-      case 0: case 1: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 12:
-      case 28: case 29: case 36: case 37: case 40: case 41: case 42: case 43: case 44: case 45:
-      case 46: case 47: case 64: case 75: case 76: case 77: case 78: case 100: case 101:
-      case 102: case 105: case 125: case 169: case 183: case 189: case 193: case 194: case 195:
-      case 196: case 199: case 216: case 227: case 269: case 318: case 319: case 320: case 321:
-      case 322: case 323: case 325: case 326: case 327: case 328: case 329: case 330: case 331:
-      case 344: case 345: case 346: case 347: case 361: case 362: case 363: case 364: case 365:
-      case 366: case 367:
+      case 0:
+      case 1:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 11:
+      case 12:
+      case 28:
+      case 29:
+      case 36:
+      case 37:
+      case 40:
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+      case 46:
+      case 47:
+      case 64:
+      case 75:
+      case 76:
+      case 77:
+      case 78:
+      case 100:
+      case 101:
+      case 102:
+      case 105:
+      case 125:
+      case 169:
+      case 183:
+      case 189:
+      case 193:
+      case 194:
+      case 195:
+      case 196:
+      case 199:
+      case 216:
+      case 227:
+      case 269:
+      case 318:
+      case 319:
+      case 320:
+      case 321:
+      case 322:
+      case 323:
+      case 325:
+      case 326:
+      case 327:
+      case 328:
+      case 329:
+      case 330:
+      case 331:
+      case 344:
+      case 345:
+      case 346:
+      case 347:
+      case 361:
+      case 362:
+      case 363:
+      case 364:
+      case 365:
+      case 366:
+      case 367:
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
   // The first argument of these is a value even though the others are references.
   static bool FirstIsValue(uint16_t index) {
     switch (index) {
-      case 1: case 64: case 100: case 101: case 102: case 344: return true;
-      default: return false;
+      case 1:
+      case 64:
+      case 100:
+      case 101:
+      case 102:
+      case 344:
+        return true;
+      default:
+        return false;
     }
   }
   Class ArgumentClass(const FunctionInfo* f, size_t i, Class parent) const {
     if (!f || parent == Class::Array || WantsArrays(f->index)) {
-      return f && !WantsArrays(f->index) && parent != Class::Array ? Class::Reference : Class::Array;
+      return f && !WantsArrays(f->index) && parent != Class::Array ? Class::Reference
+                                                                   : Class::Array;
     }
     if (!TakesReferences(f->index) || (i == 0 && FirstIsValue(f->index))) return Class::Value;
     return Class::Reference;
@@ -695,9 +808,9 @@ class Compiler {
     size_t argc = Arguments(f, cls);
     if (argc < f->minArgs || argc > f->maxArgs) {
       Bad(std::string(f->name) + " takes " +
-          (f->minArgs == f->maxArgs ? std::to_string(f->minArgs)
-                                    : std::to_string(f->minArgs) + " to " +
-                                          std::to_string(f->maxArgs)) +
+          (f->minArgs == f->maxArgs
+               ? std::to_string(f->minArgs)
+               : std::to_string(f->minArgs) + " to " + std::to_string(f->maxArgs)) +
           " arguments, not " + std::to_string(argc));
     }
     Result(out_.tokens.size());
@@ -727,17 +840,23 @@ class Compiler {
     arg();  // condition
     if (!Accept(",")) Bad("IF takes 2 to 3 arguments, not 1");
     size_t ifAt = out_.tokens.size();
-    Emit(0x19); Emit(0x02); Emit16(0);
+    Emit(0x19);
+    Emit(0x02);
+    Emit16(0);
     arg();
     size_t goto1 = out_.tokens.size();
-    Emit(0x19); Emit(0x08); Emit16(0);
+    Emit(0x19);
+    Emit(0x08);
+    Emit16(0);
     size_t argc = 2;
     Store16(&out_.tokens[ifAt + 2], uint16_t(out_.tokens.size() - (ifAt + 4)));
     size_t goto2 = 0;
     if (Accept(",")) {
       arg();
       goto2 = out_.tokens.size();
-      Emit(0x19); Emit(0x08); Emit16(0);
+      Emit(0x19);
+      Emit(0x08);
+      Emit16(0);
       argc = 3;
     }
     if (!Accept(")")) Bad("IF takes 2 to 3 arguments");

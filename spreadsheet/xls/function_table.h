@@ -10,8 +10,8 @@ struct FunctionInfo {
   uint16_t index;
   const char* name;
   uint8_t minArgs;
-  uint8_t maxArgs;   // minArgs == maxArgs: written as a fixed-argument call
-  bool returnsRef;   // OFFSET, INDEX, INDIRECT...: reference class where a reference fits
+  uint8_t maxArgs;  // minArgs == maxArgs: written as a fixed-argument call
+  bool returnsRef;  // OFFSET, INDEX, INDIRECT...: reference class where a reference fits
 };
 
 const FunctionInfo* FunctionByIndex(uint16_t index);

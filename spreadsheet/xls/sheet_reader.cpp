@@ -42,13 +42,20 @@ double RkValue(uint32_t rk) {
 
 const char* ErrorName(uint8_t code) {
   switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    default: return "#N/A";
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    default:
+      return "#N/A";
   }
 }
 
@@ -63,7 +70,9 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
     uint8_t base = p >= 0x20 && p < 0x80 ? uint8_t((p & 0x1F) | 0x20) : p;
     size_t size;
     switch (base) {
-      case 0x01: case 0x02: return true;
+      case 0x01:
+      case 0x02:
+        return true;
       case 0x17: {
         if (i + 2 >= tokens.size()) return true;
         size_t n = tokens[i + 1];
@@ -76,17 +85,52 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
         if (tokens[i + 1] & 0x04) size += (size_t(Load16(&tokens[i + 2])) + 1) * 2;
         break;
       }
-      case 0x1C: case 0x1D: size = 2; break;
-      case 0x1E: size = 3; break;
-      case 0x1F: size = 9; break;
-      case 0x20: size = 8; break;
-      case 0x21: size = 3; break;
-      case 0x22: size = 4; break;
-      case 0x24: case 0x2A: case 0x2C: size = 5; break;
-      case 0x25: case 0x2B: case 0x2D: size = 9; break;
-      case 0x26: case 0x27: case 0x28: size = 7; break;
-      case 0x29: case 0x2E: case 0x2F: size = 3; break;
-      case 0x23: case 0x39: case 0x3A: case 0x3B: case 0x3C: case 0x3D: return true;
+      case 0x1C:
+      case 0x1D:
+        size = 2;
+        break;
+      case 0x1E:
+        size = 3;
+        break;
+      case 0x1F:
+        size = 9;
+        break;
+      case 0x20:
+        size = 8;
+        break;
+      case 0x21:
+        size = 3;
+        break;
+      case 0x22:
+        size = 4;
+        break;
+      case 0x24:
+      case 0x2A:
+      case 0x2C:
+        size = 5;
+        break;
+      case 0x25:
+      case 0x2B:
+      case 0x2D:
+        size = 9;
+        break;
+      case 0x26:
+      case 0x27:
+      case 0x28:
+        size = 7;
+        break;
+      case 0x29:
+      case 0x2E:
+      case 0x2F:
+        size = 3;
+        break;
+      case 0x23:
+      case 0x39:
+      case 0x3A:
+      case 0x3B:
+      case 0x3C:
+      case 0x3D:
+        return true;
       default:
         if (p >= 0x03 && p <= 0x16) {
           size = 1;
@@ -155,7 +199,8 @@ class WorksheetReader {
       case rec::kDimensions:
         if (r.type == rec::kDimensions) inCells_ = true;
         return;
-      case rec::kRow: return Row(cur);
+      case rec::kRow:
+        return Row(cur);
       case rec::kNumber: {
         uint16_t row = cur.U16(), col = cur.U16(), xf = cur.U16();
         Cell& c = NewCell(row, col, xf);
@@ -230,7 +275,8 @@ class WorksheetReader {
         }
         return;
       }
-      case rec::kFormula: return FormulaRecord(r, cur);
+      case rec::kFormula:
+        return FormulaRecord(r, cur);
       case rec::kString: {
         if (pendingString_) {
           pendingString_->text = cur.UnicodeString();
@@ -239,8 +285,10 @@ class WorksheetReader {
         return;
       }
       case rec::kShrFmla:
-      case rec::kArray: return SharedRecord(r, cur);
-      case rec::kTable: return;  // data tables: the cells keep their values
+      case rec::kArray:
+        return SharedRecord(r, cur);
+      case rec::kTable:
+        return;  // data tables: the cells keep their values
       case rec::kMergedCells: {
         uint16_t count = cur.U16();
         for (uint16_t i = 0; i < count; ++i) {
@@ -268,33 +316,54 @@ class WorksheetReader {
         sheet_.columns.push_back(c);
         return;
       }
-      case rec::kDefColWidth: sheet_.defaultColumnWidth = cur.U16(); return;
+      case rec::kDefColWidth:
+        sheet_.defaultColumnWidth = cur.U16();
+        return;
       case rec::kDefaultRowHeight: {
         uint16_t flags = cur.U16(), height = cur.U16();
         sheet_.defaultRowHeight = height / 20.0;
         sheet_.customDefaultRowHeight = flags & 0x01;
         return;
       }
-      case rec::kSetup: return Setup(r, cur);
+      case rec::kSetup:
+        return Setup(r, cur);
       case rec::kWsBool: {
         extras_.wsBool = Keep(r);
         wsBool_ = cur.U16();
         ApplyFit();
         return;
       }
-      case rec::kLeftMargin: sawMargin_[0] = true; sheet_.pageSetup.margins.left = cur.F64(); return;
-      case rec::kRightMargin: sawMargin_[1] = true; sheet_.pageSetup.margins.right = cur.F64(); return;
-      case rec::kTopMargin: sawMargin_[2] = true; sheet_.pageSetup.margins.top = cur.F64(); return;
-      case rec::kBottomMargin: sawMargin_[3] = true; sheet_.pageSetup.margins.bottom = cur.F64(); return;
+      case rec::kLeftMargin:
+        sawMargin_[0] = true;
+        sheet_.pageSetup.margins.left = cur.F64();
+        return;
+      case rec::kRightMargin:
+        sawMargin_[1] = true;
+        sheet_.pageSetup.margins.right = cur.F64();
+        return;
+      case rec::kTopMargin:
+        sawMargin_[2] = true;
+        sheet_.pageSetup.margins.top = cur.F64();
+        return;
+      case rec::kBottomMargin:
+        sawMargin_[3] = true;
+        sheet_.pageSetup.margins.bottom = cur.F64();
+        return;
       case rec::kHeader:
         sheet_.pageSetup.header = r.data.empty() ? std::string() : cur.UnicodeString();
         return;
       case rec::kFooter:
         sheet_.pageSetup.footer = r.data.empty() ? std::string() : cur.UnicodeString();
         return;
-      case rec::kHCenter: sheet_.pageSetup.centerHorizontally = cur.U16() != 0; return;
-      case rec::kVCenter: sheet_.pageSetup.centerVertically = cur.U16() != 0; return;
-      case rec::kPrintGridLines: sheet_.pageSetup.gridLines = cur.U16() != 0; return;
+      case rec::kHCenter:
+        sheet_.pageSetup.centerHorizontally = cur.U16() != 0;
+        return;
+      case rec::kVCenter:
+        sheet_.pageSetup.centerVertically = cur.U16() != 0;
+        return;
+      case rec::kPrintGridLines:
+        sheet_.pageSetup.gridLines = cur.U16() != 0;
+        return;
       case rec::kHorizontalPageBreaks: {
         uint16_t count = cur.U16();
         for (uint16_t i = 0; i < count; ++i) {
@@ -315,15 +384,19 @@ class WorksheetReader {
         std::sort(sheet_.columnBreaks.begin(), sheet_.columnBreaks.end());
         return;
       }
-      case rec::kWindow2: return Window2(r, cur);
+      case rec::kWindow2:
+        return Window2(r, cur);
       case rec::kScl: {
         uint16_t num = cur.U16(), den = cur.U16();
         if (den) sheet_.view.zoom = int32_t(num * 100 / den);
         return;
       }
-      case rec::kPane: return Pane(cur);
-      case rec::kSelection: return Selection(cur);
-      default: break;
+      case rec::kPane:
+        return Pane(cur);
+      case rec::kSelection:
+        return Selection(cur);
+      default:
+        break;
     }
     // Not held by the model: kept where it stood.
     if (sawWindow2_) {
@@ -528,8 +601,8 @@ class WorksheetReader {
     s.tokens.assign(t, t + size);
     s.extra.assign(r.data.begin() + cur.Position(), r.data.end());
     s.area = Area{r1 + 1, c1 + 1, r2 + 1, c2 + 1};
-    uint32_t key = hasLastExp_ ? (uint32_t(lastExp_.first) << 8 | lastExp_.second)
-                               : (uint32_t(r1) << 8 | c1);
+    uint32_t key =
+        hasLastExp_ ? (uint32_t(lastExp_.first) << 8 | lastExp_.second) : (uint32_t(r1) << 8 | c1);
     shared_[key] = std::move(s);
     ResolvePending();
   }

@@ -14,11 +14,11 @@
 namespace tally::sheet::xls {
 
 struct SheetSource {
-  std::span<const uint8_t> stream;  // the whole Workbook stream
-  size_t offset = 0;                // of the sheet's BOF
+  std::span<const uint8_t> stream;                    // the whole Workbook stream
+  size_t offset = 0;                                  // of the sheet's BOF
   const std::vector<std::string>* strings = nullptr;  // SST
   const FormulaContext* links = nullptr;
-  XlsBookExtras* book = nullptr;    // formula token cache
+  XlsBookExtras* book = nullptr;  // formula token cache
 };
 
 // Fills sheet (name and visibility already set). XlsError naming the cell or record.

@@ -16,7 +16,8 @@ bool ParseCellName(const std::string& text, int32_t& row, int32_t& column) {
   int32_t col = 0;
   while (i < text.size() && text[i] == '$') ++i;
   size_t letters = i;
-  while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
+  while (i < text.size() &&
+         ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
     col = col * 26 + ((text[i] & 0xDF) - 'A' + 1);
     ++i;
   }
@@ -24,7 +25,8 @@ bool ParseCellName(const std::string& text, int32_t& row, int32_t& column) {
   if (i < text.size() && text[i] == '$') ++i;
   size_t digits = i;
   int64_t r = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digits < 8) r = r * 10 + (text[i++] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digits < 8)
+    r = r * 10 + (text[i++] - '0');
   if (i == digits || i != text.size() || r < 1) return false;
   row = int32_t(r - 1);
   column = col - 1;
@@ -35,8 +37,12 @@ namespace {
 
 constexpr uint16_t kDefaultXf = 0x0F;
 
-void U16(std::vector<uint8_t>& b, uint16_t v) { ByteSink(b).U16(v); }
-void U32(std::vector<uint8_t>& b, uint32_t v) { ByteSink(b).U32(v); }
+void U16(std::vector<uint8_t>& b, uint16_t v) {
+  ByteSink(b).U16(v);
+}
+void U32(std::vector<uint8_t>& b, uint32_t v) {
+  ByteSink(b).U32(v);
+}
 
 bool EncodeRk(double v, uint32_t& rk) {
   if (std::isfinite(v) && v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0) {
@@ -90,7 +96,8 @@ class Writer {
     }
     PageSettings();
     defColWidthAt_ = out_.size();
-    Simple16(rec::kDefColWidth, uint16_t(std::clamp<long>(std::lround(s_.defaultColumnWidth), 0, 255)));
+    Simple16(rec::kDefColWidth,
+             uint16_t(std::clamp<long>(std::lround(s_.defaultColumnWidth), 0, 255)));
     Columns();
     Dimensions();
     Cells();
@@ -206,7 +213,8 @@ class Writer {
       }
       w_.Write(rec::kVerticalPageBreaks, b);
     }
-    for (auto [type, text] : {std::pair{rec::kHeader, &ps.header}, std::pair{rec::kFooter, &ps.footer}}) {
+    for (auto [type, text] :
+         {std::pair{rec::kHeader, &ps.header}, std::pair{rec::kFooter, &ps.footer}}) {
       std::vector<uint8_t> b;
       if (!text->empty()) AppendUnicodeString(b, *text, false);
       w_.Write(type, b);
@@ -322,8 +330,8 @@ class Writer {
     U16(b, 0);
     U16(b, 0);
     uint16_t flags = uint16_t(r.outlineLevel & 7) | (r.collapsed ? 0x10 : 0) |
-                     (r.hidden ? 0x20 : 0) | (r.customHeight ? 0x40 : 0) |
-                     (r.hasStyle ? 0x80 : 0) | 0x100;
+                     (r.hidden ? 0x20 : 0) | (r.customHeight ? 0x40 : 0) | (r.hasStyle ? 0x80 : 0) |
+                     0x100;
     U16(b, flags);
     U16(b, r.hasStyle ? uint16_t(r.style & 0x0FFF) : kDefaultXf);
     w_.Write(rec::kRow, b);
@@ -354,7 +362,9 @@ class Writer {
     ByteSink s(b);
     bool stringFollows = false;
     switch (cached) {
-      case CellKind::Number: s.Double(c.number); break;
+      case CellKind::Number:
+        s.Double(c.number);
+        break;
       case CellKind::Text:
         if (c.text.empty()) {
           s.U8(3);
@@ -380,7 +390,9 @@ class Writer {
         s.Zeros(3);
         s.U16(0xFFFF);
         break;
-      default: s.Double(0); break;
+      default:
+        s.Double(0);
+        break;
     }
     s.U16(0x0002);  // calculate on load: the engine does not compute results
     s.U32(0);
@@ -428,7 +440,8 @@ class Writer {
           ++i;
           continue;
         }
-        default: break;
+        default:
+          break;
       }
       if (inArray) {  // the other cells of an array formula refer to its first cell
         FormulaCell(r.index, c, nullptr, &arrayArea);
@@ -439,9 +452,10 @@ class Writer {
       switch (c.kind) {
         case CellKind::Empty: {
           size_t j = i;
-          while (j + 1 < cells.size() && cells[j + 1].kind == CellKind::Empty &&
-                 cells[j + 1].column == cells[j].column + 1 &&
-                 !(!in_.prepared->arrays.empty() && InArray(r.index, cells[j + 1].column, nullptr))) {
+          while (
+              j + 1 < cells.size() && cells[j + 1].kind == CellKind::Empty &&
+              cells[j + 1].column == cells[j].column + 1 &&
+              !(!in_.prepared->arrays.empty() && InArray(r.index, cells[j + 1].column, nullptr))) {
             ++j;
           }
           if (j == i) {
@@ -470,9 +484,10 @@ class Writer {
           size_t j = i;
           std::vector<uint32_t> rks{rk};
           uint32_t next;
-          while (j + 1 < cells.size() && cells[j + 1].kind == CellKind::Number &&
-                 cells[j + 1].column == cells[j].column + 1 && EncodeRk(cells[j + 1].number, next) &&
-                 !(!in_.prepared->arrays.empty() && InArray(r.index, cells[j + 1].column, nullptr))) {
+          while (
+              j + 1 < cells.size() && cells[j + 1].kind == CellKind::Number &&
+              cells[j + 1].column == cells[j].column + 1 && EncodeRk(cells[j + 1].number, next) &&
+              !(!in_.prepared->arrays.empty() && InArray(r.index, cells[j + 1].column, nullptr))) {
             rks.push_back(next);
             ++j;
           }
@@ -506,7 +521,8 @@ class Writer {
           b.push_back(c.kind == CellKind::Error);
           w_.Write(rec::kBoolErr, b);
           break;
-        default: break;
+        default:
+          break;
       }
       ++i;
     }
@@ -609,7 +625,8 @@ class Writer {
     size_t at = 0;
     while (at < v.selection.size()) {
       size_t space = v.selection.find(' ', at);
-      std::string piece = v.selection.substr(at, space == std::string::npos ? std::string::npos : space - at);
+      std::string piece =
+          v.selection.substr(at, space == std::string::npos ? std::string::npos : space - at);
       at = space == std::string::npos ? v.selection.size() : space + 1;
       size_t colon = piece.find(':');
       int32_t r1, c1, r2, c2;

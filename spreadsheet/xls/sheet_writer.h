@@ -15,9 +15,9 @@ namespace tally::sheet::xls {
 // What the first pass worked out for one sheet, in cell order: string indices and
 // compiled formulas, so writing cannot fail half-way for a bad cell.
 struct PreparedSheet {
-  std::vector<uint32_t> stringIndex;          // per text cell
-  std::vector<const TokenBytes*> formulas;    // per formula cell
-  std::vector<TokenBytes> compiled;           // owned storage for new token streams
+  std::vector<uint32_t> stringIndex;        // per text cell
+  std::vector<const TokenBytes*> formulas;  // per formula cell
+  std::vector<TokenBytes> compiled;         // owned storage for new token streams
   struct ArrayArea {
     Area area;
   };

@@ -22,7 +22,8 @@ void WriteXls(const BookData& book, const std::vector<const SheetData*>& sheets,
 
 // The same from and to memory; `name` stands for the file in messages.
 std::unique_ptr<BookData> ReadXlsBytes(std::span<const uint8_t> bytes, const std::string& name);
-std::vector<uint8_t> WriteXlsBytes(const BookData& book, const std::vector<const SheetData*>& sheets,
+std::vector<uint8_t> WriteXlsBytes(const BookData& book,
+                                   const std::vector<const SheetData*>& sheets,
                                    const std::string& name);
 
 }  // namespace tally::sheet

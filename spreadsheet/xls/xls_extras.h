@@ -31,8 +31,8 @@ struct SupBook {
   std::vector<std::string> externNames;  // decoded EXTERNNAME texts, 1-based in formulas
   bool internal = false;                 // this workbook's own sheets
   bool addIn = false;
-  std::vector<std::string> sheetNames;   // external books
-  std::string fileName;                  // external books
+  std::vector<std::string> sheetNames;  // external books
+  std::string fileName;                 // external books
 };
 
 struct TokenBytes {
@@ -72,8 +72,8 @@ struct XlsSheetExtras final : FormatExtras {
   void RowsInserted(int32_t at, int32_t count) override;
   void RowsDeleted(int32_t first, int32_t count) override;
 
-  int32_t originalIndex = -1;  // position in the file it was read from
-  uint8_t sheetType = 0;       // BOUNDSHEET type: 0 worksheet, else kept whole
+  int32_t originalIndex = -1;         // position in the file it was read from
+  uint8_t sheetType = 0;              // BOUNDSHEET type: 0 worksheet, else kept whole
   std::vector<uint8_t> rawSubstream;  // chart and macro sheets: BOF..EOF as read
   // Worksheet records the model does not hold, by where they stand.
   std::vector<KeptRecord> head;  // before the cell table

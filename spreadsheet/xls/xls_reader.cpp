@@ -25,9 +25,9 @@ constexpr const char* kOldFormat =
     "Excel 5.0/95 workbooks are not supported; save the template as Excel 97-2003 or .xlsx";
 
 const char* const kBuiltinNames[] = {
-    "Consolidate_Area", "Auto_Open",      "Auto_Close", "Extract",         "Database",
-    "Criteria",         "Print_Area",     "Print_Titles", "Recorder",      "Data_Form",
-    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+    "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",        "Database",
+    "Criteria",         "Print_Area",      "Print_Titles", "Recorder",       "Data_Form",
+    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase"};
 
 struct SheetEntry {
   uint32_t offset;
@@ -51,8 +51,9 @@ KeptRecord Keep(const Record& r) {
 
 [[noreturn]] void OldFormat(uint64_t offset, const char* which) {
   Fail(XlsStatus::OldFormat, offset,
-       which ? std::string(which) + " workbooks are not supported; save the template as "
-                                    "Excel 97-2003 or .xlsx"
+       which ? std::string(which) +
+                   " workbooks are not supported; save the template as "
+                   "Excel 97-2003 or .xlsx"
              : std::string(kOldFormat));
 }
 
@@ -63,11 +64,16 @@ void CheckBareBiff(std::span<const uint8_t> bytes) {
   uint16_t size = Load16(bytes.data() + 2);
   if (size < 4 || size > 32) return;
   switch (type) {
-    case rec::kBof2: OldFormat(0, "Excel 2.x");
-    case rec::kBof3: OldFormat(0, "Excel 3.0");
-    case rec::kBof4: OldFormat(0, "Excel 4.0");
-    case rec::kBof: OldFormat(0, nullptr);
-    default: return;
+    case rec::kBof2:
+      OldFormat(0, "Excel 2.x");
+    case rec::kBof3:
+      OldFormat(0, "Excel 3.0");
+    case rec::kBof4:
+      OldFormat(0, "Excel 4.0");
+    case rec::kBof:
+      OldFormat(0, nullptr);
+    default:
+      return;
   }
 }
 
@@ -79,8 +85,8 @@ class BookReader {
     if (!CompoundFile::HasSignature(bytes_)) {
       CheckBareBiff(bytes_);
       Fail(XlsStatus::NotCompoundFile, 0,
-           bytes_.empty() ? "empty file, not an Excel workbook"
-                          : "not an Excel workbook (no compound-file signature)");
+           bytes_.empty() ? "the file is empty"
+                          : "not a workbook (neither an .xlsx zip nor an .xls compound file)");
     }
     CompoundFile cf = CompoundFile::Parse(bytes_);
     const CompoundEntry* wb = cf.Find("Workbook");
@@ -134,8 +140,12 @@ class BookReader {
         case rec::kFilePass:
           Fail(XlsStatus::Encrypted, r.offset,
                "the workbook is protected with a password to open; save it without one");
-        case rec::kCodePage: extras_->codePage = cur.U16(); break;
-        case rec::kDateMode: book.date1904 = cur.U16() != 0; break;
+        case rec::kCodePage:
+          extras_->codePage = cur.U16();
+          break;
+        case rec::kDateMode:
+          book.date1904 = cur.U16() != 0;
+          break;
         case rec::kWindow1:
           if (r.data.size() >= 14) {
             book.activeSheet = Load16(r.data.data() + 10);
@@ -151,7 +161,9 @@ class BookReader {
           sheets_.push_back(std::move(s));
           break;
         }
-        case rec::kSupBook: SupBookRecord(r, cur); break;
+        case rec::kSupBook:
+          SupBookRecord(r, cur);
+          break;
         case rec::kExternName:
         case rec::kXct:
         case rec::kCrn:
@@ -172,9 +184,14 @@ class BookReader {
           }
           break;
         }
-        case rec::kName: NameRecord(r, cur); break;
-        case rec::kSst: strings_ = ReadSharedStrings(r); break;
-        default: break;
+        case rec::kName:
+          NameRecord(r, cur);
+          break;
+        case rec::kSst:
+          strings_ = ReadSharedStrings(r);
+          break;
+        default:
+          break;
       }
       extras_->globals.push_back(Keep(r));
     }
@@ -194,7 +211,8 @@ class BookReader {
       sb.addIn = marker == 0x3A01;
     } else {
       sb.fileName = cur.UnicodeString();
-      for (uint16_t i = 0; i < count && !cur.AtEnd(); ++i) sb.sheetNames.push_back(cur.UnicodeString());
+      for (uint16_t i = 0; i < count && !cur.AtEnd(); ++i)
+        sb.sheetNames.push_back(cur.UnicodeString());
     }
     extras_->supBooks.push_back(std::move(sb));
   }
@@ -221,9 +239,9 @@ class BookReader {
     std::string text = cur.UnicodeChars(length);
     if (n.builtin && !text.empty()) {
       n.builtinCode = uint8_t(text[0]);
-      n.name = std::string("_xlnm.") +
-               (n.builtinCode < std::size(kBuiltinNames) ? kBuiltinNames[n.builtinCode]
-                                                         : "Builtin_" + std::to_string(n.builtinCode));
+      n.name = std::string("_xlnm.") + (n.builtinCode < std::size(kBuiltinNames)
+                                            ? kBuiltinNames[n.builtinCode]
+                                            : "Builtin_" + std::to_string(n.builtinCode));
     } else {
       n.name = std::move(text);
     }
@@ -376,7 +394,8 @@ std::unique_ptr<BookData> ReadXlsBytes(std::span<const uint8_t> bytes, const std
 std::unique_ptr<BookData> ReadXls(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error(errc::kApplicationDefined, path.string() + ": cannot open the file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) throw Error(errc::kApplicationDefined, path.string() + ": cannot read the file");
   return ReadXlsBytes(bytes, path.string());
 }

@@ -28,9 +28,9 @@ namespace {
 using namespace xls;
 
 const char* const kBuiltinNames[] = {
-    "Consolidate_Area", "Auto_Open",      "Auto_Close", "Extract",         "Database",
-    "Criteria",         "Print_Area",     "Print_Titles", "Recorder",      "Data_Form",
-    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+    "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",        "Database",
+    "Criteria",         "Print_Area",      "Print_Titles", "Recorder",       "Data_Form",
+    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase"};
 
 struct NameOut {
   std::string name;  // as formulas see it
@@ -42,9 +42,13 @@ struct NameOut {
   CompiledFormula compiled;
 };
 
-[[noreturn]] void Limit(const std::string& what) { Fail(XlsStatus::FormatLimit, 0, what); }
+[[noreturn]] void Limit(const std::string& what) {
+  Fail(XlsStatus::FormatLimit, 0, what);
+}
 
-size_t Utf16Length(const std::string& s) { return ToUtf16(s).size(); }
+size_t Utf16Length(const std::string& s) {
+  return ToUtf16(s).size();
+}
 
 class BookWriter {
  public:
@@ -181,9 +185,7 @@ class BookWriter {
     }
   }
 
-  static std::string QuoteName(const std::string& name) {
-    return xls::QuoteSheetName(name);
-  }
+  static std::string QuoteName(const std::string& name) { return xls::QuoteSheetName(name); }
 
   static std::string Prefixed(const std::string& prefix, const std::string& areas) {
     std::string out;
@@ -191,7 +193,8 @@ class BookWriter {
     while (start <= areas.size()) {
       size_t comma = areas.find(',', start);
       if (!out.empty()) out += ",";
-      out += prefix + areas.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      out += prefix +
+             areas.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -286,7 +289,8 @@ class BookWriter {
       }
       std::vector<uint8_t> b;
       ByteSink s(b);
-      std::u16string text = n.builtin >= 0 ? std::u16string(1, char16_t(n.builtin)) : ToUtf16(n.name);
+      std::u16string text =
+          n.builtin >= 0 ? std::u16string(1, char16_t(n.builtin)) : ToUtf16(n.name);
       if (text.size() > 255) Limit("name " + n.name + " longer than 255 characters");
       s.U16(uint16_t((n.hidden ? 0x01 : 0) | (n.builtin >= 0 ? 0x20 : 0)));
       s.U8(0);
@@ -337,7 +341,9 @@ class BookWriter {
       ByteSink bs(b);
       boundSheetAt_.push_back(w.Size() + 4);
       bs.U32(0);
-      bs.U8(s->visibility == Visibility::Hidden ? 1 : s->visibility == Visibility::VeryHidden ? 2 : 0);
+      bs.U8(s->visibility == Visibility::Hidden       ? 1
+            : s->visibility == Visibility::VeryHidden ? 2
+                                                      : 0);
       const XlsSheetExtras* ex = SheetExtras(s);
       bs.U8(ex && !ex->rawSubstream.empty() ? ex->sheetType : 0);
       if (Utf16Length(s->name) > 31) Limit("sheet name " + s->name + " longer than 31 characters");
@@ -386,7 +392,8 @@ class BookWriter {
           std::vector<uint8_t> b = k.data;
           if (b.size() >= 18) {
             Store16(&b[10], uint16_t(Active()));
-            Store16(&b[12], uint16_t(std::clamp<int32_t>(book_.firstVisibleTab, 0, int32_t(sheets_.size()) - 1)));
+            Store16(&b[12], uint16_t(std::clamp<int32_t>(book_.firstVisibleTab, 0,
+                                                         int32_t(sheets_.size()) - 1)));
             Store16(&b[14], 1);
           }
           w.Write(rec::kWindow1, b);
@@ -402,7 +409,8 @@ class BookWriter {
         case rec::kCountry:
           if (k.type == rec::kMsoDrawingGroup) links();
           break;
-        default: break;
+        default:
+          break;
       }
       if (!sheetsDone && (k.type == rec::kCountry || k.type == rec::kMsoDrawingGroup)) {
         BoundSheets(w);
@@ -430,7 +438,8 @@ class BookWriter {
 
 }  // namespace
 
-std::vector<uint8_t> WriteXlsBytes(const BookData& book, const std::vector<const SheetData*>& sheets,
+std::vector<uint8_t> WriteXlsBytes(const BookData& book,
+                                   const std::vector<const SheetData*>& sheets,
                                    const std::string& name) {
   try {
     return BookWriter(book, sheets).Run();

@@ -15,6 +15,7 @@ namespace tally::sheet::xlsx {
 
 struct SharedStringsView {
   const std::vector<std::string>* strings;
+  const std::vector<uint32_t>* rich;  // per string: 0, or 1 + its index in the rich table
 };
 
 // Fills sheet and extras from the part's bytes (parsed in place). Error 1004 naming the part
@@ -25,14 +26,19 @@ void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsV
 // Builds sharedStrings while sheets are written.
 class StringTable {
  public:
-  uint32_t Index(const std::string& text);
+  explicit StringTable(const std::vector<std::string>* richText = nullptr) : rich_(richText) {}
+  // rich: the cell's Cell::rich; texts with runs are written as they were read.
+  uint32_t Index(const std::string& text, uint32_t rich = 0);
   std::string Xml() const;
   size_t Count() const { return order_.size(); }
   uint64_t References() const { return references_; }
 
  private:
+  const std::vector<std::string>* rich_;
   std::unordered_map<std::string_view, uint32_t> index_;
+  std::unordered_map<uint32_t, uint32_t> richIndex_;
   std::vector<std::unique_ptr<std::string>> order_;
+  std::vector<bool> raw_;  // entry is a whole <si> element
   uint64_t references_ = 0;
 };
 

@@ -372,6 +372,7 @@ class SheetParser {
           Fail(CellLabel(row.index, column),
                "shared string " + std::string(vt) + " does not exist");
         cell.text = (*strings_.strings)[static_cast<size_t>(idx)];
+        cell.rich = (*strings_.rich)[static_cast<size_t>(idx)];
         kind = CellKind::Text;
       }
     } else if (type == "inlineStr") {

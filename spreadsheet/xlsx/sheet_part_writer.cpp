@@ -44,7 +44,7 @@ void WriteValueOf(std::string& out, CellKind kind, const Cell& cell, StringTable
       if (formula)
         AppendEscaped(out, cell.text);
       else
-        AppendInt(out, strings.Index(cell.text));
+        AppendInt(out, strings.Index(cell.text, cell.rich));
       out += "</v>";
       break;
     case CellKind::Bool:
@@ -438,11 +438,21 @@ std::string Breaks(const std::vector<int32_t>& list, const char* element, int32_
 
 }  // namespace
 
-uint32_t StringTable::Index(const std::string& text) {
+uint32_t StringTable::Index(const std::string& text, uint32_t rich) {
   ++references_;
+  if (rich && rich_ && rich <= rich_->size()) {
+    auto it = richIndex_.find(rich);
+    if (it != richIndex_.end()) return it->second;
+    order_.push_back(std::make_unique<std::string>((*rich_)[rich - 1]));
+    raw_.push_back(true);
+    uint32_t id = static_cast<uint32_t>(order_.size() - 1);
+    richIndex_.emplace(rich, id);
+    return id;
+  }
   auto it = index_.find(text);
   if (it != index_.end()) return it->second;
   order_.push_back(std::make_unique<std::string>(text));
+  raw_.push_back(false);
   uint32_t id = static_cast<uint32_t>(order_.size() - 1);
   index_.emplace(*order_.back(), id);
   return id;
@@ -456,7 +466,12 @@ std::string StringTable::Xml() const {
   out += "\" uniqueCount=\"";
   AppendInt(out, static_cast<int64_t>(order_.size()));
   out += "\">";
-  for (const auto& s : order_) {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const auto& s = order_[i];
+    if (raw_[i]) {
+      out += *s;
+      continue;
+    }
     bool edge = !s->empty() && (s->front() == ' ' || s->back() == ' ' || s->front() == '\n' ||
                                 s->back() == '\n' || s->front() == '\t' || s->back() == '\t');
     out += edge ? "<si><t xml:space=\"preserve\">" : "<si><t>";

@@ -29,6 +29,7 @@ struct BookExtras : FormatExtras {
   std::string workbookPart = "xl/workbook.xml";
   std::string workbookXml;                 // as read; sheets, names, views rebuilt on write
   std::string workbookContentType;         // its Override (macro-enabled books differ)
+  std::vector<std::string> richText;       // shared strings with runs, <si> as read
   std::vector<Relationship> workbookRels;  // other than worksheets, sharedStrings, calcChain
   std::vector<std::pair<std::string, std::string>> rootRels;  // none when empty: written anew
   std::string rootRelsXml;

@@ -5,6 +5,7 @@
 #include <map>
 #include <pugixml.hpp>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "automation/error.h"
@@ -139,14 +140,27 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
 
   // Shared strings.
   std::vector<std::string> strings;
+  std::vector<uint32_t> rich;
   for (const Relationship& r : wbRels) {
     std::string_view kind = RelKind(r.type);
     if (kind == "sharedStrings" && !r.external) {
       if (ZipEntry* e = pkg.Find(r.target)) {
         pugi::xml_document doc;
         ParseXml(doc, e->data, label + ": " + e->name);
-        for (pugi::xml_node si : doc.document_element().children())
-          if (LocalName(si) == "si") strings.push_back(StringItemText(si));
+        for (pugi::xml_node si : doc.document_element().children()) {
+          if (LocalName(si) != "si") continue;
+          strings.push_back(StringItemText(si));
+          bool runs = false;
+          for (pugi::xml_node c : si.children()) runs = runs || LocalName(c) == "r";
+          if (runs) {
+            std::ostringstream raw;
+            si.print(raw, "", pugi::format_raw);
+            extras->richText.push_back(raw.str());
+            rich.push_back(static_cast<uint32_t>(extras->richText.size()));
+          } else {
+            rich.push_back(0);
+          }
+        }
         pkg.consumed.insert(e->name);
         e->data.clear();
       }
@@ -241,7 +255,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
       sx->opaquePart.contentType = contentTypeOf(part->name);
       sx->opaquePart.data = std::move(part->data);
     } else {
-      SharedStringsView view{&strings};
+      SharedStringsView view{&strings, &rich};
       ParseSheetPart(part->data, label + ": " + part->name, view, *sheet, *sx);
       part->data.clear();
       part->data.shrink_to_fit();

@@ -294,7 +294,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
     for (const KeptPart& k : extras->parts) names.Reserve(k.name);
 
   // Sheets and the parts each one owns.
-  StringTable strings;
+  StringTable strings(extras ? &extras->richText : nullptr);
   bool hasFormulas = false;
   std::vector<std::string> sheetRelIds;
   std::vector<int32_t> sheetIds;

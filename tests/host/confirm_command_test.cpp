@@ -180,6 +180,7 @@ TEST_F(ConfirmCommandTest, EmptyListAfterANodeClickShowsMessage1034) {
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
   EXPECT_EQ(dialogs_->boxes[0].text, "請選擇人員再進行輸出！");
   EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::Ok);
+  EXPECT_EQ(dialogs_->boxes[0].title, "Tallymonth");
   EXPECT_TRUE(calls_.empty());
   EXPECT_FALSE(fs::exists(app_ / "Excel")) << "stopped before the output folder";
 }

@@ -113,6 +113,12 @@ TEST(ScriptDriver, ActionsAndTextArguments) {
                 "choose CmbWageType=[月薪]", "type TextTitle=[工資明細報表]", "close"}));
 }
 
+TEST(ScriptDriver, ByteOrderMarkAndWindowsLineEnds) {
+  Harness h;
+  h.Run("\xEF\xBB\xBFyear 2024\r\nnode Root\r\n");
+  EXPECT_EQ(h.window.calls, (std::vector<std::string>{"year 2024", "node Root", "close"}));
+}
+
 TEST(ScriptDriver, ErrorsThatEndTheScriptCarryTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"dump\nfly away\n", "line 2: unknown action: fly"},

@@ -358,6 +358,40 @@ class Demo(unittest.TestCase):
         self.assertTrue(os.path.isfile(match.group(1)))
 
 
+@unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")
+class ShowOnADisplay(unittest.TestCase):
+    def test_show_runs_the_window_until_stopped(self):
+        """The window comes up on a virtual display and the event loop keeps running."""
+        app = make_app("show")
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                                stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            with os.fdopen(read_end) as f:
+                display = f.readline().strip()
+            self.assertTrue(display, "Xvfb gave no display")
+            e = env()
+            e.pop("QT_QPA_PLATFORM")
+            e["DISPLAY"] = ":" + display
+            show = subprocess.Popen([TALLYHOST, "show", "Tallymonth.KQ", "--app", app, "--user",
+                                     "admin", "--title", TITLE, "--table", "AttenResult"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    env=e)
+            try:
+                _, err = show.communicate(timeout=8)
+                self.fail("show ended by itself (%d): %s" % (show.returncode, err))
+            except subprocess.TimeoutExpired:
+                pass
+            finally:
+                show.terminate()
+                show.communicate(timeout=30)
+        finally:
+            xvfb.terminate()
+            xvfb.wait(timeout=30)
+
+
 def main():
     global TALLYHOST, SAMPLE, TMP
     TALLYHOST = os.path.abspath(sys.argv.pop(1))

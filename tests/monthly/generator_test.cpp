@@ -295,6 +295,19 @@ TEST(MonthlyRun, ReportTooTallForXlsEndsThroughTheErrorEndingBeforeWriting) {
   EXPECT_TRUE(SameBytes(run.Output("tall.xls"), templatePath));
 }
 
+TEST(MonthlyRun, RowEndPushedPastRow255ByTheDayRowsEndsThroughTheErrorEnding) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  run.SetPeriod("2024-01-01", "2024-02-14", "2024", "1");  // 45 days: the end moves to row 267
+  const std::filesystem::path templatePath = Fixture("tall_block.xlsx");
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), templatePath, "tall.xlsx"), -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  const std::string& text = run.Dialogs().Boxes()[0].text;
+  EXPECT_EQ(text.rfind("1004:", 0), 0u) << text;
+  EXPECT_NE(text.find("255"), std::string::npos) << text;
+  EXPECT_TRUE(SameBytes(run.Output("tall.xlsx"), templatePath));
+}
+
 // ---- Safety of the statements ---------------------------------------------------------------
 
 TEST(MonthlyRun, AnEmployeeNumberWithAnApostropheMatchesThatEmployeeOnly) {

@@ -56,6 +56,8 @@ TEST_F(ObjectModel, CellsStoreWhatASpreadsheetStores) {
   Set(tpl, 1, 1, "");
   EXPECT_TRUE(tpl.Cells(1, 1).Value().IsEmpty());
   EXPECT_THROW(Set(tpl, 1, 8, "=SUM(\"A"), Error);
+  EXPECT_THROW(Set(tpl, 1, 8, "=SUM(A1"), Error);
+  EXPECT_THROW(Set(tpl, 1, 8, "=A1)"), Error);
 }
 
 TEST_F(ObjectModel, FormulaValueIsTheCachedResult) {
@@ -208,6 +210,25 @@ TEST_F(ObjectModel, WholeRowPasteBringsHeights) {
   other.Paste(other.Range("A10"));
   EXPECT_EQ(other.Rows(10).RowHeight(), 40);
   EXPECT_THROW(other.Paste(other.Range("B10")), Error);
+}
+
+TEST_F(ObjectModel, CellsShiftWithinTheirColumnsOnly) {
+  Set(tpl, 5, 2, "b5");
+  Set(tpl, 5, 4, "d5");
+  Set(tpl, 1, 1, "=B5+D5+SUM(B5:C9)+SUM(A5:D5)");
+  tpl.Range("B3:C4").Insert(Shift::Down);
+  EXPECT_EQ(tpl.Cells(7, 2).Value(), Variant("b5"));
+  EXPECT_EQ(tpl.Cells(5, 4).Value(), Variant("d5"));
+  EXPECT_EQ(F(tpl, 1, 1), "=B7+D5+SUM(B7:C11)+SUM(A5:D5)") << "only references inside B:C move";
+  tpl.Range("B3:C4").Delete(Shift::Up);
+  EXPECT_EQ(tpl.Cells(5, 2).Value(), Variant("b5"));
+  EXPECT_EQ(F(tpl, 1, 1), "=B5+D5+SUM(B5:C9)+SUM(A5:D5)");
+  tpl.Range("B5").Delete(Shift::Up);
+  EXPECT_EQ(F(tpl, 1, 1), "=#REF!+D5+SUM(B5:C9)+SUM(A5:D5)") << "B:C is wider than the band";
+  // A merged area crossing the band cannot be split.
+  tpl.Data().merged.push_back(Area{8, 1, 8, 2});
+  EXPECT_THROW(tpl.Range("B2").Insert(Shift::Down), Error);
+  EXPECT_THROW(tpl.Range("B2").Insert(Shift::Up), Error);
 }
 
 TEST_F(ObjectModel, SheetCopyStandsBeforeAndBecomesActive) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "summary/confirm_command.h"
+#include "summary/field_exists.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/window_fixture.h"
 
@@ -159,6 +160,18 @@ TEST_F(ConfirmTest, ATableUnknownToTheCatalogueTakesTheNodeConditionAlone) {
   EXPECT_EQ(restriction.Condition, " Factory='台中廠' ");
 }
 
+// A catalogue that cannot be read counts as a table without employee numbers.
+TEST_F(ConfirmTest, AFailingCatalogueQueryMeansNoEmployeeNumbers) {
+  const auto file = app.Path() / "empty.db";
+  db::OpenConnection("sqlite:" + file.string(), false)->Execute("CREATE TABLE Other (x)");
+  auto broken = db::OpenConnection("sqlite:" + file.string());
+  EXPECT_FALSE(FieldExists(*broken, "EmpID", "AttenSum"));
+  EXPECT_TRUE(FieldExists(*connection, "EmpID", "AttenSum"));
+  EXPECT_TRUE(FieldExists(*connection, "WageType", "DeptPaySum"));
+  EXPECT_FALSE(FieldExists(*connection, "EmpID", "DeptPaySum"));
+  EXPECT_FALSE(FieldExists(*connection, "EmpID", "Atten'Sum"));
+}
+
 TEST_F(ConfirmTest, WageReportRenamesItsOlderTemplatesAndOffersThem) {
   PutTemplate("ReportPay_A.xlsx", "工資明細報表.xlsx");
   PutTemplate("reportpay_B.xls", "工資明細報表.xls");
@@ -207,6 +220,21 @@ TEST_F(ConfirmTest, AttendanceTitlesRenameReportAttTemplates) {
   EXPECT_EQ(Files("Model"), std::vector<std::string>{"考勤匯總報表_2023.xlsx"});
   EXPECT_TRUE(dialogs->inputs.empty());
   EXPECT_NE(window.StatusText().find(Msg(1013)), std::string::npos) << window.StatusText();
+}
+
+// A failure inside the command ends it in its guard: number, ":", text, titled 101.
+TEST_F(ConfirmTest, AFailingRenameEndsInTheCommandsGuard) {
+  PutTemplate("ReportAtt_A.xlsx");
+  fs::create_directories(app.Path() / "Model" / "考勤匯總報表_A.xlsx");  // the new name is taken
+  auto& window = Open();
+  window.ClickNode("Root.0.0");
+  const std::string before = window.StatusText();
+  window.Confirm();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "58:") << dialogs->boxes[0].text;
+  EXPECT_EQ(dialogs->boxes[0].title, Msg(101));
+  EXPECT_EQ(window.StatusText(), "");  // emptied at the start, then kept
+  EXPECT_TRUE(fs::exists(app.Path() / "Model" / "ReportAtt_A.xlsx"));
 }
 
 TEST_F(ConfirmTest, DecliningAnInvalidChoiceStopsTheExport) {

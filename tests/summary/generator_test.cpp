@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -455,6 +456,23 @@ TEST_P(SummaryGeneratorTest, TheTemplateItselfStaysAsItWas) {
   EXPECT_EQ(original.Text("Sheet1", "A3"), "行基準點");
   EXPECT_EQ(original.Text("Sheet1", "B3"), "[工號]");
   EXPECT_EQ(original.sheets, std::vector<std::string>{"Sheet1"});
+}
+
+// A file that is no workbook: the engine's error names it; the template is not touched.
+TEST_P(SummaryGeneratorTest, AFileThatIsNoWorkbookIsReportedByName) {
+  templatePath_ = app_.Path() / "Model" / (std::string(kTitle) + "." + Ext());
+  { std::ofstream(templatePath_) << "not a workbook"; }
+  outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
+  std::vector<std::string> ids{"A00001"};
+  EXPECT_EQ(report_.GenerateSummaryReport(ids, progress_, templatePath_.string(),
+                                          outputPath_.string(), "AttenSum", {}),
+            -1);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text.substr(0, 5), "1004:") << dialogs_->boxes[0].text;
+  EXPECT_NE(dialogs_->boxes[0].text.find("out." + Ext()), std::string::npos)
+      << dialogs_->boxes[0].text;
+  std::ifstream kept(templatePath_);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "not a workbook");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),

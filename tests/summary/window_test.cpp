@@ -107,6 +107,16 @@ TEST_F(SummaryWindowTest, TitleIsStoredAtUnloadAndShownAgain) {
   EXPECT_EQ(wage.Caption(), "工資明細報表_v5.2");
 }
 
+TEST_F(SummaryWindowTest, SimplifiedTableCaptionsTheWageTypeLabel) {
+  module = std::make_unique<frame::PluginModule>(summary::SummaryDeliverable());
+  module->Context().Messages = &res::SummaryMessages(res::kSimplified);
+  module->Context().AppFolder = app.Path();
+  module->Context().UserDialogs = dialogs;
+  auto& window = Open("工资明细报表", "PayDetail");
+  EXPECT_EQ(window.ControlByName("lblWageType").Text(), "薪资类别：");
+  EXPECT_EQ(window.Caption(), "工资明细报表_v5.2");
+}
+
 TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
   std::ofstream(Settings()) << "[考勤匯總報表]\nBeginDateFlag=abc\n";
   auto& window = Open();

@@ -52,8 +52,8 @@ std::vector<uint8_t> Version4File(uint32_t streamStart, uint32_t nextOfFirst) {
   Store16(&f[0x1C], 0xFFFE);
   Store16(&f[0x1E], 12);
   Store16(&f[0x20], 6);
-  Store32(&f[0x2C], 1);           // one FAT sector
-  Store32(&f[0x30], 1);           // directory at sector 1
+  Store32(&f[0x2C], 1);  // one FAT sector
+  Store32(&f[0x30], 1);  // directory at sector 1
   Store32(&f[0x38], 4096);
   Store32(&f[0x3C], 0xFFFFFFFE);  // no mini FAT
   Store32(&f[0x44], 0xFFFFFFFE);
@@ -107,12 +107,11 @@ TEST(CompoundFile, DamagedStructuresAreRefusedWithTheReason) {
   const Damage cases[] = {
       {"chain loops", [](auto& f) { Store32(&f[4096 + 12], 2); }, true, "loops"},
       {"chain leaves the file", [](auto& f) { Store32(&f[4096 + 8], 900); }, true, "outside"},
-      {"size larger than the file",
-       [](auto& f) { Store32(&f[2 * 4096 + 128 + 0x7C], 1); }, true, "more than the file"},
+      {"size larger than the file", [](auto& f) { Store32(&f[2 * 4096 + 128 + 0x7C], 1); }, true,
+       "more than the file"},
       {"FAT sector outside the file", [](auto& f) { Store32(&f[0x4C], 77); }, false, "outside"},
       {"FAT count beyond the file", [](auto& f) { Store32(&f[0x2C], 1000); }, false, "FAT sectors"},
-      {"directory loops",
-       [](auto& f) { Store32(&f[2 * 4096 + 128 + 0x44], 1); }, false, "loops"},
+      {"directory loops", [](auto& f) { Store32(&f[2 * 4096 + 128 + 0x44], 1); }, false, "loops"},
       {"bad sector shift", [](auto& f) { Store16(&f[0x1E], 30); }, false, "sector shift"},
       {"truncated header", [](auto& f) { f.resize(300); }, false, "shorter"},
   };

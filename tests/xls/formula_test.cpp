@@ -26,16 +26,67 @@ class Formulas : public ::testing::Test {
 
 TEST_F(Formulas, TextSurvivesCompileAndDecode) {
   const char* cases[] = {
-      "A1", "$A$1", "A$1", "$A1", "IV65536", "B2:$C$10", "$A:$C", "A:A", "$3:$5", "1:1",
-      "1+2*3", "(1+2)*3", "2^3^2", "-2^2", "-(2^2)", "50%", "A1&\"x\"\"y\"", "1<2", "1<=2",
-      "1<>2", "1>=2", "1=2", "1>2", "TRUE", "FALSE", "#DIV/0!", "#N/A", "#REF!", "0.5", "1.5E+20",
-      "123456", "70000", "\"中文\"", "SUM(A1:A3)", "SUM(A1,B2,C3:D4)", "SUM((A1,B2))",
-      "IF(A1>0,\"yes\",\"no\")", "IF(A1,1)", "IF(A1,,2)", "ROUND(A1/3,2)", "COUNT(A1:A10)",
-      "AVERAGE(A1:A10)", "MAX(A1,B1)", "MIN(A1:B2)", "VLOOKUP(A1,$B$1:$D$20,3,FALSE)",
-      "TEXT(A1,\"yyyy-mm-dd\")", "DATE(2024,1,31)", "NOW()", "PI()", "SUMPRODUCT(A1:A3*B1:B3)",
-      "INDEX(A1:C3,2,2)", "SUM(OFFSET(A1,1,1,2,2))", "模版!A1", "'Data Sheet'!$B$2:C3",
-      "SUM(模版:Sheet3!A1)", "Rates*2", "_xlfn.IFERROR(1/0,0)", "{1,2;3,4}", "{\"a\",TRUE,-1.5}",
-      "SUM(A1:INDEX(B1:B9,3))", "ISERROR(1/0)",
+      "A1",
+      "$A$1",
+      "A$1",
+      "$A1",
+      "IV65536",
+      "B2:$C$10",
+      "$A:$C",
+      "A:A",
+      "$3:$5",
+      "1:1",
+      "1+2*3",
+      "(1+2)*3",
+      "2^3^2",
+      "-2^2",
+      "-(2^2)",
+      "50%",
+      "A1&\"x\"\"y\"",
+      "1<2",
+      "1<=2",
+      "1<>2",
+      "1>=2",
+      "1=2",
+      "1>2",
+      "TRUE",
+      "FALSE",
+      "#DIV/0!",
+      "#N/A",
+      "#REF!",
+      "0.5",
+      "1.5E+20",
+      "123456",
+      "70000",
+      "\"中文\"",
+      "SUM(A1:A3)",
+      "SUM(A1,B2,C3:D4)",
+      "SUM((A1,B2))",
+      "IF(A1>0,\"yes\",\"no\")",
+      "IF(A1,1)",
+      "IF(A1,,2)",
+      "ROUND(A1/3,2)",
+      "COUNT(A1:A10)",
+      "AVERAGE(A1:A10)",
+      "MAX(A1,B1)",
+      "MIN(A1:B2)",
+      "VLOOKUP(A1,$B$1:$D$20,3,FALSE)",
+      "TEXT(A1,\"yyyy-mm-dd\")",
+      "DATE(2024,1,31)",
+      "NOW()",
+      "PI()",
+      "SUMPRODUCT(A1:A3*B1:B3)",
+      "INDEX(A1:C3,2,2)",
+      "SUM(OFFSET(A1,1,1,2,2))",
+      "模版!A1",
+      "'Data Sheet'!$B$2:C3",
+      "SUM(模版:Sheet3!A1)",
+      "Rates*2",
+      "_xlfn.IFERROR(1/0,0)",
+      "{1,2;3,4}",
+      "{\"a\",TRUE,-1.5}",
+      "SUM(A1:INDEX(B1:B9,3))",
+      "ISERROR(1/0)",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -45,12 +96,8 @@ TEST_F(Formulas, TextSurvivesCompileAndDecode) {
 
 TEST_F(Formulas, EquivalentSpellingsReadBackInTheCanonicalForm) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Sum($H6:$H36)", "SUM($H6:$H36)"},
-      {" 1 + 2 ", "1+2"},
-      {"a1:b2", "A1:B2"},
-      {"'模版'!A1", "模版!A1"},
-      {"sheet3!a1", "Sheet3!A1"},
-      {"rates", "Rates"},
+      {"Sum($H6:$H36)", "SUM($H6:$H36)"}, {" 1 + 2 ", "1+2"},         {"a1:b2", "A1:B2"},
+      {"'模版'!A1", "模版!A1"},           {"sheet3!a1", "Sheet3!A1"}, {"rates", "Rates"},
   };
   for (auto [in, out] : cases) {
     SCOPED_TRACE(in);
@@ -68,8 +115,8 @@ TEST_F(Formulas, TokensAsSpreadsheetProgramsWriteThem) {
       // SUM(A1:A3) with the one-argument SUM attribute.
       {{0x25, 0, 0, 2, 0, 0x00, 0xC0, 0x00, 0xC0, 0x19, 0x10, 0, 0}, {}, "SUM(A1:A3)"},
       // IF(A1,1,2) with its jump attributes.
-      {{0x44, 0, 0, 0x00, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19,
-        0x08, 3, 0, 0x42, 3, 1, 0},
+      {{0x44, 0, 0,    0x00, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08,
+        10,   0, 0x1E, 2,    0,    0x19, 0x08, 3, 0, 0x42, 3, 1, 0},
        {},
        "IF(A1,1,2)"},
       // Shared formula token: B(row-1) relative to the cell C5 -> B4.
@@ -93,9 +140,9 @@ TEST_F(Formulas, TokensAsSpreadsheetProgramsWriteThem) {
 
 TEST_F(Formulas, IfCarriesJumpsAndCallsHaveTheirForms) {
   CompiledFormula f = CompileFormula("IF(A1,1,2)", links);
-  const std::vector<uint8_t> expected = {0x44, 0, 0, 0x00, 0xC0, 0x19, 0x02, 7, 0, 0x1E, 1, 0,
-                                         0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0,
-                                         0x42, 3, 1, 0};
+  const std::vector<uint8_t> expected = {0x44, 0,    0,    0x00, 0xC0, 0x19, 0x02, 7,    0,
+                                         0x1E, 1,    0,    0x19, 0x08, 10,   0,    0x1E, 2,
+                                         0,    0x19, 0x08, 3,    0,    0x42, 3,    1,    0};
   EXPECT_EQ(f.tokens, expected);
   // Fixed-argument functions are ptgFunc, variable ones ptgFuncVar with the count.
   EXPECT_EQ(CompileFormula("ROUND(1,2)", links).tokens.back(), 0);
@@ -136,13 +183,13 @@ TEST_F(Formulas, WhatBiff8CannotExpressIsRefused) {
 
 TEST_F(Formulas, BrokenTokenStreamsAreErrors) {
   const std::vector<std::vector<uint8_t>> cases = {
-      {0x03},                          // operator without operands
-      {0x1E, 1},                       // token cut short
-      {0x1E, 1, 0, 0x1E, 2, 0},        // two values left
-      {0xFF},                          // unknown token
-      {0x41, 0xFF, 0x7F},              // unknown function
-      {0x23, 9, 0, 0, 0},              // undefined name
-      {0x20, 0, 0, 0, 0, 0, 0, 0},     // array constant without its data
+      {0x03},                       // operator without operands
+      {0x1E, 1},                    // token cut short
+      {0x1E, 1, 0, 0x1E, 2, 0},     // two values left
+      {0xFF},                       // unknown token
+      {0x41, 0xFF, 0x7F},           // unknown function
+      {0x23, 9, 0, 0, 0},           // undefined name
+      {0x20, 0, 0, 0, 0, 0, 0, 0},  // array constant without its data
   };
   for (const auto& t : cases) {
     EXPECT_THROW(DecodeFormula(t, {}, links, FormulaSite{}), XlsError);
@@ -151,8 +198,8 @@ TEST_F(Formulas, BrokenTokenStreamsAreErrors) {
 
 TEST(FunctionTable, NamesAndIndicesAgree) {
   const std::pair<const char*, int> known[] = {
-      {"COUNT", 0}, {"IF", 1},       {"SUM", 4},      {"AVERAGE", 5}, {"MIN", 6},
-      {"MAX", 7},   {"ROUND", 27},   {"TEXT", 48},    {"DATE", 65},   {"VLOOKUP", 102},
+      {"COUNT", 0},    {"IF", 1},      {"SUM", 4},       {"AVERAGE", 5},      {"MIN", 6},
+      {"MAX", 7},      {"ROUND", 27},  {"TEXT", 48},     {"DATE", 65},        {"VLOOKUP", 102},
       {"COUNTA", 169}, {"SUMIF", 345}, {"COUNTIF", 346}, {"SUMPRODUCT", 228}, {"VARA", 367}};
   for (auto [name, index] : known) {
     const FunctionInfo* f = FunctionByName(name);

@@ -23,8 +23,8 @@ TEST(BiffRecords, SharedStringsAcrossContinueBoundaries) {
   // boundary; the second carries 2 rich-text runs and phonetic data that themselves cross
   // into the next CONTINUE; the third is plain.
   std::vector<uint8_t> s;
-  std::vector<uint8_t> part1 = {3, 0, 0, 0, 3, 0, 0, 0,  // total, unique
-                                5, 0, 0x00, 'a', 'b'};  // "ab" then split
+  std::vector<uint8_t> part1 = {3, 0, 0,    0,   3,  0, 0, 0,           // total, unique
+                                5, 0, 0x00, 'a', 'b'};                  // "ab" then split
   std::vector<uint8_t> part2 = {0x01, 0x2D, 0x4E, 0x87, 0x65, 'x', 0};  // wide: 中 文 x
   // second string: 2 chars, flags rich+phonetic, 2 runs, 3 bytes phonetic
   std::vector<uint8_t> second = {2, 0, 0x0C, 2, 0, 3, 0, 0, 0, 'h', 'i', 1, 0, 1, 0, 2, 0};
@@ -53,7 +53,8 @@ TEST(BiffRecords, SharedStringsAcrossContinueBoundaries) {
 TEST(BiffRecords, StringTableRoundTripsThroughManyContinues) {
   std::vector<std::string> strings;
   for (int i = 0; i < 3000; ++i) {
-    strings.push_back(i % 3 == 0 ? "員工姓名" + std::to_string(i) : "employee " + std::to_string(i));
+    strings.push_back(i % 3 == 0 ? "員工姓名" + std::to_string(i)
+                                 : "employee " + std::to_string(i));
   }
   strings.push_back(std::string(20000, 'q'));  // longer than one record
   std::string wide;

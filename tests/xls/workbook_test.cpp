@@ -12,7 +12,9 @@
 #include "spreadsheet/model.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
+#include "spreadsheet/codec.h"
 #include "spreadsheet/xls/biff_ids.h"
+#include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/xls_codec.h"
@@ -41,11 +43,14 @@ PyRun Python(const std::string& script, const std::string& args, const fs::path&
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
 }
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Q(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
 
 std::vector<uint8_t> Bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 class XlsWorkbook : public ::testing::Test {
@@ -74,8 +79,8 @@ TEST_F(XlsWorkbook, OpenAndSaveKeepsWhatReadersSee) {
     EXPECT_EQ(book.Format(), FileFormat::Xls);
     book.Save();
     app.CloseAll();
-    PyRun r = Python("compare_xlrd.py", "--styles " + Q(kFixtures / fixture) + " " + Q(file),
-                   tmp.Path());
+    PyRun r =
+        Python("compare_xlrd.py", "--styles " + Q(kFixtures / fixture) + " " + Q(file), tmp.Path());
     EXPECT_EQ(r.status, 0) << r.output;
   }
   // Shared formulas come back as one formula per cell; print settings stay.
@@ -149,8 +154,8 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
        "65,536"},
       {"formula without a BIFF8 form",
        [](Worksheet& ws) { ws.Cells(3, 3).SetValue("=XLOOKUP(1,A1:A2,B1:B2)"); }, "cell C3"},
-      {"text too long",
-       [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); }, "32,767"},
+      {"text too long", [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); },
+       "32,767"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +175,67 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
     app.CloseAll();
     EXPECT_EQ(Bytes(file), before) << "the file is left as it was";
   }
+}
+
+// The records a spreadsheet uses to find rows fast must point where they say: BOUNDSHEET at
+// each sheet's BOF, INDEX at every DBCELL and at DEFCOLWIDTH, each DBCELL back at its first
+// ROW record and at the first cell of each of its rows.
+TEST(XlsStructure, IndexAndRowBlockOffsetsPointAtTheirRecords) {
+  auto book = ReadXls(kFixtures / "xlwt_template.xls");
+  SheetData& sheet = *book->sheets[0];
+  for (int32_t r = 20; r < 150; ++r) {
+    if (r % 7 == 0) {
+      sheet.RowAt(r).height = 30;  // a row with a height and no cells
+      sheet.RowAt(r).customHeight = true;
+      continue;
+    }
+    Cell& c = sheet.CellAt(r, 1 + r % 5);
+    c.kind = CellKind::Number;
+    c.number = r;
+  }
+  std::vector<uint8_t> file = WriteXlsBytes(*book, SheetsOf(*book), "t.xls");
+  xls::CompoundFile cf = xls::CompoundFile::Parse(file);
+  std::vector<uint8_t> stream = cf.Read(*cf.Find("Workbook"));
+  auto typeAt = [&](size_t at) { return xls::Load16(&stream[at]); };
+  auto bodyAt = [&](size_t at) { return &stream[at + 4]; };
+
+  std::vector<uint32_t> sheets;
+  xls::RecordReader globals(stream);
+  xls::Record rec;
+  while (globals.Next(rec) && rec.type != xls::rec::kEof) {
+    if (rec.type == xls::rec::kBoundSheet) sheets.push_back(xls::Load32(rec.data.data()));
+  }
+  ASSERT_EQ(sheets.size(), 2u);
+  size_t blocksSeen = 0;
+  for (uint32_t bof : sheets) {
+    ASSERT_EQ(typeAt(bof), xls::rec::kBof);
+    size_t index = bof + 4 + xls::Load16(&stream[bof + 2]);
+    ASSERT_EQ(typeAt(index), xls::rec::kIndex);
+    const uint8_t* ib = bodyAt(index);
+    size_t blocks = (xls::Load16(&stream[index + 2]) - 16) / 4;
+    EXPECT_EQ(typeAt(xls::Load32(ib + 12)), xls::rec::kDefColWidth);
+    for (size_t b = 0; b < blocks; ++b) {
+      size_t db = xls::Load32(ib + 16 + 4 * b);
+      ASSERT_EQ(typeAt(db), xls::rec::kDbCell) << "block " << b;
+      size_t firstRow = db - xls::Load32(bodyAt(db));
+      ASSERT_EQ(typeAt(firstRow), xls::rec::kRow);
+      size_t rowsInBlock = (xls::Load16(&stream[db + 2]) - 4) / 2;
+      size_t previous = firstRow + 20;
+      for (size_t i = 0; i < rowsInBlock; ++i) {
+        size_t rowRecord = firstRow + 20 * i;
+        ASSERT_EQ(typeAt(rowRecord), xls::rec::kRow);
+        uint16_t rowIndex = xls::Load16(bodyAt(rowRecord));
+        uint16_t offset = xls::Load16(bodyAt(db) + 4 + 2 * i);
+        if (offset == 0) continue;  // a row without cells
+        size_t cell = previous + offset;
+        EXPECT_EQ(xls::Load16(bodyAt(cell)), rowIndex) << "row " << rowIndex;
+        EXPECT_NE(typeAt(cell), xls::rec::kRow);
+        previous = cell;
+      }
+      ++blocksSeen;
+    }
+  }
+  EXPECT_GE(blocksSeen, 5u);
 }
 
 std::vector<uint8_t> WorkbookFile(const std::string& streamName, std::vector<uint8_t> stream) {
@@ -209,12 +275,12 @@ TEST(XlsRefusal, OldEncryptedAndDamagedFilesEndInAClearError) {
       {"bare BIFF4", biff4, xls::XlsStatus::OldFormat, "Excel 4.0 workbooks are not supported"},
       {"password to open", WorkbookFile("Workbook", encrypted), xls::XlsStatus::Encrypted,
        "password"},
-      {"no Workbook stream", WorkbookFile("Other", Bof(0x0600)),
-       xls::XlsStatus::NoWorkbookStream, "Workbook stream"},
+      {"no Workbook stream", WorkbookFile("Other", Bof(0x0600)), xls::XlsStatus::NoWorkbookStream,
+       "Workbook stream"},
       {"globals cut short", WorkbookFile("Workbook", truncated), xls::XlsStatus::DamagedRecord,
        "BOF"},
       {"text file", std::vector<uint8_t>(100, 'a'), xls::XlsStatus::NotCompoundFile,
-       "not an Excel workbook"},
+       "not a workbook"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
