@@ -132,7 +132,15 @@ std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
   if (!app_) return CreateObject(progId);
   ScopedRegistry registry;
   RegisterPlugins(*app_ / "plugins");
-  return CreateObject(progId);
+  try {
+    return CreateObject(progId);
+  } catch (const Error& error) {
+    if (error.Number() != errc::kCannotCreateObject) throw;
+    // The run's own registry is gone by the time the message is read: name the folder.
+    throw Error(errc::kCannotCreateObject, "ActiveX component can't create object: '" + progId +
+                                               "' (no plug-in in " + (*app_ / "plugins").string() +
+                                               " serves it)");
+  }
 }
 
 std::shared_ptr<frame::WindowDriver> PluginHost::WindowOf(const std::shared_ptr<Object>& plugin) {

@@ -126,9 +126,14 @@ int ShowWindow(const Session& session) {
   auto plugin = host.Create(session.progId);
   auto window = PluginHost::WindowOf(plugin);
   window->SetClosedListener([&qt] { qt.Quit(); });
-  PluginHost::ShowA(*plugin, session.show);
-  if (!window->IsLoaded()) return 0;
-  qt.Exec();
+  try {
+    PluginHost::ShowA(*plugin, session.show);
+    if (window->IsLoaded()) qt.Exec();
+  } catch (...) {
+    window->SetClosedListener({});
+    throw;
+  }
+  window->SetClosedListener({});
   return 0;
 }
 
@@ -165,15 +170,25 @@ class ScriptedHost {
       lastResult_ = result;
       lastPath_ = path;
     });
-    PluginHost::ShowA(*plugin_, session.show);
+    try {
+      PluginHost::ShowA(*plugin_, session.show);
+    } catch (...) {
+      window_->SetStatusListener({});
+      window_->SetReportListener({});
+      throw;
+    }
     qt_.ProcessEvents();
   }
   ~ScriptedHost() {
+    if (!window_) return;
     try {
-      if (window_ && window_->IsLoaded()) window_->Close();
+      if (window_->IsLoaded()) window_->Close();
     } catch (const std::exception& error) {
       std::cerr << "tallyhost: closing the window failed: " << error.what() << "\n";
     }
+    // The window lives on in the plug-in's module state; it must not call back into us.
+    window_->SetStatusListener({});
+    window_->SetReportListener({});
   }
   ScriptedHost(const ScriptedHost&) = delete;
   ScriptedHost& operator=(const ScriptedHost&) = delete;

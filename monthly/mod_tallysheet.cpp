@@ -45,6 +45,7 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
                                              const std::string& outputPath,
                                              const std::string& resultTable) {
   statusText_.clear();
+  if (!context_->Messages) return -1;  // no message table: nothing could be told to the user
   const res::MessageTable& messages = *context_->Messages;
   frame::Dialogs* dialogs = context_->UserDialogs.get();
   const std::string& title = messages.Text(msg::kNoticeTitle);
@@ -69,6 +70,9 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     sheet::Workbook& book = *app->ActiveWorkbook();
     sheet::Worksheet& templateSheet = book.ActiveSheet();
 
+    if (!context_->Connection) {
+      throw Error(errc::kObjectRequired, "Object required: the host's database connection");
+    }
     db::Connection& connection = *context_->Connection;
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct FormatExtras {
   virtual void RowsInserted(int32_t /*at*/, int32_t /*count*/) {}
   // Rows [first, first + count) were deleted; rows below moved up by count.
   virtual void RowsDeleted(int32_t /*first*/, int32_t /*count*/) {}
+  // Book level: the style a cell of `style` takes when a date or time is written into it,
+  // as spreadsheets give a General cell a date format; nullopt keeps the style.
+  enum class DateKind { Date, Time, DateTime };
+  virtual std::optional<uint32_t> DateStyleFor(uint32_t /*style*/, DateKind /*kind*/) {
+    return std::nullopt;
+  }
 };
 
 // Owning pointer that deep-copies through FormatExtras::Clone, so models stay value types.

@@ -1,6 +1,7 @@
 #include "spreadsheet/range.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "automation/error.h"
 #include "spreadsheet/application.h"
@@ -23,6 +24,18 @@ Clipboard& ClipboardOf(const Range& r) {
 }
 
 }  // namespace
+
+// A date written into a General cell shows as a date (or a time), not as a day count.
+void Range::GiveDateStyle(Cell& cell, const Variant& value) const {
+  FormatExtras* extras = sheet_->Parent().Data().extras.get();
+  if (!extras) return;
+  double serial = value.ToDouble();
+  double whole = std::floor(serial);
+  auto kind = whole == 0                ? FormatExtras::DateKind::Time
+              : serial == whole         ? FormatExtras::DateKind::Date
+                                        : FormatExtras::DateKind::DateTime;
+  if (auto style = extras->DateStyleFor(cell.style, kind)) cell.style = *style;
+}
 
 Range::Range(Worksheet* sheet, Area area, RangeKind kind)
     : sheet_(sheet), area_(area), kind_(kind) {}
@@ -52,6 +65,7 @@ void Range::SetValue(const Variant& value) {
   if (area_.firstRow == area_.lastRow && area_.firstColumn == area_.lastColumn) {
     Cell& cell = s.CellAt(area_.firstRow, area_.firstColumn);
     if (AssignCell(cell, value)) NoteFormula(s, area_.firstRow, cell.column, cell.formula->text);
+    if (value.GetType() == Variant::Type::Date) GiveDateStyle(cell, value);
     return;
   }
   // A formula written into many cells moves its relative references cell by cell.
@@ -68,6 +82,7 @@ void Range::SetValue(const Variant& value) {
       } else if (AssignCell(cell, value)) {
         NoteFormula(s, r, c, cell.formula->text);
       }
+      if (value.GetType() == Variant::Type::Date) GiveDateStyle(cell, value);
     }
 }
 

@@ -11,6 +11,7 @@
 namespace tally::sheet {
 
 class Worksheet;
+struct Cell;
 
 // Shift directions of Insert and Delete, with the application's constant values.
 enum class Shift : int32_t { Down = -4121, Up = -4162 };
@@ -58,6 +59,8 @@ class Range {
   std::string Address() const;  // "$A$1:$H$40", "$6:$36"
 
  private:
+  void GiveDateStyle(Cell& cell, const Variant& value) const;
+
   Worksheet* sheet_;
   Area area_;
   RangeKind kind_;

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "automation/error.h"
 #include "frame/tallysheet_window.h"
 #include "summary/mod_tallysheet.h"
 

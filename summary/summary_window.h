@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "automation/error.h"
 #include "frame/kq.h"
 #include "frame/tallysheet_window.h"
 #include "summary/mod_tallysheet.h"

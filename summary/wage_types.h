@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "automation/error.h"
 #include "database/connection.h"
 #include "frame/controls.h"
 #include "frame/tallysheet_window.h"

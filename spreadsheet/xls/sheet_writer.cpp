@@ -35,8 +35,6 @@ bool ParseCellName(const std::string& text, int32_t& row, int32_t& column) {
 
 namespace {
 
-constexpr uint16_t kDefaultXf = 0x0F;
-
 void U16(std::vector<uint8_t>& b, uint16_t v) {
   ByteSink(b).U16(v);
 }
@@ -102,7 +100,7 @@ class Writer {
     Dimensions();
     Cells();
     if (in_.extras) {
-      for (const KeptRecord& k : in_.extras->body) {
+      for (const KeptRecord& k : in_.body ? *in_.body : in_.extras->body) {
         if (k.type == 0xFFFF) {
           out_.insert(out_.end(), k.data.begin(), k.data.end());  // embedded chart substream
         } else {
@@ -285,7 +283,7 @@ class Writer {
       // Width 0 hides a column; the model reads it as hidden with the default width.
       double width = c.width > 0 ? c.width : (c.hidden ? 0 : s_.defaultColumnWidth);
       U16(b, uint16_t(std::clamp<long>(std::lround(width * 256), 0, 65535)));
-      U16(b, uint16_t(c.style ? c.style : kDefaultXf));
+      U16(b, Xf(c.style));
       uint16_t flags = (c.hidden ? 0x01 : 0) | (c.customWidth ? 0x02 : 0) |
                        uint16_t((c.outlineLevel & 7) << 8) | (c.collapsed ? 0x1000 : 0);
       U16(b, flags);
@@ -333,7 +331,7 @@ class Writer {
                      (r.hidden ? 0x20 : 0) | (r.customHeight ? 0x40 : 0) | (r.hasStyle ? 0x80 : 0) |
                      0x100;
     U16(b, flags);
-    U16(b, r.hasStyle ? uint16_t(r.style & 0x0FFF) : kDefaultXf);
+    U16(b, r.hasStyle ? uint16_t(Xf(r.style) & 0x0FFF) : in_.defaultXf);
     w_.Write(rec::kRow, b);
   }
 
@@ -348,11 +346,13 @@ class Writer {
     return false;
   }
 
+  uint16_t Xf(uint32_t style) const { return style ? uint16_t(style) : in_.defaultXf; }
+
   void CellHeader(std::vector<uint8_t>& b, int32_t row, int32_t col, uint32_t style) {
     b.clear();
     U16(b, uint16_t(row - 1));
     U16(b, uint16_t(col - 1));
-    U16(b, uint16_t(style));
+    U16(b, Xf(style));
   }
 
   void FormulaCell(int32_t row, const Cell& c, const TokenBytes* tokens, const Area* arrayArea) {
@@ -465,7 +465,7 @@ class Writer {
             b.clear();
             U16(b, uint16_t(r.index - 1));
             U16(b, uint16_t(c.column - 1));
-            for (size_t k = i; k <= j; ++k) U16(b, uint16_t(cells[k].style));
+            for (size_t k = i; k <= j; ++k) U16(b, Xf(cells[k].style));
             U16(b, uint16_t(cells[j].column - 1));
             w_.Write(rec::kMulBlank, b);
           }
@@ -500,7 +500,7 @@ class Writer {
             U16(b, uint16_t(r.index - 1));
             U16(b, uint16_t(c.column - 1));
             for (size_t k = i; k <= j; ++k) {
-              U16(b, uint16_t(cells[k].style));
+              U16(b, Xf(cells[k].style));
               U32(b, rks[k - i]);
             }
             U16(b, uint16_t(cells[j].column - 1));

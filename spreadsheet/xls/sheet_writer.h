@@ -29,6 +29,11 @@ struct SheetWriteInput {
   const XlsSheetExtras* extras = nullptr;  // may be null
   const PreparedSheet* prepared = nullptr;
   bool active = false;
+  // Drawing records with ids of their own (a copied sheet); else the kept ones are written.
+  const std::vector<KeptRecord>* body = nullptr;
+  // XF for cells whose style is 0: in a BIFF8 file XF 0 is the Normal style, not a cell
+  // format, so new cells take the default cell format (XF 15).
+  uint16_t defaultXf = 15;
 };
 
 // Appends the substream to stream (whose size is the absolute offset of the BOF).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <unordered_map>
 
 #include "spreadsheet/xls/biff_ids.h"
@@ -11,6 +12,7 @@
 #include "spreadsheet/xls/book_links.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
+#include "spreadsheet/xls/drawing_ids.h"
 #include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/formula_encoder.h"
 #include "spreadsheet/xls/shared_strings.h"
@@ -67,6 +69,7 @@ class BookWriter {
     if (sheets_.size() > 0xFFFF) Limit("too many sheets");
     Links();
     Prepare();
+    Drawings();
     std::vector<uint8_t> stream;
     stream.reserve(1 << 16);
     Globals(stream);
@@ -77,7 +80,12 @@ class BookWriter {
         stream.insert(stream.end(), ex->rawSubstream.begin(), ex->rawSubstream.end());
         continue;
       }
-      SheetWriteInput in{sheets_[i], ex, &prepared_[i], int32_t(i) == Active()};
+      SheetWriteInput in{sheets_[i],
+                         ex,
+                         &prepared_[i],
+                         int32_t(i) == Active(),
+                         bodies_[i] ? &*bodies_[i] : nullptr,
+                         DefaultXf()};
       WriteWorksheet(stream, in);
     }
     // Streams under 4096 bytes would go to the mini stream; Excel pads instead.
@@ -199,6 +207,37 @@ class BookWriter {
       start = comma + 1;
     }
     return out;
+  }
+
+  uint16_t DefaultXf() const {
+    size_t xfs = 0;
+    for (const KeptRecord& k : extras_->globals) xfs += k.type == rec::kXf;
+    return xfs > 15 ? 15 : 0;
+  }
+
+  // Sheets copied from one another share drawing ids: every later one gets its own.
+  void Drawings() {
+    const KeptRecord* group = nullptr;
+    for (const KeptRecord& k : extras_->globals) {
+      if (k.type == rec::kMsoDrawingGroup) group = &k;
+    }
+    drawingIds_ = std::make_unique<DrawingIds>(group);
+    bodies_.resize(sheets_.size());
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      const XlsSheetExtras* ex = SheetExtras(sheets_[i]);
+      if (!ex || !ex->rawSubstream.empty()) continue;
+      uint32_t dg = DrawingIds::DrawingOf(ex->body);
+      if (!dg) continue;
+      if (std::find(seen.begin(), seen.end(), dg) != seen.end()) {
+        std::vector<KeptRecord> body = ex->body;
+        if (drawingIds_->Renumber(body)) {
+          dg = DrawingIds::DrawingOf(body);
+          bodies_[i] = std::move(body);
+        }
+      }
+      seen.push_back(dg);
+    }
   }
 
   const TokenBytes* Compile(PreparedSheet& p, const SheetData& s, int32_t row, const Cell& c) {
@@ -406,8 +445,13 @@ class BookWriter {
           continue;
         }
         case rec::kMsoDrawingGroup:
-        case rec::kCountry:
-          if (k.type == rec::kMsoDrawingGroup) links();
+          if (!sheetsDone) BoundSheets(w);
+          sheetsDone = true;
+          links();
+          if (drawingIds_ && drawingIds_->Changed()) {
+            w.Write(rec::kMsoDrawingGroup, drawingIds_->Group());
+            continue;
+          }
           break;
         default:
           break;
@@ -434,6 +478,8 @@ class BookWriter {
   std::vector<std::string> strings_;
   uint32_t references_ = 0;
   std::vector<size_t> boundSheetAt_;
+  std::unique_ptr<DrawingIds> drawingIds_;
+  std::vector<std::optional<std::vector<KeptRecord>>> bodies_;
 };
 
 }  // namespace

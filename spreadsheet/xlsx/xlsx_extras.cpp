@@ -4,6 +4,7 @@
 #include "spreadsheet/xlsx/xlsx_extras.h"
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "automation/error.h"
@@ -232,6 +233,48 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
 
 std::unique_ptr<FormatExtras> BookExtras::Clone() const {
   return std::make_unique<BookExtras>(*this);
+}
+
+std::optional<uint32_t> BookExtras::DateStyleFor(uint32_t style, DateKind kind) {
+  auto key = std::make_pair(style, static_cast<int>(kind));
+  if (auto it = dateStyles.find(key); it != dateStyles.end()) return it->second;
+  auto part = std::find_if(parts.begin(), parts.end(),
+                           [&](const KeptPart& p) { return p.name == stylesPart; });
+  if (stylesPart.empty() || part == parts.end()) return std::nullopt;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(part->data.data(), part->data.size())) return std::nullopt;
+  pugi::xml_node xfs;
+  for (pugi::xml_node n : doc.document_element().children())
+    if (LocalName(n.name()) == "cellXfs") xfs = n;
+  if (!xfs) return std::nullopt;
+  std::vector<pugi::xml_node> list;
+  for (pugi::xml_node xf : xfs.children())
+    if (LocalName(xf.name()) == "xf") list.push_back(xf);
+  if (style >= list.size()) return std::nullopt;
+  // Only General cells take a date format; a template's own formats stay. Some writers
+  // (LibreOffice) give General a custom number of its own.
+  const int current = list[style].attribute("numFmtId").as_int(0);
+  bool general = current == 0;
+  for (pugi::xml_node n : doc.document_element().children())
+    if (LocalName(n.name()) == "numFmts")
+      for (pugi::xml_node f : n.children())
+        if (f.attribute("numFmtId").as_int(-1) == current &&
+            formula::SameSheetName(f.attribute("formatCode").value(), "General"))
+          general = true;
+  if (!general) return std::nullopt;
+  const int numFmt = kind == DateKind::Date ? 14 : kind == DateKind::Time ? 21 : 22;
+  pugi::xml_node added = xfs.append_copy(list[style]);
+  if (!added.attribute("numFmtId")) added.append_attribute("numFmtId");
+  added.attribute("numFmtId") = numFmt;
+  if (!added.attribute("applyNumberFormat")) added.append_attribute("applyNumberFormat");
+  added.attribute("applyNumberFormat") = "1";
+  if (pugi::xml_attribute count = xfs.attribute("count")) count = list.size() + 1;
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  part->data = out.str();
+  uint32_t index = static_cast<uint32_t>(list.size());
+  dateStyles[key] = index;
+  return index;
 }
 
 std::unique_ptr<FormatExtras> SheetExtras::Clone() const {

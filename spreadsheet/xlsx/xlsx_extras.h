@@ -35,6 +35,10 @@ struct BookExtras : FormatExtras {
   std::string rootRelsXml;
 
   std::unique_ptr<FormatExtras> Clone() const override;
+  std::optional<uint32_t> DateStyleFor(uint32_t style, DateKind kind) override;
+
+  std::string stylesPart;  // name of the styles part ("" when the book has none)
+  std::map<std::pair<uint32_t, int>, uint32_t> dateStyles;  // (style, kind) -> style added
 };
 
 // A part that belongs to one sheet (drawing, comments, legacy drawing, printer settings,

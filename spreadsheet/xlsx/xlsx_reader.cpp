@@ -169,6 +169,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
       if (ZipEntry* e = pkg.Find(r.target)) pkg.consumed.insert(e->name);
     } else if (kind != "worksheet" && kind != "chartsheet" && kind != "dialogsheet" &&
                kind != "macrosheet") {
+      if (kind == "styles" && !r.external) extras->stylesPart = r.target;
       extras->workbookRels.push_back(r);
     }
   }

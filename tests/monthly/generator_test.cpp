@@ -36,6 +36,7 @@ class SavedBook {
   explicit SavedBook(const std::filesystem::path& path)
       : app_(std::make_shared<sheet::Application>()), book_(&app_->Open(path)) {}
   sheet::Worksheet& Sheet(int32_t index) { return book_->Sheet(index); }
+  sheet::Workbook& Book() { return *book_; }
   std::string Text(int32_t sheet, int32_t row, int32_t column) {
     return Sheet(sheet).Cells(row, column).Value().ToText();
   }
@@ -70,11 +71,29 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
   EXPECT_EQ(run.Progress().Value(), std::stoi(rows));
   EXPECT_FALSE(run.Progress().Visible());
 
+  // 29 January is the fourth day row, row 7: 0, NULL and 00:00 show empty, the punch beside
+  // them does not.
+  SavedBook book(run.Output(output));
+  for (int32_t column : {4, 8, 9, 10}) EXPECT_EQ(book.Text(1, 7, column), "") << column;
+  EXPECT_NE(book.Text(1, 7, 2), "");
+  EXPECT_EQ(book.Text(1, 7, 1), "1月29日");
+
   std::string report;
   EXPECT_EQ(
       RunReportCheck(run.Output(output), run.Database(), "2024-01-26", "2024-02-25", ids, &report),
       0)
       << report;
+
+  // The check can fail: one wrong value in a copy is found and named.
+  if (GetParam() == ".xlsx") {
+    book.Sheet(1).Cells(7, 8).SetValue(Variant(99.0));
+    book.Book().SaveAs(run.Output("wrong.xlsx"));
+    report.clear();
+    EXPECT_EQ(RunReportCheck(run.Output("wrong.xlsx"), run.Database(), "2024-01-26", "2024-02-25",
+                             ids, &report),
+              1);
+    EXPECT_NE(report.find("H7"), std::string::npos) << report;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MonthlyEndToEnd, ::testing::Values(".xlsx", ".xls"),
@@ -140,6 +159,21 @@ TEST(MonthlyRun, FailureWhileFillingKeepsTheProgressBarAndLeavesTheUnfilledCopy)
   EXPECT_TRUE(run.Progress().Visible());
   EXPECT_GT(run.Progress().Value(), 0);
   EXPECT_TRUE(SameBytes(run.Output("out.xlsx"), SampleTemplate(".xlsx")));
+}
+
+TEST(MonthlyRun, FortyFiveDayPeriodGivesFortyFiveDayRows) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  run.SetPeriod("2024-01-01", "2024-02-14", "2024", "1");
+  ASSERT_EQ(run.Generate(ids, SampleTemplate(".xls"), "long.xls"), 2);
+  SavedBook book(run.Output("long.xls"));
+  EXPECT_EQ(book.Text(1, 4, 1), "1月1日");
+  EXPECT_EQ(book.Text(1, 48, 1), "2月14日");
+  // .xls keeps formulas as tokens: they read back in the spreadsheet's own spelling.
+  EXPECT_EQ(book.Sheet(1).Cells(49, 13).Formula(), "=SUM($M4:$M48)");
+  EXPECT_EQ(book.Text(1, 52, 2), ids[1]);  // blocks of 50 rows
+  EXPECT_EQ(book.Sheet(1).PageSetup().PrintArea(), "$A$1:$M$100");
 }
 
 // ---- Refused templates -------------------------------------------------------------------------

@@ -42,6 +42,13 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/totals_text.$ext" "13:"
   check 0 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue"
 done
+# The marker words follow the message table in effect.
+"$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
+  --lang 2052 > "$WORK/out.txt" 2>&1 || fail "simplified template with --lang 2052: refused"
+grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end not reported"
+"$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
+  --lang 1028 > /dev/null 2>&1
+[ $? = 1 ] || fail "simplified template with --lang 1028 must be refused"
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"

@@ -280,12 +280,12 @@ TEST_F(ObjectModel, RowHeightsAndColumnWidths) {
   EXPECT_THROW(tpl.Rows(1).SetRowHeight(500), Error);
 }
 
-TEST(Application, AnswersItsProgId) {
+TEST(SheetApplication, AnswersItsProgId) {
   auto object = CreateObject("Excel.Application");
   EXPECT_NE(std::dynamic_pointer_cast<Application>(object), nullptr);
 }
 
-TEST(Application, OpeningAMissingFileNamesIt) {
+TEST(SheetApplication, OpeningAMissingFileNamesIt) {
   Application app;
   try {
     app.Open("/nonexistent/folder/report.xlsx");

@@ -109,6 +109,10 @@ def run_checks(path, checks, fixture, books, libreoffice):
             elif kind == "sheets":
                 if wb.sheetnames != a or wb.active.title != b:
                     problems.append("sheets %s active %s, expected %s active %s" % (wb.sheetnames, wb.active.title, a, b))
+            elif kind == "is_date":
+                cell = cell_of(wb, a)
+                if not cell.is_date:
+                    problems.append("%s shows %r as %r, not as a date" % (a, cell.value, cell.number_format))
             elif kind == "chart_row":
                 charts = wb[a]._charts
                 got = charts[0].anchor._from.row + 1 if charts else None

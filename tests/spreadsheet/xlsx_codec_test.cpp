@@ -217,7 +217,28 @@ TEST(XlsxCodec, SharedFormulasAreExpandedPerCell) {
   EXPECT_EQ(cell->number, 4);
 }
 
-TEST(Workbook, AFailedSaveLeavesTheOldFile) {
+TEST(XlsxCodec, DatesWrittenIntoGeneralCellsShowAsDates) {
+  TempFolder tmp;
+  fs::copy_file(kFixtures / "template.xlsx", tmp / "t.xlsx");
+  Application app;
+  Workbook& book = app.Open(tmp / "t.xlsx");
+  Worksheet& ws = book.ActiveSheet();
+  ws.Cells(3, 1).SetValue(Date{38412.0});
+  ws.Cells(3, 2).SetValue(Date{38412.5});
+  ws.Cells(3, 3).SetValue(Date{0.375});
+  const uint32_t timeStyle = ws.Data().FindCell(6, 2)->style;  // formatted hh:mm
+  ws.Cells(6, 2).SetValue(Date{0.5});
+  EXPECT_EQ(ws.Data().FindCell(6, 2)->style, timeStyle) << "a template's own format stays";
+  EXPECT_NE(ws.Data().FindCell(3, 1)->style, 0u);
+  EXPECT_NE(ws.Data().FindCell(3, 1)->style, ws.Data().FindCell(3, 2)->style);
+  ws.Cells(4, 1).SetValue(Date{38413.0});
+  EXPECT_EQ(ws.Data().FindCell(4, 1)->style, ws.Data().FindCell(3, 1)->style) << "reused";
+  book.Save();
+  auto again = ReadXlsx(tmp / "t.xlsx");
+  EXPECT_EQ(again->sheets[0]->FindCell(3, 1)->number, 38412.0);
+}
+
+TEST(SheetWorkbook, AFailedSaveLeavesTheOldFile) {
   TempFolder tmp;
   fs::path target = tmp / "report.xls";
   std::ofstream(target) << "old content";
@@ -241,7 +262,7 @@ TEST(Workbook, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(files, 1) << "no temporary file stays behind";
 }
 
-TEST(Workbook, SaveReplacesTheFileAndKeepsItsFormat) {
+TEST(SheetWorkbook, SaveReplacesTheFileAndKeepsItsFormat) {
   TempFolder tmp;
   fs::copy_file(kFixtures / "template.xlsx", tmp / "t.xlsx");
   Application app;

@@ -38,6 +38,7 @@ class Checks {
   void Value(const std::string& cell, const std::string& v) { Add("value", Quote(cell), Quote(v)); }
   void Number(const std::string& cell, double v) { Add("value", Quote(cell), Num(v)); }
   void Empty(const std::string& cell) { Add("value", Quote(cell), "null"); }
+  void IsDate(const std::string& cell) { Add("is_date", Quote(cell), "true"); }
   // What a spreadsheet program computes for the cell after recalculating.
   void Result(const std::string& cell, double v) { Add("result", Quote(cell), Num(v)); }
   void SameStyle(const std::string& a, const std::string& b) {
@@ -179,6 +180,7 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
       report.Rows(start + r - 1).SetRowHeight(tpl.Rows(r).RowHeight());
     report.Cells(start + 1, 2).SetValue("E00" + std::to_string(n + 1));
     report.Cells(start + 5, 5).SetValue(1.5 * (n + 1));
+    report.Cells(start + 2, 4).SetValue(Date{38412.0 + n});
     report.Cells(start + 8, 5)
         .SetValue("=Sum(E" + std::to_string(start + 5) + ":E" + std::to_string(start + 7) + ")");
     report.AddHPageBreak(report.Range("A" + std::to_string(start)));
@@ -200,6 +202,7 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
     checks.SameStyle(at("C", 6), "template:Template!C6");
     checks.Value(at("B", 2), "E00" + std::to_string(n + 1));
     checks.Number(at("E", 6), 1.5 * (n + 1));
+    checks.IsDate(at("D", 3));
     checks.Value(at("D", 7), "=C" + std::to_string(start + 6) + "-B" + std::to_string(start + 6));
     checks.Value(at("H", 9),
                  "=SUM($H" + std::to_string(start + 5) + ":$H" + std::to_string(start + 7) + ")");

@@ -228,7 +228,6 @@ TEST_F(ConfirmTest, AFailingRenameEndsInTheCommandsGuard) {
   fs::create_directories(app.Path() / "Model" / "考勤匯總報表_A.xlsx");  // the new name is taken
   auto& window = Open();
   window.ClickNode("Root.0.0");
-  const std::string before = window.StatusText();
   window.Confirm();
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "58:") << dialogs->boxes[0].text;

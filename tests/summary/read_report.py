@@ -21,6 +21,14 @@ import sys
 import tempfile
 
 
+def scratch():
+    """A temporary folder under $TALLY_TEST_TMP when it is set."""
+    base = os.environ.get("TALLY_TEST_TMP") or None
+    if base:
+        os.makedirs(base, exist_ok=True)
+    return tempfile.TemporaryDirectory(prefix="read-report.", dir=base)
+
+
 def text(value):
     if isinstance(value, bool):
         return "b", str(value)
@@ -95,7 +103,7 @@ def read_xls(path, libreoffice):
         for r, info in sorted(sh.rowinfo_map.items()):
             emit("height", sh.name, r + 1, "%g" % (info.height / 20.0))
     if libreoffice:
-        with tempfile.TemporaryDirectory() as out:
+        with scratch() as out:
             profile = "file://" + os.path.join(out, "profile")
             subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
                             "--convert-to", "xlsx", "--outdir", out, path],
@@ -107,7 +115,7 @@ def read_xls(path, libreoffice):
 
 def read_computed(path):
     import csv
-    with tempfile.TemporaryDirectory() as out:
+    with scratch() as out:
         profile = "file://" + os.path.join(out, "profile")
         subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
                         "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",

@@ -233,7 +233,13 @@ class DictionaryTreeTest : public SummaryWindowTest {
     return tree;
   }
 
-  frame::TreeModel tree{frame::ControlSpec{"tvwGroup", frame::ControlKind::TreeView}};
+  static frame::ControlSpec TreeSpec() {
+    frame::ControlSpec spec;
+    spec.name = "tvwGroup";
+    spec.kind = frame::ControlKind::TreeView;
+    return spec;
+  }
+  frame::TreeModel tree{TreeSpec()};
   std::shared_ptr<hostkit::ClassModule> classModule;
 };
 

@@ -12,6 +12,7 @@ SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["merged", sheet, "A1:F2"]            merged area present
   ["width", sheet, col, width]          column width in 1/256 characters (xlrd), col 0-based
   ["height", sheet, row, height]        row height in twips, row 0-based
+  ["note", sheet, "B2", text]           cell note
   ["formula", sheet, "A1", "=SUM(...)"] formula text as LibreOffice writes it
   ["print_area", sheet, "$A$1:$F$40"]  (xlrd)
   ["print_titles", sheet, "$1:$3"]      (xlrd)
@@ -84,6 +85,12 @@ def check_xlrd(path, items, fails):
             h = ws.rowinfo_map[item[2]].height if item[2] in ws.rowinfo_map else None
             if h != item[3]:
                 fails.append("%s: row %d height %r, expected %r" % (sheet, item[2], h, item[3]))
+        elif kind == "note":
+            r, c = rc(item[2])
+            note = ws.cell_note_map.get((r, c))
+            if note is None or note.text != item[3]:
+                fails.append("%s!%s note %r, expected %r" % (
+                    sheet, item[2], note.text if note else None, item[3]))
         elif kind in ("print_area", "print_titles"):
             v = print_name(book, book.sheet_names().index(sheet),
                            "Print_Area" if kind == "print_area" else "Print_Titles")
@@ -129,7 +136,12 @@ def check_lo(path, items, fails):
                 fails.append("LibreOffice sheets %r, expected %r" % (wb.sheetnames, item[2]))
             continue
         ws = wb[sheet]
-        if kind in ("formula", "value"):
+        if kind == "note":
+            c = ws[item[2]].comment
+            if c is None or item[3] not in c.text:
+                fails.append("LibreOffice %s!%s note %r, expected %r" % (
+                    sheet, item[2], c.text if c else None, item[3]))
+        elif kind in ("formula", "value"):
             v = ws[item[2]].value
             if not same(v, item[3]):
                 fails.append("LibreOffice %s!%s = %r, expected %r" % (sheet, item[2], v, item[3]))

@@ -9,16 +9,18 @@
 
 #include "automation/error.h"
 #include "spreadsheet/application.h"
+#include "spreadsheet/codec.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
-#include "spreadsheet/codec.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
+#include "spreadsheet/xls/drawing_ids.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
+#include "spreadsheet/xls/xls_extras.h"
 #include "tests/automation/scratch_folder.h"
 
 namespace tally::sheet {
@@ -141,6 +143,31 @@ TEST_F(XlsWorkbook, GeneratorOperationsSurviveTheSave) {
     ["formula", "模版", "E15", "=VLOOKUP(\"E005\",B4:F13,3,FALSE())"],
     ["paper", "考勤月報表", 9], ["orientation", "考勤月報表", "landscape"],
     ["row_breaks", "考勤月報表", [7, 24]], ["row_breaks", "模版", [8]]]})json");
+}
+
+TEST_F(XlsWorkbook, CopiedSheetKeepsItsNotesUnderIdsOfItsOwn) {
+  fs::path file = Copy("lo_drawing.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& tpl = book.Sheet(1);
+  tpl.Copy(tpl);
+  book.ActiveSheet().SetName("報表");
+  book.Save();
+  app.CloseAll();
+  auto saved = ReadXls(file);
+  ASSERT_EQ(saved->sheets.size(), 2u);
+  uint32_t ids[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* ex = dynamic_cast<xls::XlsSheetExtras*>(saved->sheets[i]->extras.get());
+    ASSERT_NE(ex, nullptr);
+    ids[i] = xls::DrawingIds::DrawingOf(ex->body);
+    EXPECT_NE(ids[i], 0u);
+  }
+  EXPECT_NE(ids[0], ids[1]) << "two sheets with one drawing id";
+  ExpectChecks(file, R"json({
+  "xlrd": [["sheets", null, ["報表", "模版"]],
+    ["note", "報表", "B2", "填入員工編號"], ["note", "報表", "D5", "second note"],
+    ["note", "模版", "B2", "填入員工編號"], ["note", "模版", "D5", "second note"]],
+  "lo": [["note", "報表", "B2", "填入員工編號"], ["note", "模版", "D5", "second note"]]})json");
 }
 
 TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
