@@ -40,8 +40,14 @@ Workbook& Application::Open(const std::filesystem::path& path) {
   return *books_.back();
 }
 
+void Application::Close(size_t index) {
+  books_[index]->MarkClosed();
+  closed_.push_back(std::move(books_[index]));
+  books_.erase(books_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void Application::CloseAll() {
-  books_.clear();
+  while (!books_.empty()) Close(books_.size() - 1);
   ClearClipboard();
 }
 
@@ -56,7 +62,7 @@ Workbook* Application::ActiveWorkbook() {
 void Application::CloseActiveWindow() {
   if (books_.empty()) return;
   if (clipboard_->book == &books_.back()->Data()) ClearClipboard();
-  books_.pop_back();
+  Close(books_.size() - 1);
 }
 
 void Application::ClearClipboard() {

@@ -35,8 +35,13 @@ class Application : public Object {
   void Quit();  // closes every workbook without saving
 
  private:
+  void Close(size_t index);
+
   bool visible_ = false;
   std::vector<std::unique_ptr<Workbook>> books_;
+  // Closed books stay alive until the application goes, so references a caller still holds
+  // raise "closed" errors instead of pointing nowhere.
+  std::vector<std::unique_ptr<Workbook>> closed_;
   std::unique_ptr<Clipboard> clipboard_;
 };
 

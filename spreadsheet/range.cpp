@@ -41,14 +41,17 @@ Range::Range(Worksheet* sheet, Area area, RangeKind kind)
     : sheet_(sheet), area_(area), kind_(kind) {}
 
 Variant Range::Value() const {
+  sheet_->Parent().ThrowIfClosed();
   return CellValue(sheet_->Data().FindCell(area_.firstRow, area_.firstColumn));
 }
 
 std::string Range::Formula() const {
+  sheet_->Parent().ThrowIfClosed();
   return CellFormulaText(sheet_->Data().FindCell(area_.firstRow, area_.firstColumn));
 }
 
 void Range::SetValue(const Variant& value) {
+  sheet_->Parent().ThrowIfClosed();
   SheetData& s = sheet_->Data();
   sheet_->Parent().Data().valuesChanged = true;
   const bool clearing =
@@ -87,10 +90,12 @@ void Range::SetValue(const Variant& value) {
 }
 
 void Range::Copy() {
+  sheet_->Parent().ThrowIfClosed();
   CaptureRange(ClipboardOf(*this), *sheet_, area_, kind_);
 }
 
 void Range::Insert(Shift shift) {
+  sheet_->Parent().ThrowIfClosed();
   Clipboard& clip = ClipboardOf(*this);
   if (kind_ == RangeKind::Columns) Fail(*this, "inserting columns is not supported");
   if (!clip.empty && clip.kind == RangeKind::Rows) {
@@ -120,6 +125,7 @@ void Range::Insert(Shift shift) {
 }
 
 void Range::Delete(Shift shift) {
+  sheet_->Parent().ThrowIfClosed();
   if (kind_ == RangeKind::Rows) {
     DeleteRows(*sheet_, area_.firstRow, area_.lastRow - area_.firstRow + 1);
     return;
@@ -130,6 +136,7 @@ void Range::Delete(Shift shift) {
 }
 
 double Range::RowHeight() const {
+  sheet_->Parent().ThrowIfClosed();
   const SheetData& s = sheet_->Data();
   const RowData* row = s.FindRow(area_.firstRow);
   if (row && row->hidden) return 0;
@@ -137,6 +144,7 @@ double Range::RowHeight() const {
 }
 
 void Range::SetRowHeight(double points) {
+  sheet_->Parent().ThrowIfClosed();
   if (!(points >= 0 && points <= 409)) Fail(*this, "a row height goes from 0 to 409 points");
   SheetData& s = sheet_->Data();
   if (kind_ == RangeKind::Columns) {
@@ -154,6 +162,7 @@ void Range::SetRowHeight(double points) {
 }
 
 double Range::ColumnWidth() const {
+  sheet_->Parent().ThrowIfClosed();
   const SheetData& s = sheet_->Data();
   const ColumnRange* c = s.FindColumn(area_.firstColumn);
   if (c && c->hidden) return 0;
@@ -161,6 +170,7 @@ double Range::ColumnWidth() const {
 }
 
 void Range::SetColumnWidth(double characters) {
+  sheet_->Parent().ThrowIfClosed();
   if (!(characters >= 0 && characters <= 255)) Fail(*this, "a column width goes from 0 to 255");
   SheetData& s = sheet_->Data();
   if (kind_ == RangeKind::Rows) {

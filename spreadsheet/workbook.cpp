@@ -57,7 +57,14 @@ Workbook::Workbook(Application* app, std::filesystem::path path, std::unique_ptr
 
 Workbook::~Workbook() = default;
 
+void Workbook::ThrowIfClosed() const {
+  if (closed_)
+    throw Error(errc::kApplicationDefined,
+                path_.string() + ": the workbook has been closed; its sheets are gone");
+}
+
 Worksheet& Workbook::ActiveSheet() {
+  ThrowIfClosed();
   return *sheets_[active_];
 }
 
@@ -71,6 +78,7 @@ int32_t Workbook::SheetCount() const {
 }
 
 Worksheet& Workbook::Sheet(int32_t index) {
+  ThrowIfClosed();
   if (index < 1 || index > SheetCount())
     throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: sheet " +
                                                 std::to_string(index) + " of " +
@@ -79,6 +87,7 @@ Worksheet& Workbook::Sheet(int32_t index) {
 }
 
 Worksheet& Workbook::Sheet(const std::string& name) {
+  ThrowIfClosed();
   for (auto& s : sheets_)
     if (formula::SameSheetName(s->Name(), name)) return *s;
   throw Error(errc::kSubscriptOutOfRange,
@@ -111,6 +120,7 @@ void Workbook::Save() {
 }
 
 void Workbook::SaveAs(const std::filesystem::path& path) {
+  ThrowIfClosed();
   FileFormat format = FormatOfExtension(path);
   if (format != data_->format)
     throw Error(errc::kApplicationDefined, path.string() + ": a workbook read as ." +

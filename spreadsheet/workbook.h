@@ -45,12 +45,18 @@ class Workbook {
   // Used by Worksheet::Copy and the codecs.
   Worksheet& InsertSheet(int32_t index, std::unique_ptr<SheetData> data);
 
+  // Closing keeps the object; every later use of it or its sheets is Error 1004.
+  void MarkClosed() { closed_ = true; }
+  bool IsClosed() const { return closed_; }
+  void ThrowIfClosed() const;
+
  private:
   Application* app_;
   std::filesystem::path path_;
   std::unique_ptr<BookData> data_;
   std::vector<std::unique_ptr<Worksheet>> sheets_;
   int32_t active_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace tally::sheet

@@ -69,6 +69,7 @@ const std::string& Worksheet::Name() const {
 }
 
 void Worksheet::SetName(const std::string& name) {
+  book_->ThrowIfClosed();
   if (name == data_->name) return;
   if (name.empty()) Fail(*this, "a sheet name cannot be empty");
   if (CodePoints(name) > 31) Fail(*this, "\"" + name + "\" is longer than 31 characters");
@@ -87,6 +88,7 @@ void Worksheet::SetName(const std::string& name) {
 }
 
 void Worksheet::Copy(Worksheet& before) {
+  book_->ThrowIfClosed();
   if (&before.Parent() != book_) Fail(*this, "copying into another workbook is not supported");
   auto copy = std::make_unique<SheetData>(*data_);
   // "Name (2)", "Name (3)", ... kept within 31 characters.
@@ -129,6 +131,7 @@ void Worksheet::Copy(Worksheet& before) {
 }
 
 sheet::Range Worksheet::Cells(int32_t row, int32_t column) {
+  book_->ThrowIfClosed();
   if (row < 1 || row > MaxRows() || column < 1 || column > MaxColumns())
     Fail(*this, "Cells(" + std::to_string(row) + ", " + std::to_string(column) +
                     ") is outside the sheet (rows 1 to " + std::to_string(MaxRows()) +
@@ -137,6 +140,7 @@ sheet::Range Worksheet::Cells(int32_t row, int32_t column) {
 }
 
 sheet::Range Worksheet::Rows(int32_t row) {
+  book_->ThrowIfClosed();
   if (row < 1 || row > MaxRows())
     Fail(*this, "Rows(" + std::to_string(row) + ") is outside the sheet (1 to " +
                     std::to_string(MaxRows()) + ")");
@@ -144,6 +148,7 @@ sheet::Range Worksheet::Rows(int32_t row) {
 }
 
 sheet::Range Worksheet::Rows(std::string_view firstColonLast) {
+  book_->ThrowIfClosed();
   std::string text(firstColonLast);
   if (!text.empty() && text.find(':') == std::string::npos) text += ":" + text;
   RangeKind kind;
@@ -154,6 +159,7 @@ sheet::Range Worksheet::Rows(std::string_view firstColonLast) {
 }
 
 sheet::Range Worksheet::Columns(int32_t column) {
+  book_->ThrowIfClosed();
   if (column < 1 || column > MaxColumns())
     Fail(*this, "Columns(" + std::to_string(column) + ") is outside the sheet (1 to " +
                     std::to_string(MaxColumns()) + ")");
@@ -161,24 +167,29 @@ sheet::Range Worksheet::Columns(int32_t column) {
 }
 
 sheet::Range Worksheet::Range(std::string_view address) {
+  book_->ThrowIfClosed();
   RangeKind kind;
   Area area = ParseAddress(address, &kind, MaxRows(), MaxColumns());
   return sheet::Range(this, area, kind);
 }
 
 void Worksheet::Paste(const sheet::Range& destination) {
+  book_->ThrowIfClosed();
   if (&destination.Sheet() != this) Fail(*this, "the paste destination is on another sheet");
   PasteClipboard(book_->Parent().GetClipboard(), *this, destination.Row(), destination.Column());
 }
 
 sheet::PageSetup& Worksheet::PageSetup() {
+  book_->ThrowIfClosed();
   return data_->pageSetup;
 }
 const sheet::PageSetup& Worksheet::PageSetup() const {
+  book_->ThrowIfClosed();
   return data_->pageSetup;
 }
 
 void Worksheet::AddHPageBreak(const sheet::Range& before) {
+  book_->ThrowIfClosed();
   const int32_t row = before.Row();
   if (row <= 1) return;  // nothing stands above row 1 to break from
   auto& breaks = data_->rowBreaks;
@@ -191,6 +202,7 @@ std::vector<int32_t> Worksheet::HPageBreaks() const {
 }
 
 void Worksheet::PrintPreview() {
+  book_->ThrowIfClosed();
   ShowPrintPreview(*this);
 }
 

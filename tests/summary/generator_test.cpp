@@ -210,6 +210,19 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   EXPECT_EQ(book.Text("說明", "A1"), "other sheet");
 }
 
+// The same statements through unixODBC and the SQLite ODBC driver.
+TEST_P(SummaryGeneratorTest, TheQueryRunsThroughOdbcToo) {
+  UseConnection(db::OpenConnection(
+      "odbc:Driver=SQLite3;Database=" + testing::SampleDatabase().string() + ";"));
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 20);
+  ASSERT_EQ(ids.size(), 20u);
+  ASSERT_EQ(Run("edge_case", ids), 20) << (dialogs_->boxes.empty() ? "" : BoxTexts()[0]);
+  const ReadBook book = ReadReport(outputPath_);
+  EXPECT_EQ(book.Text(kTitle, "B1"), "2024年03月考勤匯總");
+  EXPECT_EQ(book.Text(kTitle, "A24"), "20");
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).count(book.Text(kTitle, "B5")), 1u);
+}
+
 TEST_P(SummaryGeneratorTest, HeaderFieldLandsInEveryDataRow) {
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 4);
   ASSERT_EQ(Run("header_field", ids), 4);
