@@ -18,8 +18,7 @@ class Dialogs {
   virtual Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title,
                             Icon icon = Icon::None) = 0;
   // nullopt when the user cancels; the empty text when OK is pressed on an empty box.
-  virtual std::optional<std::string> InputBox(const std::string& prompt,
-                                              const std::string& title,
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
 };
 

@@ -176,6 +176,37 @@ TEST(MonthlyRun, FortyFiveDayPeriodGivesFortyFiveDayRows) {
   EXPECT_EQ(book.Sheet(1).PageSetup().PrintArea(), "$A$1:$M$100");
 }
 
+// Removes the output folder when the last attendance row is written, so that the save at the
+// hand-over has nowhere to go.
+class FolderRemovingProgress : public RecordingProgressBar {
+ public:
+  explicit FolderRemovingProgress(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void SetValue(int32_t value) override {
+    RecordingProgressBar::SetValue(value);
+    if (value == Max() - 1) std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST(MonthlyRun, AReportThatCannotBeSavedIsAFailureNotASuccess) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::filesystem::path excel = folder / "Excel";
+  std::filesystem::create_directories(excel);
+  FolderRemovingProgress progress(excel);
+  EXPECT_EQ(run.Module().GenerateMonthlyReport(run.Column(kPeriodEmployees), progress,
+                                               SampleTemplate(".xlsx").string(),
+                                               (excel / "out.xlsx").string(), "AttenResult"),
+            -1);
+  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
+  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_TRUE(std::regex_match(run.Dialogs().Boxes()[0].text,
+                               std::regex("-?[0-9]+:.+", std::regex::extended)))
+      << run.Dialogs().Boxes()[0].text;
+}
+
 // ---- Refused templates -------------------------------------------------------------------------
 
 struct Refusal {

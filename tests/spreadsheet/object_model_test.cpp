@@ -285,6 +285,23 @@ TEST(SheetApplication, AnswersItsProgId) {
   EXPECT_NE(std::dynamic_pointer_cast<Application>(object), nullptr);
 }
 
+TEST(SheetApplication, SheetsOfAClosedWorkbookRaiseErrorsNotCrashes) {
+  Application app;
+  Workbook& book = app.Open(TALLY_SHEET_FIXTURES "/template.xlsx");
+  Worksheet& sheet = book.ActiveSheet();
+  sheet::Range cell = sheet.Cells(1, 1);
+  app.CloseActiveWindow();
+  EXPECT_EQ(app.ActiveWorkbook(), nullptr);
+  EXPECT_THROW(sheet.PageSetup().SetPaperSize(9), Error);
+  EXPECT_THROW(cell.Value(), Error);
+  EXPECT_THROW(sheet.Cells(1, 1), Error);
+  EXPECT_THROW(book.Save(), Error);
+  Workbook& again = app.Open(TALLY_SHEET_FIXTURES "/template.xlsx");
+  EXPECT_NE(&again, &book);
+  app.Quit();
+  EXPECT_THROW(again.ActiveSheet(), Error);
+}
+
 TEST(SheetApplication, OpeningAMissingFileNamesIt) {
   Application app;
   try {
