@@ -31,9 +31,9 @@ void Range::GiveDateStyle(Cell& cell, const Variant& value) const {
   if (!extras) return;
   double serial = value.ToDouble();
   double whole = std::floor(serial);
-  auto kind = whole == 0                ? FormatExtras::DateKind::Time
-              : serial == whole         ? FormatExtras::DateKind::Date
-                                        : FormatExtras::DateKind::DateTime;
+  auto kind = whole == 0        ? FormatExtras::DateKind::Time
+              : serial == whole ? FormatExtras::DateKind::Date
+                                : FormatExtras::DateKind::DateTime;
   if (auto style = extras->DateStyleFor(cell.style, kind)) cell.style = *style;
 }
 

@@ -206,8 +206,8 @@ void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
   };
   // A merged area reaching into the moving cells must lie wholly inside the band.
   for (const Area& m : s.merged) {
-    bool crossesBand = m.firstColumn <= c2 && m.lastColumn >= c1 &&
-                       (m.firstColumn < c1 || m.lastColumn > c2);
+    bool crossesBand =
+        m.firstColumn <= c2 && m.lastColumn >= c1 && (m.firstColumn < c1 || m.lastColumn > c2);
     bool reachesMoving = m.lastRow >= at;
     if (crossesBand && reachesMoving)
       fail("it would split the merged area " + ColumnName(m.firstColumn) +
@@ -270,8 +270,8 @@ void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
   }
   std::vector<Area> merged;
   for (const Area& a : s.merged)
-    if (auto m = formula::ShiftAreaInBand(a, e); m && !(m->firstRow == m->lastRow &&
-                                                        m->firstColumn == m->lastColumn))
+    if (auto m = formula::ShiftAreaInBand(a, e);
+        m && !(m->firstRow == m->lastRow && m->firstColumn == m->lastColumn))
       merged.push_back(*m);
   s.merged.swap(merged);
 }

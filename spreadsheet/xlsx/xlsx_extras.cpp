@@ -3,8 +3,8 @@
 
 #include "spreadsheet/xlsx/xlsx_extras.h"
 
-#include <pugixml.hpp>
 #include <algorithm>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "automation/error.h"
