@@ -1,5 +1,7 @@
 // libFuzzer target of the .xlsx reader: any bytes must give a workbook or a tally::Error,
-// never a crash, a hang or unbounded memory; what is read must also write.
+// never a crash, a hang or unbounded memory; what is read must also write. Inputs that are
+// no zip go straight to the worksheet parser (mutated zips rarely reach the XML), then
+// through row edits and the sheet writer.
 
 #include <unistd.h>
 
@@ -9,14 +11,41 @@
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/xlsx/sheet_part.h"
+#include "spreadsheet/xlsx/xlsx_extras.h"
+
+namespace {
+
+void WholePackage(const std::string& bytes) {
+  auto book = tally::sheet::xlsx::ReadXlsxBuffer(bytes, "fuzz.xlsx");
+  std::string out = "/tmp/xlsx_fuzzer_" + std::to_string(getpid()) + ".xlsx";
+  tally::sheet::WriteXlsx(*book, tally::sheet::SheetsOf(*book), out);
+  unlink(out.c_str());
+}
+
+void SheetPart(std::string bytes) {
+  using namespace tally::sheet;
+  static const std::vector<std::string> strings{"a", "b", "c"};
+  static const std::vector<uint32_t> rich{0, 0, 0};
+  SheetData sheet;
+  sheet.name = "Fuzz";
+  xlsx::SheetExtras extras;
+  xlsx::ParseSheetPart(bytes, "fuzz.xml", {&strings, &rich}, sheet, extras);
+  extras.RowsInserted(2, 3);
+  extras.RowsDeleted(1, 2);
+  xlsx::StringTable table;
+  bool formulas = false;
+  xlsx::WriteSheetPart(sheet, &extras, table, false, true, &formulas);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
-    auto book = tally::sheet::xlsx::ReadXlsxBuffer(bytes, "fuzz.xlsx");
-    std::string out = "/tmp/xlsx_fuzzer_" + std::to_string(getpid()) + ".xlsx";
-    tally::sheet::WriteXlsx(*book, tally::sheet::SheetsOf(*book), out);
-    unlink(out.c_str());
+    if (size >= 2 && data[0] == 'P' && data[1] == 'K')
+      WholePackage(bytes);
+    else
+      SheetPart(std::move(bytes));
   } catch (const tally::Error&) {
   }
   return 0;

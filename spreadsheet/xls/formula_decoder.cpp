@@ -63,6 +63,9 @@ class Decoder {
       : t_(tokens), extra_(extra), ctx_(context), site_(site) {}
 
   std::string Run() {
+    // BIFF8 formulas hold at most 1,800 bytes of tokens; far longer streams are damage and
+    // would only make text of quadratic size.
+    if (t_.size() > 8192) Bad("token stream of " + std::to_string(t_.size()) + " bytes");
     while (pos_ < t_.size()) Step();
     if (stack_.size() != 1) {
       Bad("token stream leaves " + std::to_string(stack_.size()) + " values instead of one");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
@@ -144,6 +145,16 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
 }
 
 class WorksheetReader {
+  struct PendingCell {
+    uint16_t row, col, baseRow, baseCol;
+    std::shared_ptr<Formula> formula;
+  };
+  struct Shared {
+    bool array = false;
+    Area area;
+    std::vector<uint8_t> tokens, extra;
+  };
+
  public:
   WorksheetReader(const SheetSource& src, SheetData& sheet, XlsSheetExtras& extras)
       : src_(src), sheet_(sheet), extras_(extras) {}
@@ -564,7 +575,16 @@ class WorksheetReader {
       uint16_t baseRow = Load16(&tokens[1]), baseCol = Load16(&tokens[3]);
       c.kind = f->cachedKind == CellKind::Empty ? CellKind::Empty : f->cachedKind;
       if (f->cachedKind == CellKind::Text) c.kind = CellKind::Text;
-      pending_.push_back({row, col, baseRow, baseCol, f});
+      PendingCell p{row, col, baseRow, baseCol, f};
+      uint32_t key = uint32_t(baseRow) << 8 | (baseCol & 0xFF);
+      auto known = shared_.find(key);
+      if (known != shared_.end()) {
+        c.kind = CellKind::Formula;
+        c.formula = f;
+        Resolve(p, known->second);
+      } else {
+        pending_[key].push_back(std::move(p));
+      }
       lastExp_ = {baseRow, baseCol};
       hasLastExp_ = true;
       c.kind = CellKind::Formula;
@@ -603,19 +623,19 @@ class WorksheetReader {
     s.area = Area{r1 + 1, c1 + 1, r2 + 1, c2 + 1};
     uint32_t key =
         hasLastExp_ ? (uint32_t(lastExp_.first) << 8 | lastExp_.second) : (uint32_t(r1) << 8 | c1);
-    shared_[key] = std::move(s);
-    ResolvePending();
+    const Shared& stored = shared_[key] = std::move(s);
+    auto waiting = pending_.find(key);
+    if (waiting == pending_.end()) return;
+    std::vector<PendingCell> cells = std::move(waiting->second);
+    pending_.erase(waiting);
+    for (const PendingCell& p : cells) Resolve(p, stored);
   }
 
-  void ResolvePending() {
-    std::vector<PendingCell> still;
-    for (PendingCell& p : pending_) {
-      auto it = shared_.find(uint32_t(p.baseRow) << 8 | (p.baseCol & 0xFF));
-      if (it == shared_.end()) {
-        still.push_back(p);
-        continue;
-      }
-      const Shared& s = it->second;
+  // Cells whose shared definition never came keep their cached values (see ReadWorksheet).
+  void ResolvePending() {}
+
+  void Resolve(const PendingCell& p, const Shared& s) {
+    {
       if (s.array) {
         if (p.row == p.baseRow && p.col == p.baseCol) {
           p.formula->text = Decode(s.tokens, s.extra, p.row, p.col);
@@ -628,13 +648,7 @@ class WorksheetReader {
         p.formula->text = Decode(s.tokens, s.extra, p.row, p.col);
       }
     }
-    pending_ = std::move(still);
   }
-
-  struct PendingCell {
-    uint16_t row, col, baseRow, baseCol;
-    std::shared_ptr<Formula> formula;
-  };
 
   void Demote(const PendingCell& p) {
     Cell* c = sheet_.FindCell(p.row + 1, p.col + 1);
@@ -643,12 +657,6 @@ class WorksheetReader {
     c->formula.reset();
     c->kind = k == CellKind::Empty ? CellKind::Empty : k;
   }
-
-  struct Shared {
-    bool array = false;
-    Area area;
-    std::vector<uint8_t> tokens, extra;
-  };
 
   const SheetSource& src_;
   SheetData& sheet_;
@@ -660,7 +668,7 @@ class WorksheetReader {
   bool sawMargin_[4] = {false, false, false, false};
   uint16_t wsBool_ = 0, fitWidth_ = 1, fitHeight_ = 1;
   Cell* pendingString_ = nullptr;
-  std::vector<PendingCell> pending_;
+  std::unordered_map<uint32_t, std::vector<PendingCell>> pending_;
   std::map<uint32_t, Shared> shared_;
   std::pair<uint16_t, uint16_t> lastExp_{0, 0};
   bool hasLastExp_ = false;

@@ -188,7 +188,6 @@ class Writer {
       for (int32_t r : s_.rowBreaks) {
         if (r > 1 && r <= 65536 && (breaks.empty() || breaks.back() != r)) breaks.push_back(r);
       }
-      if (breaks.size() > 1026) breaks.resize(1026);
       U16(b, uint16_t(breaks.size()));
       for (int32_t r : breaks) {
         U16(b, uint16_t(r - 1));

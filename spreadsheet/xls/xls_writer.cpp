@@ -312,6 +312,14 @@ class BookWriter {
         }
       }
       for (auto [slot, index] : fresh) p.formulas[slot] = &p.compiled[index];
+      // Excel 97-2003 keeps at most 1,026 page breaks of each direction per sheet.
+      for (auto [breaks, what] :
+           {std::pair{&s.rowBreaks, "horizontal"}, std::pair{&s.columnBreaks, "vertical"}}) {
+        if (breaks->size() > 1026) {
+          Limit("sheet " + s.name + ": " + std::to_string(breaks->size()) + " " + what +
+                " page breaks; the .xls format holds at most 1,026");
+        }
+      }
       for (const Area& m : s.merged) {
         if (m.lastRow > 65536 || m.lastColumn > 256) {
           Limit("sheet " + s.name + ": merged area beyond the .xls limits");

@@ -18,6 +18,8 @@ SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["print_titles", sheet, "$1:$3"]      (xlrd)
   ["paper", sheet, 9], ["orientation", sheet, "landscape"]
   ["row_breaks", sheet, [20, 40]]       rows a break stands below (openpyxl ids)
+  ["cond_format", sheet, "C13:C23"]     a conditional format applies there
+  ["validation", sheet, "E13:E23"]      a data validation applies there
 Exit 0 when all hold; prints every failure otherwise."""
 import json
 import os
@@ -156,6 +158,15 @@ def check_lo(path, items, fails):
             v = ws.print_title_rows
             if v != item[2]:
                 fails.append("LibreOffice %s print titles %r, expected %r" % (sheet, v, item[2]))
+        elif kind == "cond_format":
+            ranges = sorted(str(cf.sqref) for cf in ws.conditional_formatting)
+            if item[2] not in ranges:
+                fails.append("LibreOffice %s conditional formats on %r, expected %r" % (
+                    sheet, ranges, item[2]))
+        elif kind == "validation":
+            ranges = sorted(str(dv.sqref) for dv in ws.data_validations.dataValidation)
+            if item[2] not in ranges:
+                fails.append("LibreOffice %s validations on %r, expected %r" % (sheet, ranges, item[2]))
         elif kind == "paper":
             if str(ws.page_setup.paperSize) != str(item[2]):
                 fails.append("LibreOffice %s paper %r" % (sheet, ws.page_setup.paperSize))

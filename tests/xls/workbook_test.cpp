@@ -170,6 +170,21 @@ TEST_F(XlsWorkbook, CopiedSheetKeepsItsNotesUnderIdsOfItsOwn) {
   "lo": [["note", "報表", "B2", "填入員工編號"], ["note", "模版", "D5", "second note"]]})json");
 }
 
+TEST_F(XlsWorkbook, KeptRangesFollowInsertedAndDeletedRows) {
+  fs::path file = Copy("lo_drawing.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& ws = book.Sheet(1);
+  ws.Rows("5:7").Insert(Shift::Down);  // conditional format C10:C20 -> C13:C23
+  ws.Rows(15).Delete(Shift::Up);       // -> C13:C22
+  book.Save();
+  app.CloseAll();
+  ExpectChecks(file, R"json({
+  "xlrd": [["note", "模版", "B2", "填入員工編號"], ["note", "模版", "D8", "second note"],
+           ["value", "模版", "C13", 10]],
+  "lo": [["cond_format", "模版", "C13:C22"], ["validation", "模版", "E13:E22"],
+         ["note", "模版", "D8", "second note"]]})json");
+}
+
 TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
   struct Case {
     const char* what;
@@ -181,6 +196,11 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
        "65,536"},
       {"formula without a BIFF8 form",
        [](Worksheet& ws) { ws.Cells(3, 3).SetValue("=XLOOKUP(1,A1:A2,B1:B2)"); }, "cell C3"},
+      {"more page breaks than Excel 97-2003 keeps",
+       [](Worksheet& ws) {
+         for (int32_t r = 2; r < 2000; r += 1) ws.Data().rowBreaks.push_back(r);
+       },
+       "1,026"},
       {"text too long", [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); },
        "32,767"},
   };
