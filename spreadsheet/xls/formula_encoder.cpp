@@ -121,6 +121,8 @@ class Compiler {
            (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
       ++pos_;
   }
+  // The next character without skipping blanks: a blank after a name is an operator.
+  char Raw() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
   char Peek() {
     Blank();
     return pos_ < s_.size() ? s_[pos_] : '\0';
@@ -265,14 +267,37 @@ class Compiler {
   void RangeOp(Class cls) {
     Primary(cls);
     size_t first = result_;
-    while (Peek() == ':') {
-      ++pos_;
-      Reclass(first, Class::Reference);
-      first = kNone;
-      Primary(Class::Reference);
-      Emit(0x11);
-      result_ = kNone;
+    for (;;) {
+      size_t before = pos_;
+      char c = Peek();
+      if (c == ':') {
+        ++pos_;
+        Reclass(first, Class::Reference);
+        first = kNone;
+        Primary(Class::Reference);
+        Emit(0x11);
+        result_ = kNone;
+        continue;
+      }
+      // A blank between two references is their intersection.
+      bool blank = pos_ > before;
+      bool startsReference = IsLetter(c) || c == '$' || c == '\'';
+      if (blank && startsReference && first != kNone && IsReferenceToken(out_.tokens[first])) {
+        Reclass(first, Class::Reference);
+        first = kNone;
+        Primary(Class::Reference);
+        Emit(0x0F);
+        result_ = kNone;
+        continue;
+      }
+      break;
     }
+  }
+
+  static bool IsReferenceToken(uint8_t t) {
+    uint8_t base = uint8_t((t & 0x1F) | 0x20);
+    return t >= 0x20 && (base == 0x23 || base == 0x24 || base == 0x25 || base == 0x3A ||
+                         base == 0x3B || base == 0x2A || base == 0x3C);
   }
 
   void Primary(Class cls) {
@@ -307,10 +332,9 @@ class Compiler {
       size_t save = pos_;
       std::string word = Word();
       CellPart a, b;
-      if (Peek() == ':' && ParseCellPart(word, a) && a.col < 0) {
+      if (Raw() == ':' && ParseCellPart(word, a) && a.col < 0) {
         size_t afterWord = pos_;
         ++pos_;
-        Blank();
         std::string second = Word();
         if (ParseCellPart(second, b) && b.col < 0) return Area(a, b, cls, nullptr);
         pos_ = afterWord;
@@ -321,21 +345,20 @@ class Compiler {
     if (!IsWordChar(c)) Bad(std::string("unexpected \"") + c + "\"");
     size_t save = pos_;
     std::string word = Word();
-    if (Peek() == '(') {
+    if (Raw() == '(') {
       ++pos_;
       return Call(word, cls);
     }
-    if (Peek() == '!') {
+    if (Raw() == '!') {
       ++pos_;
       return Reference3d(word, cls);
     }
     // Sheet1:Sheet3!A1
-    if (Peek() == ':') {
+    if (Raw() == ':') {
       size_t afterWord = pos_;
       ++pos_;
-      Blank();
       std::string second = Word();
-      if (!second.empty() && Peek() == '!') {
+      if (!second.empty() && Raw() == '!') {
         ++pos_;
         return Reference3d(word + ":" + second, cls);
       }
@@ -450,7 +473,7 @@ class Compiler {
     std::string word = Word();
     CellPart a, b;
     if (!ParseCellPart(word, a)) Bad("malformed reference " + prefix + "!" + word);
-    if (Peek() == ':') {
+    if (Raw() == ':') {
       ++pos_;
       std::string second = Word();
       if (!ParseCellPart(second, b)) Bad("malformed range " + prefix + "!" + word + ":" + second);

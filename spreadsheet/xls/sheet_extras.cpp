@@ -78,6 +78,8 @@ std::optional<size_t> DvSqref(const KeptRecord& k) {
   }
 }
 
+void ShiftRanges(std::vector<KeptRecord>& records, const Edit& e);
+
 // Conditional formats, data validation and hyperlinks name the cells they apply to; their
 // ranges follow the rows (their formulas stay as they are). Notes follow their cell; drawing
 // anchors stay where they are.
@@ -89,9 +91,14 @@ void ApplyEdit(XlsSheetExtras& x, const Edit& e) {
     // A note on a deleted row stays with its drawing, on the first row after the gap.
     Store16(r.data.data(), uint16_t(moved ? moved->first : std::min(e.at, 65535)));
   }
+  ShiftRanges(x.body, e);
+  ShiftRanges(x.tail, e);
+}
+
+void ShiftRanges(std::vector<KeptRecord>& records, const Edit& e) {
   std::vector<KeptRecord> tail;
   bool dropFollowingCf = false;
-  for (KeptRecord& r : x.tail) {
+  for (KeptRecord& r : records) {
     bool keep = true;
     if (r.type == rec::kCf) {
       keep = !dropFollowingCf;
@@ -120,12 +127,17 @@ void ApplyEdit(XlsSheetExtras& x, const Edit& e) {
     if (keep) tail.push_back(std::move(r));
   }
   // DVAL counts the DV records that follow it.
-  uint32_t validations = 0;
-  for (const KeptRecord& r : tail) validations += r.type == rec::kDv;
-  for (KeptRecord& r : tail) {
-    if (r.type == rec::kDval && r.data.size() >= 18) Store32(&r.data[14], validations);
+  uint32_t before = 0, after = 0;
+  for (const KeptRecord& r : records) before += r.type == rec::kDv;
+  for (const KeptRecord& r : tail) after += r.type == rec::kDv;
+  if (before != after) {
+    for (KeptRecord& r : tail) {
+      if (r.type == rec::kDval && r.data.size() >= 18) {
+        Store32(&r.data[14], Load32(&r.data[14]) - std::min(Load32(&r.data[14]), before - after));
+      }
+    }
   }
-  x.tail = std::move(tail);
+  records = std::move(tail);
 }
 
 }  // namespace

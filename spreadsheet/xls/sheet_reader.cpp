@@ -178,7 +178,9 @@ class WorksheetReader {
       current_ = &r;
       Dispatch(r);
     }
-    ResolvePending();
+    sheet_.rows.reserve(rows_.size());
+    for (auto& [index, row] : rows_) sheet_.rows.push_back(std::move(row));
+    rows_.clear();
     if (!sawMargin_[0]) sheet_.pageSetup.margins.left = 0.75;
     if (!sawMargin_[1]) sheet_.pageSetup.margins.right = 0.75;
     if (!sawMargin_[2]) sheet_.pageSetup.margins.top = 1.0;
@@ -194,7 +196,7 @@ class WorksheetReader {
 
   Cell& NewCell(uint32_t row, uint32_t col, uint16_t xf) {
     if (row > 65535 || col > 255) Bad("cell outside the sheet");
-    Cell& c = sheet_.CellAt(int32_t(row) + 1, int32_t(col) + 1);
+    Cell& c = CellAt(int32_t(row) + 1, int32_t(col) + 1);
     c = Cell{};
     c.column = int32_t(col) + 1;
     c.style = xf;
@@ -289,9 +291,11 @@ class WorksheetReader {
       case rec::kFormula:
         return FormulaRecord(r, cur);
       case rec::kString: {
-        if (pendingString_) {
-          pendingString_->text = cur.UnicodeString();
-          pendingString_ = nullptr;
+        if (hasPendingString_) {
+          hasPendingString_ = false;
+          std::string text = cur.UnicodeString();
+          if (Cell* c = FindCell(pendingString_.first, pendingString_.second))
+            c->text = std::move(text);
         }
         return;
       }
@@ -426,7 +430,7 @@ class WorksheetReader {
     cur.Skip(4);
     uint16_t flags = cur.U16();
     uint16_t xf = cur.U16();
-    RowData& row = sheet_.RowAt(int32_t(index) + 1);
+    RowData& row = RowAt(int32_t(index) + 1);
     row.height = (height & 0x7FFF) / 20.0;
     row.customHeight = flags & 0x40;
     row.hidden = flags & 0x20;
@@ -527,7 +531,9 @@ class WorksheetReader {
       switch (result[0]) {
         case 0x00:
           f.cachedKind = CellKind::Text;
-          pendingString_ = &c;  // a STRING record follows
+          // A STRING record follows; cells are found again by position, as they move.
+          pendingString_ = {currentRow_, c.column};
+          hasPendingString_ = true;
           break;
         case 0x01:
           f.cachedKind = CellKind::Bool;
@@ -567,10 +573,9 @@ class WorksheetReader {
     std::span<const uint8_t> extra(r.data.data() + cur.Position(), cur.Remaining());
     Cell& c = NewCell(row, col, xf);
     auto f = std::make_shared<Formula>();
-    pendingString_ = nullptr;
+    hasPendingString_ = false;
+    currentRow_ = int32_t(row) + 1;
     SetCached(c, *f, result);
-    // The cell may move in the vector as more cells arrive: remember it by position.
-    Cell* stringTarget = pendingString_;
     if (size >= 5 && tokens[0] == 0x01) {  // part of a shared or array formula
       uint16_t baseRow = Load16(&tokens[1]), baseCol = Load16(&tokens[3]);
       c.kind = f->cachedKind == CellKind::Empty ? CellKind::Empty : f->cachedKind;
@@ -589,7 +594,6 @@ class WorksheetReader {
       hasLastExp_ = true;
       c.kind = CellKind::Formula;
       c.formula = f;
-      if (stringTarget) pendingString_ = stringTarget;
       return;
     }
     hasLastExp_ = false;
@@ -602,7 +606,6 @@ class WorksheetReader {
     }
     c.kind = CellKind::Formula;
     c.formula = f;
-    if (stringTarget) pendingString_ = stringTarget;
   }
 
   void SharedRecord(const Record& r, RecordCursor& cur) {
@@ -631,9 +634,6 @@ class WorksheetReader {
     for (const PendingCell& p : cells) Resolve(p, stored);
   }
 
-  // Cells whose shared definition never came keep their cached values (see ReadWorksheet).
-  void ResolvePending() {}
-
   void Resolve(const PendingCell& p, const Shared& s) {
     {
       if (s.array) {
@@ -651,7 +651,7 @@ class WorksheetReader {
   }
 
   void Demote(const PendingCell& p) {
-    Cell* c = sheet_.FindCell(p.row + 1, p.col + 1);
+    Cell* c = FindCell(p.row + 1, p.col + 1);
     if (!c) return;
     CellKind k = p.formula->cachedKind;
     c->formula.reset();
@@ -667,7 +667,34 @@ class WorksheetReader {
   bool frozen_ = false;
   bool sawMargin_[4] = {false, false, false, false};
   uint16_t wsBool_ = 0, fitWidth_ = 1, fitHeight_ = 1;
-  Cell* pendingString_ = nullptr;
+  std::pair<int32_t, int32_t> pendingString_{0, 0};  // 1-based row, column
+  bool hasPendingString_ = false;
+  int32_t currentRow_ = 0;
+  // Rows while reading: files need not list them in order, and a sorted vector would make
+  // each out-of-order row cost a move of all rows after it.
+  std::map<int32_t, RowData> rows_;
+
+  RowData& RowAt(int32_t row) {
+    auto [it, added] = rows_.try_emplace(row);
+    if (added) it->second.index = row;
+    return it->second;
+  }
+  Cell& CellAt(int32_t row, int32_t column) {
+    std::vector<Cell>& cells = RowAt(row).cells;
+    if (cells.empty() || cells.back().column < column) return cells.emplace_back();
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell& c, int32_t n) { return c.column < n; });
+    if (it != cells.end() && it->column == column) return *it;
+    return *cells.emplace(it);
+  }
+  Cell* FindCell(int32_t row, int32_t column) {
+    auto r = rows_.find(row);
+    if (r == rows_.end()) return nullptr;
+    auto& cells = r->second.cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell& c, int32_t n) { return c.column < n; });
+    return it != cells.end() && it->column == column ? &*it : nullptr;
+  }
   std::unordered_map<uint32_t, std::vector<PendingCell>> pending_;
   std::map<uint32_t, Shared> shared_;
   std::pair<uint16_t, uint16_t> lastExp_{0, 0};

@@ -344,7 +344,8 @@ class BookWriter {
       s.U8(uint8_t(text.size()));
       s.U16(uint16_t(n.compiled.tokens.size()));
       s.U16(0);
-      s.U16(uint16_t(n.localSheet >= 0 ? n.localSheet + 1 : 0));
+      bool local = n.localSheet >= 0 && n.localSheet < int32_t(sheets_.size());
+      s.U16(uint16_t(local ? n.localSheet + 1 : 0));
       s.U32(0);
       bool narrow = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
       s.U8(narrow ? 0 : 1);

@@ -220,9 +220,11 @@ class SheetParser {
     if (pugi::xml_node pane = Child(v, "pane")) {
       std::string_view state = pane.attribute("state").value();
       double x = pane.attribute("xSplit").as_double(0), y = pane.attribute("ySplit").as_double(0);
+      if (!std::isfinite(x) || x < 0) x = 0;
+      if (!std::isfinite(y) || y < 0) y = 0;
       if (state == "frozen" || state == "frozenSplit") {
-        view.frozenColumns = static_cast<int32_t>(x);
-        view.frozenRows = static_cast<int32_t>(y);
+        view.frozenColumns = static_cast<int32_t>(std::min(x, double(formula::kMaxColumnsXlsx)));
+        view.frozenRows = static_cast<int32_t>(std::min(y, double(formula::kMaxRowsXlsx)));
       } else {
         view.splitX = x;
         view.splitY = y;

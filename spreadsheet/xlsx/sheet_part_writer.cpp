@@ -322,7 +322,8 @@ std::string PageSetupXml(const SheetData& sheet, const SheetExtras* extras) {
   // A value as the part wrote it while the model still holds it; defaults stay unwritten.
   auto number = [&](const char* name, int64_t value, int64_t byDefault) {
     const std::string* was = read(name);
-    if (was && std::clamp<long long>(std::atoll(was->c_str()), 0, INT32_MAX) == value) {
+    if (was &&
+        std::clamp<long long>(std::strtoll(was->c_str(), nullptr, 10), 0, INT32_MAX) == value) {
       Attr(out, name, *was);
     } else if (was || value != byDefault) {
       AttrNum(out, name, static_cast<double>(value));

@@ -4,6 +4,7 @@
 #include "spreadsheet/xlsx/xlsx_extras.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -74,7 +75,9 @@ std::string Save(const pugi::xml_document& doc) {
 }
 
 // sqref / ref attributes anywhere in a kept element; false when a piece is wholly gone.
-bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e) {
+// Ranges sit at most two levels down (dataValidations/dataValidation@sqref); deeper nesting
+// is left alone, which also bounds the recursion on hostile files.
+bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e, int depth = 0) {
   bool keep = true;
   for (pugi::xml_attribute a : node.attributes()) {
     std::string_view n = LocalName(a.name());
@@ -85,7 +88,7 @@ bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e) {
   }
   for (pugi::xml_node child = node.first_child(); child;) {
     pugi::xml_node next = child.next_sibling();
-    if (child.type() == pugi::node_element && !ShiftAreasIn(child, e)) {
+    if (depth < 2 && child.type() == pugi::node_element && !ShiftAreasIn(child, e, depth + 1)) {
       // A rule, validation or link whose cells were all deleted goes with them.
       std::string_view n = LocalName(child.name());
       if (n == "dataValidation" || n == "hyperlink" || n == "conditionalFormatting" ||
@@ -126,7 +129,7 @@ void ShiftDrawing(std::string& xml, const RowEdit& e) {
         if (LocalName(c.name()) != corner) continue;
         for (pugi::xml_node r : c.children()) {
           if (LocalName(r.name()) != "row") continue;
-          int32_t row = r.text().as_int(0) + 1;
+          int32_t row = std::clamp(r.text().as_int(0), 0, formula::kMaxRowsXlsx - 1) + 1;
           int32_t moved = row;
           if (e.count > 0) {
             if (row >= e.at) moved = row + e.count;
@@ -172,6 +175,11 @@ void ShiftComments(std::string& xml, const RowEdit& e) {
   if (changed) xml = Save(doc);
 }
 
+int32_t ToRow(const std::string& text) {
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int32_t>(std::clamp<long long>(v, 0, formula::kMaxRowsXlsx - 1));
+}
+
 // Legacy comment shapes: <x:Row> (0-based) and the row fields of <x:Anchor>.
 void ShiftVml(std::string& xml, const RowEdit& e) {
   auto moveRow0 = [&](int32_t row0) -> int32_t {
@@ -193,15 +201,14 @@ void ShiftVml(std::string& xml, const RowEdit& e) {
     std::string value = xml.substr(start, end - start);
     std::string replaced;
     if (isRow) {
-      replaced = std::to_string(moveRow0(std::atoi(value.c_str())));
+      replaced = std::to_string(moveRow0(ToRow(value)));
     } else {
       std::vector<std::string> fields;
       std::stringstream ss(value);
       std::string f;
       while (std::getline(ss, f, ',')) fields.push_back(f);
       if (fields.size() == 8) {
-        for (int i : {2, 6})
-          fields[i] = " " + std::to_string(moveRow0(std::atoi(fields[i].c_str())));
+        for (int i : {2, 6}) fields[i] = " " + std::to_string(moveRow0(ToRow(fields[i])));
         for (size_t i = 0; i < fields.size(); ++i) replaced += (i ? "," : "") + fields[i];
       } else {
         replaced = value;

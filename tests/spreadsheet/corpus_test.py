@@ -11,6 +11,7 @@ A crash, a hang, a silent failure or a copy that reads differently fails the tes
 Prints the counts.
 """
 
+import json
 import os
 import resource
 import subprocess
@@ -83,6 +84,17 @@ def main(argv):
         else:
             counts["copied and read the same"] += 1
             print("same   %s" % name)
+        # The inspection tool reads the copy too, and prints JSON that parses.
+        dump = subprocess.run([tool, "sheet", "dump", dst], capture_output=True, text=True,
+                              timeout=timeout, preexec_fn=limit(mem_mb))
+        try:
+            if dump.returncode != 0:
+                raise ValueError(dump.stderr.strip())
+            sheets = json.loads(dump.stdout)["sheets"]
+            if [s["name"] for s in sheets] != copy["sheets"]:
+                raise ValueError("sheet names %s" % [s["name"] for s in sheets])
+        except (ValueError, KeyError) as e:
+            failures.append("%s: sheet dump of the copy: %s" % (name, e))
     print("\n%d files: %s" % (len(files), ", ".join("%d %s" % (v, k) for k, v in counts.items())))
     for f in failures:
         print("FAIL " + f)

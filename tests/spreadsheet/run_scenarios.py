@@ -106,6 +106,10 @@ def run_checks(path, checks, fixture, books, libreoffice):
                 ps = wb[a].page_setup
                 if int(ps.paperSize or 1) != b or (ps.orientation or "portrait") != c:
                     problems.append("%s paper %r %r, expected %r %r" % (a, ps.paperSize, ps.orientation, b, c))
+            elif kind == "dpi":
+                got = wb[a].page_setup.horizontalDpi
+                if got is None or int(got) != b:
+                    problems.append("%s print quality %r, expected %r" % (a, got, b))
             elif kind == "sheets":
                 if wb.sheetnames != a or wb.active.title != b:
                     problems.append("sheets %s active %s, expected %s active %s" % (wb.sheetnames, wb.active.title, a, b))

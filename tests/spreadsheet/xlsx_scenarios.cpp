@@ -74,6 +74,7 @@ class Checks {
   void Comment(const std::string& cell, const std::string& text) {
     Add("comment", Quote(cell), Quote(text));
   }
+  void Dpi(const std::string& sheet, int dpi) { Add("dpi", Quote(sheet), std::to_string(dpi)); }
   void Sheets(const std::vector<std::string>& names, const std::string& active) {
     Add("sheets", List(names), Quote(active));
   }
@@ -189,6 +190,7 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
   report.PageSetup().SetPaperSize(tpl.PageSetup().PaperSize());
   report.PageSetup().SetOrientation(tpl.PageSetup().Orientation());
   report.PageSetup().SetPrintQuality(tpl.PageSetup().PrintQuality());
+  report.PageSetup().SetPrintTitleRows(tpl.PageSetup().PrintTitleRows());
   app.SetVisible(true);  // saves the workbook to its file
 
   checks.Sheets({"考勤月報表", "模版", "Data"}, "考勤月報表");
@@ -218,6 +220,8 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
   checks.PrintArea("考勤月報表", "$A$1:$H$38");
   checks.RowBreaks("考勤月報表", {14, 27});
   checks.Paper("考勤月報表", 9, "landscape");
+  checks.Dpi("考勤月報表", 300);
+  checks.PrintTitles("考勤月報表", "1:5");
   checks.PrintArea("模版", "$A$1:$H$12");
   checks.Value("Data!B1", "=模版!H9*2");
 }

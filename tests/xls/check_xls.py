@@ -21,6 +21,7 @@ SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["cond_format", sheet, "C13:C23"]     a conditional format applies there
   ["validation", sheet, "E13:E23"]      a data validation applies there
 Exit 0 when all hold; prints every failure otherwise."""
+import fcntl
 import json
 import os
 import shutil
@@ -125,9 +126,13 @@ def check_lo(path, items, fails):
     try:
         src = os.path.join(tmp, "in.xls")
         shutil.copy(path, src)
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file:///tmp/lo-prof-xls-check",
-                        "--convert-to", "xlsx", "--outdir", tmp, src], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        # One LibreOffice at a time on this profile: tests run in parallel.
+        with open("/tmp/lo-prof-xls-check.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            subprocess.run(["soffice", "--headless",
+                            "-env:UserInstallation=file:///tmp/lo-prof-xls-check",
+                            "--convert-to", "xlsx", "--outdir", tmp, src], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         wb = openpyxl.load_workbook(os.path.join(tmp, "in.xlsx"))
     finally:
         shutil.rmtree(tmp)

@@ -87,6 +87,9 @@ TEST_F(Formulas, TextSurvivesCompileAndDecode) {
       "{\"a\",TRUE,-1.5}",
       "SUM(A1:INDEX(B1:B9,3))",
       "ISERROR(1/0)",
+      "SUM(A1:B2 B2:C3)",
+      "A1:B2 B2:C3",
+      "A1 B1",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

@@ -300,6 +300,56 @@ std::vector<uint8_t> Bof(uint16_t version) {
   return s;
 }
 
+void Record(std::vector<uint8_t>& s, uint16_t type, std::vector<uint8_t> body) {
+  xls::ByteSink b(s);
+  b.U16(type);
+  b.U16(uint16_t(body.size()));
+  b.Bytes(body.data(), body.size());
+}
+
+std::vector<uint8_t> Cell16(uint16_t row, uint16_t col, std::vector<uint8_t> rest) {
+  std::vector<uint8_t> b = {uint8_t(row), uint8_t(row >> 8), uint8_t(col), 0, 15, 0};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+// Files need not list rows in order, and a formula's text result may arrive after other
+// cells of its row were added.
+TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
+  std::vector<uint8_t> s = Bof(0x0600);
+  size_t boundSheet = s.size() + 4;
+  Record(s, xls::rec::kBoundSheet, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
+  Record(s, xls::rec::kEof, {});
+  xls::Store32(&s[boundSheet], uint32_t(s.size()));
+  std::vector<uint8_t> sheetBof = Bof(0x0600);
+  xls::Store16(&sheetBof[6], 0x0010);
+  s.insert(s.end(), sheetBof.begin(), sheetBof.end());
+  std::vector<uint8_t> eight(8, 0);
+  eight[0] = 0;  // 2.0 as a double: 0x4000000000000000
+  eight[7] = 0x40;
+  Record(s, xls::rec::kNumber, Cell16(5, 0, eight));
+  Record(s, xls::rec::kNumber, Cell16(2, 0, eight));
+  // FORMULA with a text result (type 0, 0xFFFF marker), tokens: ptgInt 7.
+  Record(s, xls::rec::kFormula,
+         Cell16(1, 3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 7, 0}));
+  for (uint16_t c = 0; c < 3; ++c) Record(s, xls::rec::kNumber, Cell16(1, c, eight));
+  Record(s, xls::rec::kString, {3, 0, 0, 'a', 'b', 'c'});
+  Record(s, xls::rec::kEof, {});
+  auto book = ReadXlsBytes(WorkbookFile("Workbook", s), "t.xls");
+  const SheetData& sheet = *book->sheets[0];
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  EXPECT_EQ(sheet.rows[0].index, 2);
+  EXPECT_EQ(sheet.rows[1].index, 3);
+  EXPECT_EQ(sheet.rows[2].index, 6);
+  const Cell* f = sheet.FindCell(2, 4);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->kind, CellKind::Formula);
+  EXPECT_EQ(f->formula->text, "7");
+  EXPECT_EQ(f->formula->cachedKind, CellKind::Text);
+  EXPECT_EQ(f->text, "abc");
+  EXPECT_EQ(sheet.FindCell(2, 1)->number, 2.0);
+}
+
 TEST(XlsRefusal, OldEncryptedAndDamagedFilesEndInAClearError) {
   const std::string old =
       "Excel 5.0/95 workbooks are not supported; save the template as Excel 97-2003 or .xlsx";
