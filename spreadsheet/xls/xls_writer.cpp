@@ -312,6 +312,13 @@ class BookWriter {
         }
       }
       for (auto [slot, index] : fresh) p.formulas[slot] = &p.compiled[index];
+      for (auto [text, what] :
+           {std::pair{&s.pageSetup.header, "header"}, std::pair{&s.pageSetup.footer, "footer"}}) {
+        if (Utf16Length(*text) > 255) {
+          Limit("sheet " + s.name + ": page " + what +
+                " longer than the 255 characters of the .xls format");
+        }
+      }
       // Excel 97-2003 keeps at most 1,026 page breaks of each direction per sheet.
       for (auto [breaks, what] :
            {std::pair{&s.rowBreaks, "horizontal"}, std::pair{&s.columnBreaks, "vertical"}}) {
