@@ -57,16 +57,21 @@ void frmTallysheet::SetEndDate(Date date) {
 // ---- Error reports of the tree and search handlers --------------------------------------
 
 void frmTallysheet::ReportHandlerError(const Error& error) {
-  std::string title;
-  try {
-    title = Msg(101);
-  } catch (const std::exception&) {
-  }
-  UserDialogs().MessageBox(error.Report(","), Buttons::Ok, title, Icon::Information);
+  UserDialogs().MessageBox(error.Report(","), Buttons::Ok, BoxTitle(), Icon::Information);
 }
 
 void frmTallysheet::ReportHandlerError(const std::exception& error) {
   ReportHandlerError(Error(errc::kApplicationDefined, error.what()));
+}
+
+void frmTallysheet::ReportingFailures(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Error& error) {
+    ReportHandlerError(error);
+  } catch (const std::exception& error) {
+    ReportHandlerError(error);
+  }
 }
 
 // ---- Tree and list ----------------------------------------------------------------------
@@ -76,19 +81,20 @@ std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {
   return auth_;
 }
 
-void frmTallysheet::ListEmployees(const std::string& sql, hostkit::Auth& auth) {
+void frmTallysheet::ListEmployees(const std::string& sql) {
+  const auto auth = AuthForCall();
   PluginContext& context = Context();
   std::string caption;
   int32_t count = 0;
-  auth.EmployeeNode(sql, context.UserName, context.HostTitle, context.Connection, caption, count,
-                    lstEmpInfo(), 5, context.LeaversMode);
+  auth->EmployeeNode(sql, context.UserName, context.HostTitle, context.Connection, caption, count,
+                     lstEmpInfo(), 5, context.LeaversMode);
   SetStatusText(caption + " " + Msg(1017) + std::to_string(count));
 }
 
 void frmTallysheet::ClickNode(const std::string& key) {
   const auto node = tvwGroup().Node(key);
   if (!node) throw Error(kElementNotFound, "Element not found: the tree has no node " + key);
-  try {
+  ReportingFailures([&] {
     if (!classModule_) throw Error(kObjectNotSet, "Object variable not set: Sharekit.ClassModule");
     const int32_t depth = classModule_->GetTimerInStr(node->key, ".");
     // The parent's and grandparent's names are read only where the depth needs them.
@@ -113,13 +119,8 @@ void frmTallysheet::ClickNode(const std::string& key) {
     } else {
       DeepNodeClicked();
     }
-    auto auth = AuthForCall();
-    ListEmployees(sql, *auth);
-  } catch (const Error& error) {
-    ReportHandlerError(error);
-  } catch (const std::exception& error) {
-    ReportHandlerError(error);
-  }
+    ListEmployees(sql);
+  });
 }
 
 void frmTallysheet::ListClick() {
@@ -166,17 +167,12 @@ void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   const std::string number = Trim(TxtEmpID().Text());
   const std::string name = Trim(TxtEmployee().Text());
   if (number.empty() && name.empty()) return;
-  try {
+  ReportingFailures([&] {
     const std::string sql = SearchStatement(number, name);
     lstEmpInfo().Clear();
     SetNodeCondition({});
-    auto auth = AuthForCall();
-    ListEmployees(sql, *auth);
-  } catch (const Error& error) {
-    ReportHandlerError(error);
-  } catch (const std::exception& error) {
-    ReportHandlerError(error);
-  }
+    ListEmployees(sql);
+  });
 }
 
 void frmTallysheet::TypeInto(const std::string& control, const std::string& text) {
@@ -205,12 +201,7 @@ void frmTallysheet::Confirm() {
     confirmHandler_(*this);
   } catch (const Error& error) {
     // The commands guard themselves; this is the last line.
-    std::string title;
-    try {
-      title = Msg(101);
-    } catch (const std::exception&) {
-    }
-    UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, title);
+    UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, BoxTitle());
   } catch (const std::exception& error) {
     UserDialogs().MessageBox(error.what(), Buttons::Ok, "");
   }

@@ -60,6 +60,12 @@ const std::string& frmTallysheet::Msg(int16_t number) const {
   return Message(Context(), number);
 }
 
+std::string frmTallysheet::BoxTitle() const {
+  std::string title;
+  IgnoreFailure([&] { title = Msg(101); });
+  return title;
+}
+
 // Controls as designed: every load starts from the designed texts and an empty list.
 void frmTallysheet::BuildControls() {
   controls_.clear();
@@ -308,13 +314,9 @@ void frmTallysheet::Unload() {
   try {
     WriteSettings();
   } catch (const Error& error) {
-    std::string title;
-    IgnoreFailure([&] { title = Msg(101); });
-    UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, title);
+    UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, BoxTitle());
   } catch (const std::exception& error) {
-    std::string title;
-    IgnoreFailure([&] { title = Msg(101); });
-    UserDialogs().MessageBox(error.what(), Buttons::Ok, title);
+    UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
   ReleaseObjects();
   classModule_.reset();

@@ -165,13 +165,18 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void ReadPeriodSettings(const std::string& section, bool skipFailures = false);
   void WritePeriodSettings(const std::string& section);  // four keys as held
   void SetSpinnersFromWorkingDate();                     // initialisation steps 2 and 3
-  // Employees of a statement into the list, through EmployeeNode; status caption + count.
-  void ListEmployees(const std::string& sql, hostkit::Auth& auth);
+  // Employees of a statement into the list, through AuthForCall's EmployeeNode; status
+  // caption + count.
+  void ListEmployees(const std::string& sql);
   // Number, ",", text; title 101; information icon.
   void ReportHandlerError(const Error& error);
   void ReportHandlerError(const std::exception& error);
+  // Runs a tree or search handler; a failure is reported (ReportHandlerError), not passed on.
+  void ReportingFailures(const std::function<void()>& handler);
   // Messages of the running deliverable.
   const std::string& Msg(int16_t number) const;
+  // Message 101, the title of the boxes; empty when the table cannot give it.
+  std::string BoxTitle() const;
 
   std::shared_ptr<hostkit::ClassModule> classModule_;
   std::shared_ptr<hostkit::Auth> auth_;

@@ -1,5 +1,6 @@
 #include "hostkit/component_classes.h"
 #include "hostkit/ini_file.h"
+#include "hostkit/text_count.h"
 
 namespace tally::hostkit {
 
@@ -14,13 +15,7 @@ void ClassModuleComponent::writeinifile(const std::string& section, const std::s
 }
 
 int32_t ClassModuleComponent::GetTimerInStr(const std::string& text, const std::string& pattern) {
-  if (pattern.empty()) return 0;
-  int32_t count = 0;
-  for (size_t at = text.find(pattern); at != std::string::npos;
-       at = text.find(pattern, at + pattern.size())) {
-    ++count;
-  }
-  return count;
+  return CountOccurrences(text, pattern);
 }
 
 Variant ClassModuleComponent::Invoke(std::string_view member, std::vector<Variant>& args) {

@@ -43,6 +43,15 @@ void RewriteCell(Cell& cell, std::string_view formulaSheet, std::string_view edi
   cell.formula = std::move(f);
 }
 
+// False only when the text certainly does not hold the sheet name (letter case ignored).
+bool MayName(std::string_view text, std::string_view sheet) {
+  if (sheet.empty() || sheet.find('\'') != std::string_view::npos) return true;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  auto it = std::search(text.begin(), text.end(), sheet.begin(), sheet.end(),
+                        [&](char a, char b) { return lower(a) == lower(b); });
+  return it != text.end();
+}
+
 // Moves the positions of an index list with the rows; drops deleted ones. Returns the
 // positions that did not move (their formulas may still point into moved rows).
 std::vector<Pos> MoveIndex(std::vector<Pos>& list, const RowEdit& e) {
@@ -132,8 +141,12 @@ void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
     SheetData& other = book.Sheet(i).Data();
     if (&other == &s) continue;
     SortUnique(other.formulaIndex.otherSheets);
-    for (const Pos& p : other.formulaIndex.otherSheets)
-      if (Cell* cell = other.FindCell(p.row, p.column)) RewriteCell(*cell, other.name, name, e);
+    for (const Pos& p : other.formulaIndex.otherSheets) {
+      Cell* cell = other.FindCell(p.row, p.column);
+      // A formula whose text never names this sheet cannot point into it: skip the lexer.
+      if (cell && cell->formula && MayName(cell->formula->text, name))
+        RewriteCell(*cell, other.name, name, e);
+    }
   }
 
   // Defined names.

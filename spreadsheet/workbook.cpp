@@ -44,6 +44,14 @@ fs::path TemporaryBeside(const fs::path& target) {
   return fs::path(buf.data());
 }
 
+// The new file's bytes, then the folder entry, reach the disk before we call it saved.
+void SyncToDisk(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 Workbook::Workbook(Application* app, std::filesystem::path path, std::unique_ptr<BookData> data)
@@ -142,7 +150,9 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                           fs::perms::others_read,
                       ec);
+    SyncToDisk(temp);
     fs::rename(temp, path);
+    SyncToDisk(path.parent_path().empty() ? fs::path(".") : path.parent_path());
   } catch (const Error&) {
     std::error_code ec;
     fs::remove(temp, ec);

@@ -2,49 +2,19 @@
 // on the workload that make_bench_workload.py wrote into DIR. Prints one JSON line: the wall
 // time of GenerateMonthlyReport, the time per employee, the peak resident memory.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "automation/calendar.h"
+#include "bench/common/run_support.h"
 #include "database/connection.h"
-#include "frame/dialogs.h"
 #include "frame/plugin_context.h"
 #include "monthly/mod_tallysheet.h"
 #include "resources/message_table.h"
-
-namespace {
-
-// Boxes go to standard error: a benchmark run that shows one has failed.
-class StderrDialogs : public tally::frame::Dialogs {
- public:
-  tally::frame::Answer MessageBox(const std::string& text, tally::frame::Buttons,
-                                  const std::string& title, tally::frame::Icon) override {
-    std::cerr << "[" << title << "] " << text << "\n";
-    shown = true;
-    return tally::frame::Answer::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string& defaultText) override {
-    return defaultText;
-  }
-  bool shown = false;
-};
-
-class NoProgress : public tally::frame::ProgressBar {
- public:
-  void SetVisible(bool) override {}
-  void SetRange(int32_t, int32_t) override {}
-  void SetValue(int32_t) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -58,7 +28,7 @@ int main(int argc, char** argv) {
   tally::frame::PluginContext context;
   context.Connection = tally::db::OpenConnection("sqlite:" + dir + "/att.sqlite", true);
   context.Messages = &tally::res::MonthlyMessages(tally::res::kTraditional);
-  auto dialogs = std::make_shared<StderrDialogs>();
+  auto dialogs = std::make_shared<tally::bench::StderrDialogs>();
   context.UserDialogs = dialogs;
   context.DateDelimiter = "'";
 
@@ -75,7 +45,7 @@ int main(int argc, char** argv) {
   period.YearText = "2024";
   period.MonthText = "1";
 
-  NoProgress progress;
+  tally::bench::NoProgress progress;
   const std::string output = dir + "/ours_" + std::to_string(n) + "." + format;
   std::remove(output.c_str());
   const auto start = std::chrono::steady_clock::now();
@@ -83,13 +53,11 @@ int main(int argc, char** argv) {
                                                       output, "AttenResult");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
 
   std::printf(
       "{\"n\":%d,\"format\":\"%s\",\"blocks\":%d,\"cells\":%d,\"seconds\":%.3f,"
       "\"ms_per_employee\":%.3f,\"peak_rss_mb\":%.1f,\"out\":\"%s\"}\n",
       n, format.c_str(), blocks, n * 419, seconds, n > 0 ? seconds * 1000.0 / n : 0.0,
-      usage.ru_maxrss / 1024.0, output.c_str());
-  return blocks == n && !dialogs->shown ? 0 : 1;
+      tally::bench::PeakResidentMegabytes(), output.c_str());
+  return blocks == n && !dialogs->Shown() ? 0 : 1;
 }

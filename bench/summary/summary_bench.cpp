@@ -2,48 +2,20 @@
 // save) on the workload that make_bench_workload.py wrote into DIR. Prints one JSON line: the
 // wall time of GenerateSummaryReport, the time per row, the peak resident memory.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/run_support.h"
 #include "database/connection.h"
-#include "frame/dialogs.h"
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "summary/mod_tallysheet.h"
-
-namespace {
-
-// Boxes go to standard error: a benchmark run that shows one has failed.
-class StderrDialogs : public tally::frame::Dialogs {
- public:
-  tally::frame::Answer MessageBox(const std::string& text, tally::frame::Buttons,
-                                  const std::string& title, tally::frame::Icon) override {
-    std::cerr << "[" << title << "] " << text << "\n";
-    return tally::frame::Answer::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string& defaultText) override {
-    return defaultText;
-  }
-};
-
-class NoProgress : public tally::frame::ProgressBar {
- public:
-  void SetVisible(bool) override {}
-  void SetRange(int32_t, int32_t) override {}
-  void SetValue(int32_t) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::string(argv[3]) != "xlsx" && std::string(argv[3]) != "xls")) {
@@ -59,7 +31,7 @@ int main(int argc, char** argv) {
   context.ResultTable = "SumBench";
   context.Connection = tally::db::OpenConnection("sqlite:" + (dir / "sum.sqlite").string(), true);
   context.Messages = &tally::res::SummaryMessages(tally::res::kTraditional);
-  context.UserDialogs = std::make_shared<StderrDialogs>();
+  context.UserDialogs = std::make_shared<tally::bench::StderrDialogs>();
   tally::hostkit::RegisterHostComponents(context.Connection);
 
   std::vector<std::string> ids;
@@ -68,7 +40,7 @@ int main(int argc, char** argv) {
 
   tally::summary::modTallysheet module(context);
   module.Period() = tally::summary::MakeSummaryPeriod("2024", "3", "考勤匯總");
-  NoProgress progress;
+  tally::bench::NoProgress progress;
   const std::filesystem::path output = dir / ("report_" + std::to_string(n) + "." + format);
   std::filesystem::remove(output);
 
@@ -77,12 +49,10 @@ int main(int argc, char** argv) {
       ids, progress, (dir / ("template." + format)).string(), output.string(), "SumBench", "");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   std::printf(
       "{\"rows\":%d,\"format\":\"%s\",\"result\":%d,\"seconds\":%.3f,\"us_per_row\":%.2f,"
       "\"maxrss_mb\":%.1f,\"bytes\":%lld}\n",
-      n, format.c_str(), rows, seconds, seconds * 1e6 / n, usage.ru_maxrss / 1024.0,
+      n, format.c_str(), rows, seconds, seconds * 1e6 / n, tally::bench::PeakResidentMegabytes(),
       std::filesystem::exists(output) ? static_cast<long long>(std::filesystem::file_size(output))
                                       : -1LL);
   return rows == n ? 0 : 1;

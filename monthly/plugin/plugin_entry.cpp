@@ -1,16 +1,12 @@
 // The Tallymonth library's entry: the module state of the deliverable, the factory of
 // Tallymonth.KQ and the self-registration.
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "automation/error.h"
-#include "automation/registry.h"
 #include "frame/kq.h"
+#include "frame/plugin_exports.h"
 #include "frame/tallysheet_window.h"
 #include "frame/window_layout.h"
 #include "monthly/mod_tallysheet.h"
@@ -20,13 +16,6 @@
 namespace {
 
 constexpr const char* kProgId = "Tallymonth.KQ";
-
-bool SameProgId(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 tally::frame::PluginModule& Module();
 
@@ -73,32 +62,15 @@ extern "C" {
 
 __attribute__((visibility("default"))) void TallyCreateObject(const char* progId,
                                                               std::shared_ptr<tally::Object>* out) {
-  if (progId == nullptr || out == nullptr || !SameProgId(progId, kProgId)) return;
-  try {
-    *out = std::make_shared<tally::frame::KQ>(Module());
-  } catch (...) {
-    // Nothing may cross the C boundary; the caller reports that the object was not made.
-    out->reset();
-  }
+  tally::frame::CreatePluginObject(progId, kProgId, &Module, out);
 }
 
 __attribute__((visibility("default"))) int DllRegisterServer() {
-  try {
-    tally::RegisterLibrary({kProgId},
-                           tally::LibraryPathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  return tally::frame::RegisterPlugin(kProgId, reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 __attribute__((visibility("default"))) int DllUnregisterServer() {
-  try {
-    tally::UnregisterLibrary({kProgId});
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  return tally::frame::UnregisterPlugin(kProgId);
 }
 
 }  // extern "C"

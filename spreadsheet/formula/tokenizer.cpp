@@ -287,6 +287,27 @@ std::string RenderRef(const Ref& ref) {
   return out;
 }
 
+bool RewriteReferences(std::string_view formula, const std::vector<Token>& tokens,
+                       const std::function<bool(Ref&)>& fn, std::string* out) {
+  std::string result;
+  size_t copied = 0;
+  bool changed = false;
+  for (const Token& t : tokens) {
+    if (t.kind != TokenKind::Reference) continue;
+    Ref ref = t.ref;
+    if (!fn(ref)) continue;
+    if (!changed) result.reserve(formula.size() + 8);
+    changed = true;
+    result.append(formula.substr(copied, t.begin - copied));
+    result += RenderRef(ref);
+    copied = t.end;
+  }
+  if (!changed) return false;
+  result.append(formula.substr(copied));
+  *out = std::move(result);
+  return true;
+}
+
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> tokens;
   tokens.reserve(s.size() / 3 + 2);

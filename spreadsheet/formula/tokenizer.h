@@ -4,6 +4,7 @@
 // Render(Tokenize(f)) == f for every formula.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,34 +63,11 @@ bool SameSheetName(std::string_view a, std::string_view b);
 
 // Rebuilds a formula: tokens whose reference fn changes (fn returns true) are rendered anew,
 // every other byte is copied. Returns false (out untouched) when nothing changed.
-template <class Fn>
-bool RewriteReferences(std::string_view formula, const std::vector<Token>& tokens, Fn fn,
-                       std::string* out);
+bool RewriteReferences(std::string_view formula, const std::vector<Token>& tokens,
+                       const std::function<bool(Ref&)>& fn, std::string* out);
 
 // Column letters <-> numbers ("A" = 1); 0 when the letters are not a column.
 int32_t ColumnFromLetters(std::string_view letters);
 std::string ColumnLetters(int32_t column);
-
-template <class Fn>
-bool RewriteReferences(std::string_view formula, const std::vector<Token>& tokens, Fn fn,
-                       std::string* out) {
-  std::string result;
-  size_t copied = 0;
-  bool changed = false;
-  for (const Token& t : tokens) {
-    if (t.kind != TokenKind::Reference) continue;
-    Ref ref = t.ref;
-    if (!fn(ref)) continue;
-    if (!changed) result.reserve(formula.size() + 8);
-    changed = true;
-    result.append(formula.substr(copied, t.begin - copied));
-    result += RenderRef(ref);
-    copied = t.end;
-  }
-  if (!changed) return false;
-  result.append(formula.substr(copied));
-  *out = std::move(result);
-  return true;
-}
 
 }  // namespace tally::sheet::formula

@@ -143,6 +143,7 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
     for (size_t k = 0; k < units; ++k) name[k] = char16_t(Load16(e + 2 * k));
     AppendUtf16(entry.name, name.data(), name.size());
     entry.type = e[0x42];
+    std::copy(e + 0x50, e + 0x60, entry.clsid.begin());
     entry.start = Load32(e + 0x74);
     entry.size = Load64(e + 0x78);
     if (cf.sectorSize_ == 512) entry.size &= 0xFFFFFFFFu;  // high half undefined in version 3
@@ -173,25 +174,41 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
     }
   }
 
-  // Root-level entries: the red-black tree under the root's child, walked without recursion.
+  // Each storage's children form a red-black tree under its child pointer. Every entry may be
+  // reached once only, so a loop anywhere ends in an error; storages nest 16 deep at most.
   std::vector<bool> visited(entryCount, false);
-  std::vector<uint32_t> pending;
-  uint32_t child = Load32(entryAt(0) + 0x4C);
-  if (child != kNoStream) pending.push_back(child);
   visited[0] = true;
-  while (!pending.empty()) {
-    uint32_t i = pending.back();
-    pending.pop_back();
-    if (i >= entryCount)
-      Damaged(0, "directory entry " + std::to_string(i) + " outside the directory");
-    if (visited[i]) Damaged(0, "directory tree loops at entry " + std::to_string(i));
-    visited[i] = true;
-    const uint8_t* e = entryAt(i);
-    uint32_t left = Load32(e + 0x44), right = Load32(e + 0x48);
-    if (left != kNoStream) pending.push_back(left);
-    if (right != kNoStream) pending.push_back(right);
-    CompoundEntry entry = readEntry(i);
-    if (entry.type == 2) cf.streams_.push_back(std::move(entry));
+  auto siblings = [&](uint32_t start) {
+    std::vector<uint32_t> found, pending{start};
+    while (!pending.empty()) {
+      uint32_t i = pending.back();
+      pending.pop_back();
+      if (i == kNoStream) continue;
+      if (i >= entryCount)
+        Damaged(0, "directory entry " + std::to_string(i) + " outside the directory");
+      if (visited[i]) Damaged(0, "directory tree loops at entry " + std::to_string(i));
+      visited[i] = true;
+      found.push_back(i);
+      pending.push_back(Load32(entryAt(i) + 0x44));
+      pending.push_back(Load32(entryAt(i) + 0x48));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto build = [&](auto& self, uint32_t start, int depth) -> std::vector<CompoundEntry> {
+    std::vector<CompoundEntry> out;
+    for (uint32_t i : siblings(start)) {
+      CompoundEntry entry = readEntry(i);
+      if (entry.type != 1 && entry.type != 2) continue;
+      if (entry.type == 1 && depth < 16)
+        entry.children = self(self, Load32(entryAt(i) + 0x4C), depth + 1);
+      out.push_back(std::move(entry));
+    }
+    return out;
+  };
+  cf.root_ = build(build, Load32(entryAt(0) + 0x4C), 0);
+  for (const CompoundEntry& e : cf.root_) {
+    if (e.type == 2) cf.streams_.push_back(e);
   }
   return cf;
 }
@@ -243,6 +260,7 @@ constexpr uint32_t kSector = 512;
 struct DirEntry {
   std::u16string name;
   uint8_t type = 0;
+  std::array<uint8_t, 16> clsid{};
   uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
   uint32_t start = kEndOfChain;
   uint64_t size = 0;
@@ -277,7 +295,7 @@ void PadToSector(std::vector<uint8_t>& out) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildCompoundFile(const std::vector<NamedStream>& streams) {
+std::vector<uint8_t> BuildCompoundFile(const std::vector<CompoundItem>& items) {
   std::vector<DirEntry> entries(1);
   entries[0].name = u"Root Entry";
   entries[0].type = 5;
@@ -296,25 +314,44 @@ std::vector<uint8_t> BuildCompoundFile(const std::vector<NamedStream>& streams) 
 
   std::vector<uint8_t> mini;
   std::vector<uint32_t> miniFat;
-  for (const NamedStream& s : streams) {
-    DirEntry e;
-    e.name = ToUtf16(s.name);
-    if (e.name.size() > 31) e.name.resize(31);
-    e.type = 2;
-    e.size = s.data.size();
-    if (s.data.size() >= kMiniCutoff) {
-      e.start = appendChain(s.data.data(), s.data.size());
-    } else if (!s.data.empty()) {
-      uint32_t first = uint32_t(mini.size() / kMiniSectorSize);
-      mini.insert(mini.end(), s.data.begin(), s.data.end());
-      mini.resize((mini.size() + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize, 0);
-      uint32_t last = uint32_t(mini.size() / kMiniSectorSize);
-      for (uint32_t m = first; m < last; ++m)
-        miniFat.push_back(m + 1 == last ? kEndOfChain : m + 1);
-      e.start = first;
+  // Adds the items as entries, then each storage's children as a tree of their own.
+  auto add = [&](auto& self, const std::vector<CompoundItem>& list, uint32_t parent) -> void {
+    std::vector<uint32_t> indexOf;
+    for (const CompoundItem& item : list) {
+      DirEntry e;
+      e.name = ToUtf16(item.name);
+      if (e.name.size() > 31) e.name.resize(31);
+      e.type = item.storage ? 1 : 2;
+      e.clsid = item.clsid;
+      if (item.storage) {
+        e.start = 0;
+      } else {
+        e.size = item.data.size();
+        if (item.data.size() >= kMiniCutoff) {
+          e.start = appendChain(item.data.data(), item.data.size());
+        } else if (!item.data.empty()) {
+          uint32_t first = uint32_t(mini.size() / kMiniSectorSize);
+          mini.insert(mini.end(), item.data.begin(), item.data.end());
+          mini.resize((mini.size() + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize, 0);
+          uint32_t last = uint32_t(mini.size() / kMiniSectorSize);
+          for (uint32_t m = first; m < last; ++m) {
+            miniFat.push_back(m + 1 == last ? kEndOfChain : m + 1);
+          }
+          e.start = first;
+        }
+      }
+      indexOf.push_back(uint32_t(entries.size()));
+      entries.push_back(std::move(e));
     }
-    entries.push_back(std::move(e));
-  }
+    std::vector<uint32_t> order = indexOf;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t x, uint32_t y) { return DirLess(entries[x].name, entries[y].name); });
+    entries[parent].child = BuildTree(entries, order, 0, order.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k].storage) self(self, list[k].children, indexOf[k]);
+    }
+  };
+  add(add, items, 0);
   entries[0].start = appendChain(mini.data(), mini.size());
   entries[0].size = mini.size();
 
@@ -327,12 +364,6 @@ std::vector<uint8_t> BuildCompoundFile(const std::vector<NamedStream>& streams) 
     miniFatSectors = uint32_t(bytes.size() / kSector);
     firstMiniFat = appendChain(bytes.data(), bytes.size());
   }
-
-  std::vector<uint32_t> order;
-  for (uint32_t i = 1; i < entries.size(); ++i) order.push_back(i);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return DirLess(entries[a].name, entries[b].name); });
-  entries[0].child = BuildTree(entries, order, 0, order.size());
 
   std::vector<uint8_t> dir;
   {
@@ -352,7 +383,7 @@ std::vector<uint8_t> BuildCompoundFile(const std::vector<NamedStream>& streams) 
                                                0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
         sink.Bytes(kClsid, 16);
       } else {
-        sink.Zeros(16);
+        sink.Bytes(e.clsid.data(), 16);
       }
       sink.Zeros(4 + 16);  // state bits, times
       sink.U32(e.start);

@@ -90,7 +90,7 @@ class Writer {
     size_t blocks = (rows_.size() + 31) / 32;
     Index(blocks);
     if (in_.extras) {
-      for (const KeptRecord& k : in_.extras->head) w_.WriteAsRead(k.type, k.data, k.breaks);
+      for (const KeptRecord& k : in_.extras->head) Kept(k);
     }
     PageSettings();
     defColWidthAt_ = out_.size();
@@ -104,20 +104,26 @@ class Writer {
         if (k.type == 0xFFFF) {
           out_.insert(out_.end(), k.data.begin(), k.data.end());  // embedded chart substream
         } else {
-          w_.WriteAsRead(k.type, k.data, k.breaks);
+          Kept(k);
         }
       }
     }
     View();
     Merged();
     if (in_.extras) {
-      for (const KeptRecord& k : in_.extras->tail) w_.WriteAsRead(k.type, k.data, k.breaks);
+      for (const KeptRecord& k : in_.extras->tail) Kept(k);
     }
     w_.Write(rec::kEof, {});
     PatchIndex(indexAt);
   }
 
  private:
+  void Kept(const KeptRecord& k) {
+    if (k.type == kCodeName && !in_.keepCodeName) return;
+    w_.WriteAsRead(k.type, k.data, k.breaks);
+  }
+  static constexpr uint16_t kCodeName = 0x01BA;
+
   long DefaultRowTwips() const { return std::lround(s_.defaultRowHeight * 20); }
 
   void Simple16(uint16_t type, uint16_t value) {

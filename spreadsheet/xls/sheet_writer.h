@@ -34,6 +34,8 @@ struct SheetWriteInput {
   // XF for cells whose style is 0: in a BIFF8 file XF 0 is the Normal style, not a cell
   // format, so new cells take the default cell format (XF 15).
   uint16_t defaultXf = 15;
+  // A copy of a sheet must not carry its original's code name (the name macros know it by).
+  bool keepCodeName = true;
 };
 
 // Appends the substream to stream (whose size is the absolute offset of the BOF).

@@ -57,8 +57,9 @@ struct XlsBookExtras final : FormatExtras {
     KeptRecord record;
   };
   std::vector<NameRecord> names;
-  // Document property streams, kept as they were.
-  std::vector<NamedStream> streams;
+  // The container's other streams and storages (document properties, pivot caches, macros,
+  // embedded objects), kept as they were.
+  std::vector<CompoundItem> streams;
   // Token streams of formulas as read, by their text: an untouched formula is written back
   // byte for byte.
   std::unordered_map<std::string, TokenBytes> formulaTokens;

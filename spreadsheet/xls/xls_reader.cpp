@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
@@ -77,6 +78,25 @@ void CheckBareBiff(std::span<const uint8_t> bytes) {
   }
 }
 
+std::optional<CompoundItem> Keep(const CompoundFile& cf, const CompoundEntry& e) {
+  CompoundItem item;
+  item.name = e.name;
+  item.clsid = e.clsid;
+  if (e.type == 1) {
+    item.storage = true;
+    for (const CompoundEntry& c : e.children) {
+      if (auto child = Keep(cf, c)) item.children.push_back(std::move(*child));
+    }
+    return item;
+  }
+  try {
+    item.data = cf.Read(e);
+  } catch (const XlsError&) {
+    return std::nullopt;
+  }
+  return item;
+}
+
 class BookReader {
  public:
   explicit BookReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
@@ -98,14 +118,11 @@ class BookReader {
     auto book = std::make_unique<BookData>();
     book->format = FileFormat::Xls;
     auto extras = std::make_unique<XlsBookExtras>();
-    for (const char* name : {"\x05SummaryInformation", "\x05DocumentSummaryInformation"}) {
-      if (const CompoundEntry* e = cf.Find(name)) {
-        try {
-          extras->streams.push_back({e->name, cf.Read(*e)});
-        } catch (const XlsError&) {
-          // Damaged document properties are dropped; the workbook itself is sound.
-        }
-      }
+    // Everything else in the container (document properties, pivot caches, macros,
+    // embedded objects) goes back as it was; parts that cannot be read are dropped.
+    for (const CompoundEntry& e : cf.Root()) {
+      if (&e == wb || e.name == wb->name) continue;
+      if (auto item = Keep(cf, e)) extras->streams.push_back(std::move(*item));
     }
     extras_ = extras.get();
     Globals(*book);

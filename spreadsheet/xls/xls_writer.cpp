@@ -80,18 +80,20 @@ class BookWriter {
         stream.insert(stream.end(), ex->rawSubstream.begin(), ex->rawSubstream.end());
         continue;
       }
-      SheetWriteInput in{sheets_[i],
-                         ex,
-                         &prepared_[i],
-                         int32_t(i) == Active(),
-                         bodies_[i] ? &*bodies_[i] : nullptr,
-                         DefaultXf()};
+      SheetWriteInput in{
+          sheets_[i],
+          ex,
+          &prepared_[i],
+          int32_t(i) == Active(),
+          bodies_[i] ? &*bodies_[i] : nullptr,
+          DefaultXf(),
+          !ex || ex->originalIndex < 0 || NewIndexOf(uint16_t(ex->originalIndex)) == i};
       WriteWorksheet(stream, in);
     }
     // Streams under 4096 bytes would go to the mini stream; Excel pads instead.
     if (stream.size() < 4096) stream.resize(4096, 0);
-    std::vector<NamedStream> streams{{"Workbook", std::move(stream)}};
-    for (const NamedStream& s : extras_->streams) streams.push_back(s);
+    std::vector<CompoundItem> streams{CompoundItem::Stream("Workbook", std::move(stream))};
+    for (const CompoundItem& s : extras_->streams) streams.push_back(s);
     return BuildCompoundFile(streams);
   }
 

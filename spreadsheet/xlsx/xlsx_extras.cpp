@@ -113,6 +113,12 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
     std::string_view n = LocalName(el.name());
     if (!keep && (n == "conditionalFormatting" || n == "autoFilter")) continue;
     if ((n == "dataValidations" || n == "hyperlinks") && !el.first_child()) continue;
+    if (pugi::xml_attribute count = el.attribute("count")) {
+      int children = 0;
+      for (pugi::xml_node c : el.children())
+        if (c.type() == pugi::node_element) ++children;
+      count = children;
+    }
     out.emplace_back(order, Print(el));
   }
   kept.swap(out);
@@ -180,26 +186,31 @@ int32_t ToRow(const std::string& text) {
   return static_cast<int32_t>(std::clamp<long long>(v, 0, formula::kMaxRowsXlsx - 1));
 }
 
-// Legacy comment shapes: <x:Row> (0-based) and the row fields of <x:Anchor>.
-void ShiftVml(std::string& xml, const RowEdit& e) {
+// Rows inside one legacy shape's text: <x:Row> (0-based) and the row fields of <x:Anchor>.
+// False when the shape's note stood in deleted rows.
+bool ShiftShape(std::string& shape, const RowEdit& e) {
+  bool gone = false;
   auto moveRow0 = [&](int32_t row0) -> int32_t {
     auto moved = formula::ShiftRow(row0 + 1, e);
-    return moved ? *moved - 1 : e.at - 1;
+    if (!moved) {
+      gone = true;
+      return e.at - 1;
+    }
+    return *moved - 1;
   };
   std::string out;
   size_t pos = 0;
-  bool changed = false;
   while (true) {
-    size_t open = xml.find("<x:Row>", pos);
-    size_t anchor = xml.find("<x:Anchor>", pos);
+    size_t open = shape.find("<x:Row>", pos);
+    size_t anchor = shape.find("<x:Anchor>", pos);
     size_t next = std::min(open, anchor);
     if (next == std::string::npos) break;
     bool isRow = next == open;
     size_t start = next + (isRow ? 7 : 10);
-    size_t end = xml.find('<', start);
+    size_t end = shape.find('<', start);
     if (end == std::string::npos) break;
-    std::string value = xml.substr(start, end - start);
-    std::string replaced;
+    std::string value = shape.substr(start, end - start);
+    std::string replaced = value;
     if (isRow) {
       replaced = std::to_string(moveRow0(ToRow(value)));
     } else {
@@ -208,20 +219,87 @@ void ShiftVml(std::string& xml, const RowEdit& e) {
       std::string f;
       while (std::getline(ss, f, ',')) fields.push_back(f);
       if (fields.size() == 8) {
+        bool before = gone;
         for (int i : {2, 6}) fields[i] = " " + std::to_string(moveRow0(ToRow(fields[i])));
+        gone = before;  // the note's cell decides, not where its box is drawn
+        replaced.clear();
         for (size_t i = 0; i < fields.size(); ++i) replaced += (i ? "," : "") + fields[i];
-      } else {
-        replaced = value;
       }
     }
-    out += xml.substr(pos, start - pos);
+    out += shape.substr(pos, start - pos);
     out += replaced;
-    changed = changed || replaced != value;
     pos = end;
   }
-  if (!changed) return;
-  out += xml.substr(pos);
-  xml.swap(out);
+  out += shape.substr(pos);
+  shape.swap(out);
+  return !gone;
+}
+
+// Legacy comment shapes follow their cells; a shape whose cell was deleted goes with it.
+// Prefixes differ between writers, so names are matched by their local part; drawings that
+// are no XML (old writers leave <br> open) fall back to the usual x: prefix in the text.
+void ShiftVml(std::string& xml, const RowEdit& e) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) {
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+      size_t begin = xml.find("<v:shape ", pos);
+      if (begin == std::string::npos) break;
+      size_t close = xml.find("</v:shape>", begin);
+      if (close == std::string::npos) break;
+      close += 10;
+      std::string shape = xml.substr(begin, close - begin);
+      out += xml.substr(pos, begin - pos);
+      if (ShiftShape(shape, e)) out += shape;
+      pos = close;
+    }
+    out += xml.substr(pos);
+    xml.swap(out);
+    return;
+  }
+  struct Collect : pugi::xml_tree_walker {
+    std::vector<pugi::xml_node> shapes;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_element && LocalName(n.name()) == "shape") shapes.push_back(n);
+      return true;
+    }
+  } walker;
+  doc.traverse(walker);
+  bool changed = false;
+  for (pugi::xml_node shape : walker.shapes) {
+    pugi::xml_node data;
+    for (pugi::xml_node c : shape.children())
+      if (LocalName(c.name()) == "ClientData") data = c;
+    if (!data) continue;
+    bool gone = false;
+    for (pugi::xml_node c : data.children()) {
+      std::string_view n = LocalName(c.name());
+      if (n == "Row") {
+        auto moved = formula::ShiftRow(c.text().as_int(0) + 1, e);
+        if (!moved) {
+          gone = true;
+        } else if (*moved - 1 != c.text().as_int(0)) {
+          c.text() = *moved - 1;
+          changed = true;
+        }
+      } else if (n == "Anchor") {
+        std::string text = c.text().get();
+        std::string before = text;
+        ShiftShape(text = "<x:Anchor>" + text + "<", e);
+        text = text.substr(10, text.size() - 11);
+        if (text != before) {
+          c.text() = text.c_str();
+          changed = true;
+        }
+      }
+    }
+    if (gone) {
+      shape.parent().remove_child(shape);
+      changed = true;
+    }
+  }
+  if (changed) xml = Save(doc);
 }
 
 void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {

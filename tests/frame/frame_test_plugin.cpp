@@ -3,10 +3,9 @@
 // into one process to see that each keeps its own frame.
 
 #include <memory>
-#include <string>
 
-#include "automation/registry.h"
 #include "frame/kq.h"
+#include "frame/plugin_exports.h"
 #include "frame/tallysheet_window.h"
 #include "resources/message_table.h"
 
@@ -45,20 +44,15 @@ extern "C" {
 
 __attribute__((visibility("default"))) void TallyCreateObject(const char* progId,
                                                               std::shared_ptr<tally::Object>* out) {
-  if (progId && out && std::string(progId) == kProgId) {
-    *out = std::make_shared<tally::frame::KQ>(Module());
-  }
+  tally::frame::CreatePluginObject(progId, kProgId, &Module, out);
 }
 
 __attribute__((visibility("default"))) int DllRegisterServer() {
-  tally::RegisterLibrary({kProgId},
-                         tally::LibraryPathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
-  return 0;
+  return tally::frame::RegisterPlugin(kProgId, reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 __attribute__((visibility("default"))) int DllUnregisterServer() {
-  tally::UnregisterLibrary({kProgId});
-  return 0;
+  return tally::frame::UnregisterPlugin(kProgId);
 }
 
 }  // extern "C"

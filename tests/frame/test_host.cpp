@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "hostkit/text_count.h"
 #include "resources/message_table.h"
 
 namespace tally::testing {
@@ -54,13 +55,7 @@ class TestClassModule : public hostkit::ClassModule {
     log_->iniWrites.emplace_back(section, key, value);
   }
   int32_t GetTimerInStr(const std::string& text, const std::string& pattern) override {
-    if (pattern.empty()) return 0;
-    int32_t count = 0;
-    for (size_t at = text.find(pattern); at != std::string::npos;
-         at = text.find(pattern, at + pattern.size())) {
-      ++count;
-    }
-    return count;
+    return hostkit::CountOccurrences(text, pattern);
   }
 
  private:

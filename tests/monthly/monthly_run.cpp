@@ -1,35 +1,16 @@
 #include "tests/monthly/monthly_run.h"
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include <sys/wait.h>
 
 #include "automation/calendar.h"
 #include "database/connection.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
+#include "tests/common/shell_command.h"
 
 namespace tally::testing {
-
-namespace {
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-}  // namespace
 
 std::filesystem::path SampleTemplate(const std::string& extension, const std::string& stem) {
   return std::filesystem::path(TALLY_SOURCE_DIR) / "samples" / "templates" / (stem + extension);
@@ -89,20 +70,13 @@ std::vector<std::string> MonthlyRun::Column(const std::string& sql) {
 int RunReportCheck(const std::filesystem::path& report, const std::filesystem::path& database,
                    const std::string& begin, const std::string& end,
                    const std::vector<std::string>& employees, std::string* output) {
-  std::string command = "/usr/bin/python3 " + Quoted(TALLY_MONTHLY_CHECKER) + " " +
-                        Quoted(report.string()) + " " + Quoted(database.string()) + " " + begin +
-                        " " + end;
-  for (const std::string& id : employees) command += " " + Quoted(id);
-  command += " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    if (output) output->append(buffer.data(), got);
-  }
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string command = "/usr/bin/python3 " + ShellQuoted(TALLY_MONTHLY_CHECKER) + " " +
+                        ShellQuoted(report.string()) + " " + ShellQuoted(database.string()) + " " +
+                        begin + " " + end;
+  for (const std::string& id : employees) command += " " + ShellQuoted(id);
+  const CommandResult result = RunCommand(command + " 2>&1");
+  if (output) output->append(result.output);
+  return result.status;
 }
 
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {

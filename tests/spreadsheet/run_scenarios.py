@@ -106,6 +106,19 @@ def run_checks(path, checks, fixture, books, libreoffice):
                 ps = wb[a].page_setup
                 if int(ps.paperSize or 1) != b or (ps.orientation or "portrait") != c:
                     problems.append("%s paper %r %r, expected %r %r" % (a, ps.paperSize, ps.orientation, b, c))
+            elif kind == "validation":
+                got = sorted(str(v.sqref) for v in wb[a].data_validations.dataValidation)
+                if b not in got:
+                    problems.append("%s validations on %s, expected one on %s" % (a, got, b))
+            elif kind == "conditional":
+                got = sorted(str(r.sqref) for r in wb[a].conditional_formatting)
+                if b not in got:
+                    problems.append("%s conditional formats on %s, expected one on %s" % (a, got, b))
+            elif kind == "link":
+                link = cell_of(wb, a).hyperlink
+                got = link.target if link else None
+                if got != b:
+                    problems.append("%s links to %r, expected %r" % (a, got, b))
             elif kind == "dpi":
                 got = wb[a].page_setup.horizontalDpi
                 if got is None or int(got) != b:

@@ -74,6 +74,17 @@ class Checks {
   void Comment(const std::string& cell, const std::string& text) {
     Add("comment", Quote(cell), Quote(text));
   }
+  // Kept pieces that must follow the rows: a validation's and a conditional format's
+  // range, a hyperlink's cell.
+  void Validation(const std::string& sheet, const std::string& sqref) {
+    Add("validation", Quote(sheet), Quote(sqref));
+  }
+  void Conditional(const std::string& sheet, const std::string& sqref) {
+    Add("conditional", Quote(sheet), Quote(sqref));
+  }
+  void Link(const std::string& cell, const std::string& target) {
+    Add("link", Quote(cell), Quote(target));
+  }
   void Dpi(const std::string& sheet, int dpi) { Add("dpi", Quote(sheet), std::to_string(dpi)); }
   void Sheets(const std::vector<std::string>& names, const std::string& active) {
     Add("sheets", List(names), Quote(active));
@@ -153,6 +164,9 @@ void DayExpansion(const fs::path& fixture, const fs::path& out, Checks& checks) 
   checks.RowBreaks("Template", {38});
   checks.Value("Data!B1", "=Template!H37*2");
   checks.ChartRow("Template", 38);
+  checks.Validation("Template", "D40:E40");
+  checks.Conditional("Template", "A38");
+  checks.Link("Template!F40", "https://example.org/signature");
   checks.Comment("Template!G40", "signature note");
   checks.Paper("Template", 9, "landscape");
   checks.Width("Template", "G", 25.5);
@@ -226,6 +240,29 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
   checks.Value("Data!B1", "=模版!H9*2");
 }
 
+// A sheet copied before itself: the copy brings its own comments, chart and print settings.
+void SheetCopy(const fs::path& fixture, const fs::path& out, Checks& checks) {
+  fs::copy_file(fixture, out, fs::copy_options::overwrite_existing);
+  Application app;
+  Workbook& book = app.Open(out);
+  Worksheet& tpl = book.Sheet("Template");
+  tpl.Copy(tpl);
+  book.ActiveSheet().Cells(3, 3).SetValue("in the copy");
+  book.Save();
+  checks.Sheets({"Template (2)", "Template", "Data"}, "Template (2)");
+  for (const char* sheet : {"Template (2)", "Template"}) {
+    std::string s = sheet;
+    checks.Comment(s + "!G12", "signature note");
+    checks.ChartRow(s, 10);
+    checks.PrintArea(s, "$A$1:$H$12");
+    checks.PrintTitles(s, "1:5");
+    checks.Merged(s, {"A1:H1", "A12:C13", "E2:G2"});
+    checks.Value(s + "!H9", "=SUM($H6:$H8)");
+  }
+  checks.Value("Template (2)!C3", "in the copy");
+  checks.Value("Data!B1", "=Template!H9*2");
+}
+
 // Open and save without a change.
 void RoundTrip(const fs::path& fixture, const fs::path& out, Checks& checks) {
   fs::copy_file(fixture, out, fs::copy_options::overwrite_existing);
@@ -247,8 +284,10 @@ int main(int argc, char** argv) {
     const char* name;
     void (*run)(const fs::path&, const fs::path&, Checks&);
   };
-  const Scenario scenarios[] = {
-      {"roundtrip", RoundTrip}, {"days", DayExpansion}, {"blocks", Blocks}};
+  const Scenario scenarios[] = {{"roundtrip", RoundTrip},
+                                {"days", DayExpansion},
+                                {"blocks", Blocks},
+                                {"sheetcopy", SheetCopy}};
   int failures = 0;
   for (const char* fixture : {"template", "template_lo"}) {
     for (const Scenario& s : scenarios) {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <sstream>
+
+#include "tests/common/shell_command.h"
 
 namespace tally::testing {
 
@@ -18,18 +17,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   while (std::getline(in, field, '\t')) fields.push_back(field);
   if (!line.empty() && line.back() == '\t') fields.emplace_back();
   return fields;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
 }
 
 }  // namespace
@@ -54,25 +41,15 @@ std::string ReadBook::Formula(const std::string& sheet, const std::string& addre
 }
 
 ReadBook ReadReport(const std::filesystem::path& file, bool libreoffice, bool computed) {
-  const std::string command = std::string("/usr/bin/python3 ") + Quoted(TALLY_READ_REPORT) +
+  const std::string command = std::string("/usr/bin/python3 ") + ShellQuoted(TALLY_READ_REPORT) +
                               (libreoffice ? " --libreoffice" : "") +
-                              (computed ? " --computed " : " ") + Quoted(file.string());
+                              (computed ? " --computed " : " ") + ShellQuoted(file.string());
   ReadBook book;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return book;
+  const CommandResult result = RunCommand(command);
+  if (result.status != 0) {
+    ADD_FAILURE() << command << " failed with status " << result.status;
   }
-  std::string output;
-  std::array<char, 65536> buffer{};
-  size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
-    output.append(buffer.data(), got);
-  }
-  const int status = ::pclose(pipe.release());
-  if (status != 0) ADD_FAILURE() << command << " failed with status " << status;
-
-  std::istringstream lines(output);
+  std::istringstream lines(result.output);
   std::string line;
   while (std::getline(lines, line)) {
     const auto f = SplitTabs(line);

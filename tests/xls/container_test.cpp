@@ -21,24 +21,63 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 TEST(CompoundFile, WrittenStreamsReadBackAtEverySize) {
   // Mini stream (< 4096), exactly the cutoff, several sectors, and one needing DIFAT sectors
   // (more than 109 FAT sectors: over 7 MB with 512-byte sectors).
-  std::vector<NamedStream> streams = {
-      {"Workbook", Pattern(7'500'000, 1)},
-      {"\x05SummaryInformation", Pattern(300, 2)},
-      {"\x05DocumentSummaryInformation", Pattern(4096, 3)},
-      {"Small", Pattern(64, 4)},
-      {"Empty", {}},
+  std::vector<CompoundItem> streams = {
+      CompoundItem::Stream("Workbook", Pattern(7'500'000, 1)),
+      CompoundItem::Stream("\x05SummaryInformation", Pattern(300, 2)),
+      CompoundItem::Stream("\x05DocumentSummaryInformation", Pattern(4096, 3)),
+      CompoundItem::Stream("Small", Pattern(64, 4)),
+      CompoundItem::Stream("Empty", {}),
   };
   std::vector<uint8_t> file = BuildCompoundFile(streams);
   CompoundFile cf = CompoundFile::Parse(file);
   EXPECT_EQ(cf.SectorSize(), 512u);
   ASSERT_EQ(cf.RootStreams().size(), streams.size());
-  for (const NamedStream& s : streams) {
+  for (const CompoundItem& s : streams) {
     const CompoundEntry* e = cf.Find(s.name);
     ASSERT_NE(e, nullptr) << s.name;
     EXPECT_EQ(cf.Read(*e), s.data) << s.name;
   }
   EXPECT_NE(cf.Find("WORKBOOK"), nullptr) << "names compare without regard to case";
   EXPECT_EQ(cf.Find("Book"), nullptr);
+}
+
+TEST(CompoundFile, StoragesAndTheirStreamsAreKeptAsATree) {
+  CompoundItem pivot;
+  pivot.name = "_SX_DB_CUR";
+  pivot.storage = true;
+  pivot.clsid[0] = 0x42;
+  pivot.children = {CompoundItem::Stream("0001", Pattern(5000, 5)),
+                    CompoundItem::Stream("0002", Pattern(10, 6))};
+  CompoundItem inner;
+  inner.name = "Inner";
+  inner.storage = true;
+  inner.children = {CompoundItem::Stream("Deep", Pattern(100, 7))};
+  pivot.children.push_back(inner);
+  std::vector<CompoundItem> items = {CompoundItem::Stream("Workbook", Pattern(5000, 1)), pivot};
+  std::vector<uint8_t> file = BuildCompoundFile(items);
+  CompoundFile cf = CompoundFile::Parse(file);
+  ASSERT_EQ(cf.Root().size(), 2u);
+  const CompoundEntry* storage = nullptr;
+  for (const CompoundEntry& e : cf.Root()) {
+    if (e.type == 1) storage = &e;
+  }
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->name, "_SX_DB_CUR");
+  EXPECT_EQ(storage->clsid[0], 0x42);
+  ASSERT_EQ(storage->children.size(), 3u);
+  for (const CompoundEntry& c : storage->children) {
+    if (c.name == "0001") {
+      EXPECT_EQ(cf.Read(c), Pattern(5000, 5));
+    }
+    if (c.name == "0002") {
+      EXPECT_EQ(cf.Read(c), Pattern(10, 6));
+    }
+    if (c.name == "Inner") {
+      ASSERT_EQ(c.children.size(), 1u);
+      EXPECT_EQ(cf.Read(c.children[0]), Pattern(100, 7));
+    }
+  }
+  EXPECT_EQ(cf.RootStreams().size(), 1u);
 }
 
 // A version-4 file by hand: header sector, FAT, directory, one stream of two sectors.

@@ -286,7 +286,7 @@ TEST(XlsStructure, IndexAndRowBlockOffsetsPointAtTheirRecords) {
 }
 
 std::vector<uint8_t> WorkbookFile(const std::string& streamName, std::vector<uint8_t> stream) {
-  return xls::BuildCompoundFile({{streamName, std::move(stream)}});
+  return xls::BuildCompoundFile({xls::CompoundItem::Stream(streamName, std::move(stream))});
 }
 
 std::vector<uint8_t> Bof(uint16_t version) {
