@@ -342,6 +342,7 @@ class Demo(unittest.TestCase):
                               env=env(), timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn("status: " + MSG[1013], proc.stdout)
+        self.assertRegex(proc.stdout, r"employees\), period \d{4}-\d\d-\d\d to \d{4}-\d\d-\d\d\n")
         match = re.search(r"^output: (.+)$", proc.stdout, re.M)
         self.assertTrue(match, proc.stdout)
         self.assertTrue(os.path.isfile(match.group(1)))
@@ -352,6 +353,9 @@ class Demo(unittest.TestCase):
                               text=True, env=env(), timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn("status: 報表輸出成功！本次共輸出人數：", proc.stdout)
+        # The summary window has no date pickers: its period is the year and month.
+        self.assertRegex(proc.stdout, r"employees\), month \d{4}-\d{1,2}\n")
+        self.assertNotIn("period  to", proc.stdout)
         self.assertNotIn("sample application folder", proc.stdout)
         match = re.search(r"^output: (.+考勤匯總報表_\d{14}_\d+\.xlsx?)$", proc.stdout, re.M)
         self.assertTrue(match, proc.stdout)

@@ -23,10 +23,7 @@ import compare_xlrd  # noqa: E402
 
 
 # Differences we know of and leave, with the reason.
-KNOWN = {
-    "sheetjs_test_files__formula_stress_test.xls":
-        "GETPIVOTDATA needs the pivot cache (storage _SX_DB_CUR), which is not kept",
-}
+KNOWN = {}
 
 
 def xlrd_ok(path):
