@@ -1,12 +1,11 @@
 #include "frame/kq.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <cctype>
 
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "frame/ascii_case.h"
 #include "frame/qt_dialogs.h"
 #include "frame/tallysheet_window.h"
 #include "hostkit/components.h"
@@ -16,12 +15,6 @@ namespace tally::frame {
 namespace {
 
 constexpr int32_t kWrongArgumentCount = 450;
-
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace
 

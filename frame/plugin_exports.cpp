@@ -1,27 +1,15 @@
 #include "frame/plugin_exports.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "automation/registry.h"
+#include "frame/ascii_case.h"
 
 namespace tally::frame {
 
-namespace {
-
-bool SameProgId(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 void CreatePluginObject(const char* requested, std::string_view progId, PluginModule& (*module)(),
                         std::shared_ptr<Object>* out) {
-  if (requested == nullptr || out == nullptr || !SameProgId(requested, progId)) return;
+  if (requested == nullptr || out == nullptr || !SameLetters(requested, progId)) return;
   try {
     *out = std::make_shared<KQ>(module());
   } catch (...) {

@@ -1,35 +1,18 @@
 #include "frame/tallysheet_window.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "automation/variant.h"
+#include "frame/ascii_case.h"
+#include "frame/sql_literal.h"
 
 namespace tally::frame {
 
 namespace {
-
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 }  // namespace
-
-std::string QuoteLiteral(const std::string& text) {
-  std::string quoted;
-  quoted.reserve(text.size());
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted;
-}
 
 std::optional<std::string> NodeConditionFor(int32_t depth, const std::string& node,
                                             const std::string& parent,

@@ -3,6 +3,7 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "frame/kq.h"
+#include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
 
 namespace tally::frame {

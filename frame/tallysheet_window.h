@@ -209,8 +209,6 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
 std::optional<std::string> NodeConditionFor(int32_t depth, const std::string& node,
                                             const std::string& parent,
                                             const std::string& grandparent);
-// Text with every apostrophe doubled, for a quoted SQL literal.
-std::string QuoteLiteral(const std::string& text);
 // Provider test: "#", "'" or nullopt (leave as it was) for a connection string.
 std::optional<std::string> DateDelimiterFor(const std::string& connectionString);
 // The employee number of a list item: trimmed text in front of the first five blanks.

@@ -1,18 +1,12 @@
 #include "monthly/attendance_query.h"
 
 #include "automation/calendar.h"
+#include "frame/sql_literal.h"
 
 namespace tally::monthly {
 
 std::string TextLiteral(const std::string& text) {
-  std::string literal = "'";
-  literal.reserve(text.size() + 2);
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  literal += '\'';
-  return literal;
+  return "'" + frame::QuoteLiteral(text) + "'";
 }
 
 std::string EmployeeList(const std::vector<std::string>& employeeIds) {

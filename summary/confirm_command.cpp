@@ -5,12 +5,12 @@
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
 #include "frame/messages.h"
+#include "frame/sql_literal.h"
 #include "summary/field_exists.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/runtime_errors.h"
-#include "summary/summary_query.h"
 #include "summary/wage_types.h"
 
 namespace tally::summary {
@@ -31,7 +31,8 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
     restriction.Count = list.ListCount();
     restriction.Condition = window.NodeCondition();
     if (FieldExists(connection, "WageType", context.ResultTable)) {
-      restriction.Condition += " and WageType='" + SqlQuoted(Trim(ChosenWageType(window))) + "' ";
+      restriction.Condition +=
+          " and WageType='" + frame::QuoteLiteral(Trim(ChosenWageType(window))) + "' ";
     }
     return restriction;
   }

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "frame/sql_literal.h"
 #include "summary/message_ids.h"
 #include "summary/runtime_errors.h"
-#include "summary/summary_query.h"
 
 namespace tally::summary {
 
@@ -21,7 +21,7 @@ void Report(const DictionaryTreeFill& fill, const Error& error) {
 Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) {
   try {
     db::Recordset found = fill.connection.Execute("SELECT ChiID FROM Dict_Pub WHERE SubItem='" +
-                                                  SqlQuoted(item) + "' ");
+                                                  frame::QuoteLiteral(item) + "' ");
     if (found.RecordCount() > 0) return found.Fields().Item("ChiID").Value();
     fill.dialogs.MessageBox(fill.messages.Text(msg::kNoDictionaryItem), frame::Buttons::Ok,
                             fill.messages.Text(msg::kNoticeTitle), frame::Icon::Information);
@@ -67,7 +67,7 @@ void FillDictionaryTree(const DictionaryTreeFill& fill, const std::string& perso
   try {
     db::Recordset factory =
         fill.connection.Execute("SELECT Info FROM TableInfo WHERE TableName='" +
-                                SqlQuoted(personTable) + "' AND FieldName='Factory'");
+                                frame::QuoteLiteral(personTable) + "' AND FieldName='Factory'");
     fill.tree.Clear();
     const std::string info = factory.Fields().Item("Info").Value().ToText();
     fill.tree.AddNode("", "Root", info, 1);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "summary/summary_query.h"
+#include "frame/sql_literal.h"
 
 namespace tally::summary {
 
@@ -10,8 +10,8 @@ bool FieldExists(db::Connection& connection, const std::string& fieldName,
                  const std::string& tableName) noexcept {
   try {
     const std::string sql = "SELECT  FieldName From TableInfo  WHERE (TableName = '" +
-                            SqlQuoted(tableName) + "') AND (FieldName = '" + SqlQuoted(fieldName) +
-                            "')";
+                            frame::QuoteLiteral(tableName) + "') AND (FieldName = '" +
+                            frame::QuoteLiteral(fieldName) + "')";
     return connection.Execute(sql).RecordCount() > 0;
   } catch (...) {
     return false;

@@ -14,7 +14,6 @@
 #include "summary/runtime_errors.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
-#include "summary/template_copy.h"
 #include "summary/template_scan.h"
 
 namespace tally::summary {
@@ -66,7 +65,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
                          frame::Buttons::Ok, boxTitle);
       return -1;
     }
-    CopyTemplateFile(templatePath, outputPath);
+    tmpl::CopyTemplate(templatePath, outputPath);
 
     app = CreateObjectAs<sheet::Application>("Excel.Application");
     app->SetVisible(false);

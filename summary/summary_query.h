@@ -8,9 +8,6 @@
 
 namespace tally::summary {
 
-// Text in an SQL literal: every apostrophe doubled.
-std::string SqlQuoted(const std::string& text);
-
 // "EmpID in ('','A001','A002')": the leading empty literal keeps the list valid.
 std::string EmployeeCondition(const std::vector<std::string>& employeeIds);
 

@@ -3,10 +3,10 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "frame/messages.h"
+#include "frame/sql_literal.h"
 #include "summary/dictionary_tree.h"
 #include "summary/message_ids.h"
 #include "summary/runtime_errors.h"
-#include "summary/summary_query.h"
 #include "summary/wage_types.h"
 
 namespace tally::summary {
@@ -20,8 +20,8 @@ constexpr const char* kCaptionSuffix = "_v5.2";
 std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
                                    const std::string& name) {
   std::string sql = "Select EmpID,Employee From " + personTable + " where 1=1 ";
-  if (!number.empty()) sql += " And EmpID like '%" + SqlQuoted(number) + "%' ";
-  if (!name.empty()) sql += " and Employee Like '%" + SqlQuoted(name) + "%' ";
+  if (!number.empty()) sql += " And EmpID like '%" + frame::QuoteLiteral(number) + "%' ";
+  if (!name.empty()) sql += " and Employee Like '%" + frame::QuoteLiteral(name) + "%' ";
   return sql;
 }
 
@@ -77,7 +77,7 @@ std::string frmTallysheet::SettingsSection() const {
 std::string frmTallysheet::NodeStatementSuffix() const {
   const std::string wageType = Trim(ChosenWageType(*this));
   if (wageType.empty()) return {};
-  return " and WageType='" + SqlQuoted(wageType) + "' ";
+  return " and WageType='" + frame::QuoteLiteral(wageType) + "' ";
 }
 
 void frmTallysheet::DeepNodeClicked() {

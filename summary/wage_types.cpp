@@ -1,13 +1,13 @@
 #include "summary/wage_types.h"
 
-#include "summary/summary_query.h"
+#include "frame/sql_literal.h"
 
 namespace tally::summary {
 
 std::string WageTypeStatement(const std::string& personTable) {
   return "SELECT C.SubItem FROM (TableInfo AS B INNER JOIN Dict_Pub AS A ON B.Info = A.SubItem) "
          "INNER JOIN Dict_Pub AS C ON A.ChiID = C.ParID Where B.TableName = '" +
-         SqlQuoted(personTable) + "' And B.FieldName = 'WageType' ORDER BY C.SubItem";
+         frame::QuoteLiteral(personTable) + "' And B.FieldName = 'WageType' ORDER BY C.SubItem";
 }
 
 void FillWageTypes(db::Connection& connection, const std::string& personTable,

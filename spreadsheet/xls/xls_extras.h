@@ -55,6 +55,7 @@ struct XlsBookExtras final : FormatExtras {
     std::string name;  // "_xlnm.Print_Area" for built-in names
     int32_t localSheet = -1;
     KeptRecord record;
+    bool raw = false;  // formula not understood: written back as read
   };
   std::vector<NameRecord> names;
   // The container's other streams and storages (document properties, pivot caches, macros,

@@ -282,10 +282,9 @@ class BookReader {
         } catch (const XlsError&) {
         }
       }
-      if (!decoded) {
-        extras_->names.push_back(std::move(kept));  // written back as read
-        continue;
-      }
+      kept.raw = !decoded;
+      extras_->names.push_back(std::move(kept));  // its flags, and all of it when raw
+      if (!decoded) continue;
       bool placed = false;
       if (n.builtin && (n.builtinCode == 6 || n.builtinCode == 7) && n.localSheet >= 0 &&
           n.localSheet < int32_t(book.sheets.size())) {

@@ -41,6 +41,7 @@ struct NameOut {
   bool hidden = false;
   std::string formula;
   const KeptRecord* raw = nullptr;  // written as read
+  std::optional<uint16_t> flags;    // as read, for a name the model kept
   CompiledFormula compiled;
 };
 
@@ -142,6 +143,13 @@ class BookWriter {
       n.localSheet = d.localSheet;
       n.hidden = d.hidden;
       n.formula = d.formula;
+      // Flags as read (function names of newer versions, macros, ...).
+      for (const auto& kept : extras_->names) {
+        if (!kept.raw && kept.name == d.name && kept.localSheet == d.localSheet &&
+            kept.record.data.size() >= 2) {
+          n.flags = Load16(kept.record.data.data());
+        }
+      }
       if (d.name.rfind("_xlnm.", 0) == 0) {
         for (size_t k = 0; k < std::size(kBuiltinNames); ++k) {
           if (d.name.substr(6) == kBuiltinNames[k]) n.builtin = int(k);
@@ -177,6 +185,7 @@ class BookWriter {
       }
     }
     for (const auto& kept : extras_->names) {
+      if (!kept.raw) continue;
       NameOut n;
       n.name = kept.name;
       n.raw = &kept.record;
@@ -348,7 +357,9 @@ class BookWriter {
       std::u16string text =
           n.builtin >= 0 ? std::u16string(1, char16_t(n.builtin)) : ToUtf16(n.name);
       if (text.size() > 255) Limit("name " + n.name + " longer than 255 characters");
-      s.U16(uint16_t((n.hidden ? 0x01 : 0) | (n.builtin >= 0 ? 0x20 : 0)));
+      uint16_t flags = n.flags.value_or(0);
+      flags = uint16_t((flags & ~0x21) | (n.hidden ? 0x01 : 0) | (n.builtin >= 0 ? 0x20 : 0));
+      s.U16(flags);
       s.U8(0);
       s.U8(uint8_t(text.size()));
       s.U16(uint16_t(n.compiled.tokens.size()));

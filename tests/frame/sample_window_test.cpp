@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/connection.h"
 #include "frame/kq.h"
+#include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/common/file_bytes.h"
 #include "tests/frame/test_host.h"
 
 namespace tally::testing {
@@ -52,12 +51,7 @@ class SampleWindow : public ::testing::TestWithParam<std::string> {
     auto rows = connection->Execute(sql);
     return rows.Fields().Item(size_t{0}).Value().ToInt32();
   }
-  std::string Settings() {
-    std::ifstream in(app->Path() / "system" / "public.sys");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Settings() { return FileBytes(app->Path() / "system" / "public.sys"); }
 
   static ScratchFolder* folder_;
   std::unique_ptr<ScratchFolder> app;

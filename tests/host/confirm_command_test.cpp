@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <deque>
 #include <fstream>
 #include <regex>
 
@@ -13,52 +12,14 @@
 #include "frame/tallysheet_window.h"
 #include "monthly/plugin/confirm_command.h"
 #include "resources/message_table.h"
+#include "tests/common/recording_dialogs.h"
 #include "tests/host/test_folder.h"
 
 namespace tally::monthly {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Box {
-  std::string text;
-  frame::Buttons buttons;
-  std::string title;
-};
-
-struct Input {
-  std::string prompt;
-  std::string title;
-  std::string preset;
-};
-
-// Answers from queues and keeps every box it was asked to show.
-class RecordingDialogs : public frame::Dialogs {
- public:
-  frame::Answer MessageBox(const std::string& text, frame::Buttons buttons,
-                           const std::string& title, frame::Icon) override {
-    boxes.push_back({text, buttons, title});
-    if (buttons == frame::Buttons::Ok || replies.empty()) {
-      return buttons == frame::Buttons::YesNo ? frame::Answer::Yes : frame::Answer::Ok;
-    }
-    auto reply = replies.front();
-    replies.pop_front();
-    return reply;
-  }
-  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
-                                      const std::string& preset) override {
-    inputs.push_back({prompt, title, preset});
-    if (answers.empty()) return preset;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-
-  std::vector<Box> boxes;
-  std::vector<Input> inputs;
-  std::deque<frame::Answer> replies;
-  std::deque<std::optional<std::string>> answers;
-};
+using testing::RecordingDialogs;
 
 struct GeneratorCall {
   std::vector<std::string> employeeIds;

@@ -5,23 +5,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include <ostream>
 
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "frame/window_driver.h"
+#include "tests/common/file_bytes.h"
 #include "tests/host/test_folder.h"
 
 namespace tally {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::FileBytes;
 
 struct PluginLibrary {
   const char* path;
@@ -52,7 +47,7 @@ TEST_P(PluginLibraryEntry, RegistersCreatesAndUnregistersItsKQ) {
   ASSERT_NE(dlsym(library, "TallyCreateObject"), nullptr);
 
   ASSERT_EQ(registerServer(), 0);
-  const std::string written = ReadFile(registry);
+  const std::string written = FileBytes(registry);
   EXPECT_NE(written.find(plugin.progId), std::string::npos) << written;
   EXPECT_NE(written.find(std::filesystem::canonical(plugin.path).string()), std::string::npos)
       << written;
@@ -65,7 +60,7 @@ TEST_P(PluginLibraryEntry, RegistersCreatesAndUnregistersItsKQ) {
   EXPECT_THROW(CreateObject(plugin.otherProgId), Error);
 
   ASSERT_EQ(unregisterServer(), 0);
-  EXPECT_EQ(ReadFile(registry).find(plugin.progId), std::string::npos);
+  EXPECT_EQ(FileBytes(registry).find(plugin.progId), std::string::npos);
   unsetenv("TALLY_REGISTRY");
 }
 

@@ -9,16 +9,14 @@
 
 #include "automation/error.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/common/file_bytes.h"
 
 namespace tally::hostkit {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::FileBytes;
 
 void Spit(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -141,7 +139,7 @@ TEST(IniFiles, MissingFileGivesEmptyAndWritingCreatesFileAndFolder) {
   EXPECT_EQ(ReadIniString("考勤月報表", "BeginDateFlag", ""), "");
   WriteIniString("考勤月報表", "BeginDateFlag", "-1", path.string());
   WriteIniString("考勤月報表", "EndDateValue", "25", path.string());
-  EXPECT_EQ(Slurp(path), "[考勤月報表]\nBeginDateFlag=-1\nEndDateValue=25\n");
+  EXPECT_EQ(FileBytes(path), "[考勤月報表]\nBeginDateFlag=-1\nEndDateValue=25\n");
   EXPECT_EQ(ReadIniString("考勤月報表", "EndDateValue", path.string()), "25");
   EXPECT_EQ(ReadIniString("考勤月報表", "Missing", path.string()), "");
   // Only the file itself is left: the temporary copy was renamed into place.
@@ -154,7 +152,7 @@ TEST(IniFiles, WindowsStylePathsAndKeptPermissions) {
   fs::path path = folder / "app/system/public.sys";
   std::string windowsStyle = (folder.Path() / "app/plugins").string() + "\\..\\system\\public.sys";
   WriteIniString("S", "K", "V", windowsStyle);
-  EXPECT_EQ(Slurp(path), "[S]\nK=V\n");
+  EXPECT_EQ(FileBytes(path), "[S]\nK=V\n");
   EXPECT_EQ(ReadIniString("S", "K", windowsStyle), "V");
   ::chmod(path.c_str(), 0600);
   WriteIniString("S", "K", "W", path.string());
@@ -174,7 +172,7 @@ TEST(IniFiles, UnwritablePlaceIsAnErrorNamingTheFileAndLeavesItAlone) {
     EXPECT_EQ(e.Number(), 75);
     EXPECT_NE(e.Description().find("public.sys"), std::string::npos) << e.Description();
   }
-  EXPECT_EQ(Slurp(folder / "system"), "a file where the folder should be");
+  EXPECT_EQ(FileBytes(folder / "system"), "a file where the folder should be");
 }
 
 }  // namespace

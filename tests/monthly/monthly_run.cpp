@@ -1,13 +1,12 @@
 #include "tests/monthly/monthly_run.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <system_error>
 
 #include "automation/calendar.h"
 #include "database/connection.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/shell_command.h"
 
 namespace tally::testing {
@@ -80,11 +79,11 @@ int RunReportCheck(const std::filesystem::path& report, const std::filesystem::p
 }
 
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  const std::string da{std::istreambuf_iterator<char>(fa), {}};
-  const std::string db{std::istreambuf_iterator<char>(fb), {}};
-  return da == db;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(a, ec) || !std::filesystem::is_regular_file(b, ec)) {
+    return false;
+  }
+  return FileBytes(a) == FileBytes(b);
 }
 
 }  // namespace tally::testing

@@ -6,21 +6,18 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "tests/automation/scratch_folder.h"
+#include "tests/common/file_bytes.h"
 
 namespace tally::samples {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::FileBytes;
 
 TEST(SampleApplication, WritesTheFolderAndRegistersThePlugins) {
   tally::testing::ScratchFolder scratch;
@@ -37,8 +34,8 @@ TEST(SampleApplication, WritesTheFolderAndRegistersThePlugins) {
 
   EXPECT_EQ(report.database.employees, 24);
   EXPECT_TRUE(fs::is_regular_file(app / "host.db"));
-  EXPECT_EQ(Slurp(app / "system" / "public.sys"), SampleSettingsText());
-  EXPECT_EQ(Slurp(app / "Model" / "考勤月報表.xlsx"), "template bytes");
+  EXPECT_EQ(FileBytes(app / "system" / "public.sys"), SampleSettingsText());
+  EXPECT_EQ(FileBytes(app / "Model" / "考勤月報表.xlsx"), "template bytes");
   EXPECT_EQ(report.templates.size(), 2u);
   ASSERT_EQ(report.plugins, std::vector<fs::path>{app / "plugins" / "libTallymonth.so"});
   EXPECT_EQ(report.registered, std::vector<std::string>{"Tallymonth.KQ"});
@@ -63,8 +60,8 @@ TEST(SampleApplication, KeepsSettingsAndOtherFilesAndSaysWhatIsMissing) {
 
   ApplicationReport report = WriteSampleApplication(
       app, {.employees = 5}, {scratch / "no-build", scratch / "no-templates", true});
-  EXPECT_EQ(Slurp(app / "system" / "public.sys"), "[考勤月報表]\nBeginDateValue=1\n");
-  EXPECT_EQ(Slurp(app / "Model" / "mine.xls"), "the user's own template");
+  EXPECT_EQ(FileBytes(app / "system" / "public.sys"), "[考勤月報表]\nBeginDateValue=1\n");
+  EXPECT_EQ(FileBytes(app / "Model" / "mine.xls"), "the user's own template");
   EXPECT_TRUE(report.plugins.empty());
   EXPECT_TRUE(report.registered.empty());
   EXPECT_EQ(report.warnings.size(), 3u);  // no templates, two plug-ins not built

@@ -14,6 +14,7 @@
 
 #include "automation/error.h"
 #include "samples/sample_database.h"
+#include "tests/common/file_bytes.h"
 
 namespace tally::samples {
 namespace {
@@ -287,10 +288,7 @@ TEST_F(SampleDatabase, UsersRightsAndCaptions) {
             "标题：");
 }
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::FileBytes;
 
 TEST(SampleDatabaseGeneration, SameSeedSameFileOtherSeedOtherData) {
   fs::path folder = TestFolder("seed");

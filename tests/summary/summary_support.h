@@ -2,45 +2,16 @@
 // Small real stand-ins for the window's parts that the summary generator and command talk to,
 // and the sample database the tests run on.
 
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "database/connection.h"
 #include "frame/dialogs.h"
+#include "tests/common/recording_dialogs.h"
 
 namespace tally::testing {
-
-struct ShownBox {
-  std::string text;
-  std::string title;
-  frame::Buttons buttons = frame::Buttons::Ok;
-  frame::Icon icon = frame::Icon::None;
-};
-
-struct ShownInput {
-  std::string prompt;
-  std::string title;
-  std::string preset;
-};
-
-// Records every box; OK-only boxes answer OK, others take the next queued reply or their
-// first button; input boxes take the next queued answer or their preset text.
-class RecordingDialogs : public frame::Dialogs {
- public:
-  frame::Answer MessageBox(const std::string& text, frame::Buttons buttons,
-                           const std::string& title, frame::Icon icon) override;
-  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
-                                      const std::string& defaultText) override;
-
-  std::vector<ShownBox> boxes;
-  std::vector<ShownInput> inputs;
-  std::deque<frame::Answer> replies;
-  std::deque<std::optional<std::string>> answers;
-};
 
 class RecordingProgress : public frame::ProgressBar {
  public:

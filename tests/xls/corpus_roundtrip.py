@@ -9,6 +9,7 @@ the original (where they read the original at all); refused files must be refuse
 message. A crash, a hang or a difference fails. Prints the counts; exits 77 when the corpus
 is missing."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -55,8 +56,10 @@ def lo_values(folder, names):
     return result
 
 
+VOLATILE = re.compile(r"\b(NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|INFO|CELL)\(", re.I)
 NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-RNS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+RVOLATILE = re.compile(r"\b(NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|INFO|CELL)\(", re.I)
+NS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
 
 
 def load(x):
@@ -78,6 +81,9 @@ def load(x):
             path = target.lstrip("/") if target.startswith("/") else "xl/" + target
             cells = {}
             for c in ET.fromstring(z.read(path)).iter(NS + "c"):
+                f = c.find(NS + "f")
+                if f is not None and f.text and VOLATILE.search(f.text):
+                    continue  # NOW(), RAND(): a new value on every load
                 v = c.find(NS + "v")
                 t = c.get("t", "n")
                 if t == "inlineStr":

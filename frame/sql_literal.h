@@ -1,0 +1,12 @@
+#pragma once
+// Outside text inside the SQL the plug-ins build: one quoting for the window, both generators
+// and the launcher's template check. Qt-free, so the template check can link it alone.
+
+#include <string>
+
+namespace tally::frame {
+
+// Text with every apostrophe doubled, for a quoted SQL literal.
+std::string QuoteLiteral(const std::string& text);
+
+}  // namespace tally::frame
