@@ -61,7 +61,7 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
 
   const std::string output = "考勤月報表_20240131093005_2" + GetParam();
   EXPECT_EQ(run.Generate(ids, SampleTemplate(GetParam()), output), 2);
-  for (const ShownBox& box : run.Dialogs().Boxes()) ADD_FAILURE() << "box: " << box.text;
+  for (const ShownBox& box : run.Dialogs().boxes) ADD_FAILURE() << "box: " << box.text;
   EXPECT_EQ(run.Module().StatusText(), "");
 
   const std::string rows =
@@ -105,7 +105,7 @@ TEST(MonthlyRun, ThroughOdbcTheReportIsTheSame) {
   const std::vector<std::string> ids = run.Column(kPeriodEmployees);
   ASSERT_EQ(ids.size(), 2u);
   ASSERT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "odbc.xlsx"), 2);
-  for (const ShownBox& box : run.Dialogs().Boxes()) ADD_FAILURE() << "box: " << box.text;
+  for (const ShownBox& box : run.Dialogs().boxes) ADD_FAILURE() << "box: " << box.text;
   std::string report;
   EXPECT_EQ(RunReportCheck(run.Output("odbc.xlsx"), run.Database(), "2024-01-26", "2024-02-25", ids,
                            &report),
@@ -144,7 +144,7 @@ TEST(MonthlyRun, PreviewAfterRunSavesTheFilledReportWithItsPageSettings) {
     EXPECT_EQ(book.Sheet(1).PageSetup().PaperSize(), sheet::kPaperA4);
     EXPECT_EQ(book.Sheet(1).HPageBreaks(), (std::vector<int32_t>{37}));
   }
-  EXPECT_TRUE(run.Dialogs().Boxes().empty());
+  EXPECT_TRUE(run.Dialogs().boxes.empty());
 }
 
 TEST(MonthlyRun, FailureWhileFillingKeepsTheProgressBarAndLeavesTheUnfilledCopy) {
@@ -152,10 +152,10 @@ TEST(MonthlyRun, FailureWhileFillingKeepsTheProgressBarAndLeavesTheUnfilledCopy)
   MonthlyRun run(folder);
   run.Change("drop table Ex_Rest");  // the exchanged-rest-day query of the remarks now fails
   EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), "out.xlsx"), -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  EXPECT_NE(run.Dialogs().Boxes()[0].text.find("Ex_Rest"), std::string::npos)
-      << run.Dialogs().Boxes()[0].text;
-  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::OkCancel);
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  EXPECT_NE(run.Dialogs().boxes[0].text.find("Ex_Rest"), std::string::npos)
+      << run.Dialogs().boxes[0].text;
+  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::OkCancel);
   EXPECT_TRUE(run.Progress().Visible());
   EXPECT_GT(run.Progress().Value(), 0);
   EXPECT_TRUE(SameBytes(run.Output("out.xlsx"), SampleTemplate(".xlsx")));
@@ -200,11 +200,11 @@ TEST(MonthlyRun, AReportThatCannotBeSavedIsAFailureNotASuccess) {
                                                SampleTemplate(".xlsx").string(),
                                                (excel / "out.xlsx").string(), "AttenResult"),
             -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::OkCancel);
-  EXPECT_TRUE(std::regex_match(run.Dialogs().Boxes()[0].text,
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_TRUE(std::regex_match(run.Dialogs().boxes[0].text,
                                std::regex("-?[0-9]+:.+", std::regex::extended)))
-      << run.Dialogs().Boxes()[0].text;
+      << run.Dialogs().boxes[0].text;
 }
 
 // ---- Refused templates -------------------------------------------------------------------------
@@ -227,9 +227,9 @@ TEST_P(MonthlyRefusal, ShowsTheMessagesSavesTheCopyAndReturnsMinusOne) {
   const std::string output = "out" + extension;
   EXPECT_EQ(
       run.Generate(run.Column(kPeriodEmployees), Fixture(refusal.fixture + extension), output), -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), refusal.boxes.size());
+  ASSERT_EQ(run.Dialogs().boxes.size(), refusal.boxes.size());
   for (size_t i = 0; i < refusal.boxes.size(); ++i) {
-    const ShownBox& box = run.Dialogs().Boxes()[i];
+    const ShownBox& box = run.Dialogs().boxes[i];
     EXPECT_EQ(box.text, refusal.boxes[i]);
     EXPECT_EQ(box.title, "提示信息");
     EXPECT_EQ(box.buttons, frame::Buttons::Ok);
@@ -256,12 +256,12 @@ TEST(MonthlyRun, DayFieldsSharingAnAliasAreRefusedNamingBothCells) {
   MonthlyRun run(folder);
   EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("alias_clash.xlsx"), "out.xlsx"),
             -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  const std::string& text = run.Dialogs().Boxes()[0].text;
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const std::string& text = run.Dialogs().boxes[0].text;
   EXPECT_NE(text.find("Z3"), std::string::npos) << text;
   EXPECT_NE(text.find("AY3"), std::string::npos) << text;
   EXPECT_NE(text.find("BB"), std::string::npos) << text;
-  EXPECT_EQ(run.Dialogs().Boxes()[0].buttons, frame::Buttons::Ok);
+  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::Ok);
 }
 
 TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStarts) {
@@ -279,9 +279,9 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
       -1);
   sheet::RegisterApplicationFactory();
   EXPECT_EQ(started, 0);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  EXPECT_EQ(run.Dialogs().Boxes()[0].text, Traditional().Text(1025) + "\n" + missing);
-  EXPECT_EQ(run.Dialogs().Boxes()[0].title, "提示信息");
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(run.Dialogs().boxes[0].text, Traditional().Text(1025) + "\n" + missing);
+  EXPECT_EQ(run.Dialogs().boxes[0].title, "提示信息");
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
 }
 
@@ -290,7 +290,7 @@ TEST(MonthlyRun, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {
   MonthlyRun run(folder);
   run.SetPeriod("2030-01-01", "2030-01-31", "2030", "1");
   EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), "out.xlsx"), -1);
-  EXPECT_TRUE(run.Dialogs().Boxes().empty());
+  EXPECT_TRUE(run.Dialogs().boxes.empty());
   EXPECT_EQ(run.Module().StatusText(), "沒有紀錄可輸出！");
 
   // The copy as the scan left it: markers kept, day fields and the totals number emptied.
@@ -323,8 +323,8 @@ TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
   const std::filesystem::path templatePath = Fixture(failure.fixture + extension);
   const std::string output = "out" + extension;
   EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), templatePath, output), -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  const ShownBox& box = run.Dialogs().Boxes()[0];
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const ShownBox& box = run.Dialogs().boxes[0];
   EXPECT_TRUE(std::regex_match(box.text, std::regex("-?[0-9]+:.+", std::regex::extended)))
       << box.text;
   EXPECT_EQ(box.text.rfind(failure.numberPrefix, 0), 0u) << box.text;
@@ -353,8 +353,8 @@ TEST(MonthlyRun, ReportTooTallForXlsEndsThroughTheErrorEndingBeforeWriting) {
   ASSERT_GT(ids.size(), 260u);  // 261 blocks of 252 rows pass 65,536 rows
   const std::filesystem::path templatePath = Fixture("tall_block.xls");
   EXPECT_EQ(run.Generate(ids, templatePath, "tall.xls"), -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  const std::string& text = run.Dialogs().Boxes()[0].text;
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const std::string& text = run.Dialogs().boxes[0].text;
   EXPECT_EQ(text.rfind("1004:", 0), 0u) << text;
   EXPECT_NE(text.find("65536"), std::string::npos) << text;
   EXPECT_TRUE(SameBytes(run.Output("tall.xls"), templatePath));
@@ -366,8 +366,8 @@ TEST(MonthlyRun, RowEndPushedPastRow255ByTheDayRowsEndsThroughTheErrorEnding) {
   run.SetPeriod("2024-01-01", "2024-02-14", "2024", "1");  // 45 days: the end moves to row 267
   const std::filesystem::path templatePath = Fixture("tall_block.xlsx");
   EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), templatePath, "tall.xlsx"), -1);
-  ASSERT_EQ(run.Dialogs().Boxes().size(), 1u);
-  const std::string& text = run.Dialogs().Boxes()[0].text;
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const std::string& text = run.Dialogs().boxes[0].text;
   EXPECT_EQ(text.rfind("1004:", 0), 0u) << text;
   EXPECT_NE(text.find("255"), std::string::npos) << text;
   EXPECT_TRUE(SameBytes(run.Output("tall.xlsx"), templatePath));
@@ -431,20 +431,20 @@ TEST(MonthlyRun, MarkerWordsFollowTheMessageTableInEffect) {
     MonthlyRun run(folder, 24, res::kSimplified);
     const std::vector<std::string> ids = run.Column(kPeriodEmployees);
     EXPECT_EQ(run.Generate(ids, Fixture("simplified_words.xlsx"), "s.xlsx"), 2);
-    EXPECT_TRUE(run.Dialogs().Boxes().empty());
+    EXPECT_TRUE(run.Dialogs().boxes.empty());
     EXPECT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "t.xlsx"), -1);
-    ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
-    EXPECT_EQ(run.Dialogs().Boxes()[0].text, res::MonthlyMessages(res::kSimplified).Text(1026) +
-                                                 "\n" +
-                                                 res::MonthlyMessages(res::kSimplified).Text(1027));
+    ASSERT_EQ(run.Dialogs().boxes.size(), 2u);
+    EXPECT_EQ(run.Dialogs().boxes[0].text, res::MonthlyMessages(res::kSimplified).Text(1026) +
+                                               "\n" +
+                                               res::MonthlyMessages(res::kSimplified).Text(1027));
   }
   {
     ScratchFolder folder;
     MonthlyRun run(folder);
     EXPECT_EQ(
         run.Generate(run.Column(kPeriodEmployees), Fixture("simplified_words.xlsx"), "s.xlsx"), -1);
-    ASSERT_EQ(run.Dialogs().Boxes().size(), 2u);
-    EXPECT_EQ(run.Dialogs().Boxes()[1].text, TwoLines(1028, 1029));
+    ASSERT_EQ(run.Dialogs().boxes.size(), 2u);
+    EXPECT_EQ(run.Dialogs().boxes[1].text, TwoLines(1028, 1029));
   }
 }
 

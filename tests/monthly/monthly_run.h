@@ -10,7 +10,8 @@
 #include "frame/plugin_context.h"
 #include "monthly/mod_tallysheet.h"
 #include "tests/automation/scratch_folder.h"
-#include "tests/monthly/recording_dialogs.h"
+#include "tests/common/recording_dialogs.h"
+#include "tests/monthly/recording_progress.h"
 
 namespace tally::testing {
 

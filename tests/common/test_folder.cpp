@@ -1,11 +1,11 @@
-#include "tests/host/test_folder.h"
+#include "tests/common/test_folder.h"
 
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tally::test {
+namespace tally::testing {
 
 std::filesystem::path MakeTestFolder(const std::string& name) {
   const char* root = std::getenv("TALLY_TEST_TMP");
@@ -17,4 +17,4 @@ std::filesystem::path MakeTestFolder(const std::string& name) {
   return pattern;
 }
 
-}  // namespace tally::test
+}  // namespace tally::testing
