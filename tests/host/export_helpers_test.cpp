@@ -7,7 +7,7 @@
 #include "automation/calendar.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
-#include "tests/host/test_folder.h"
+#include "tests/common/test_folder.h"
 
 namespace tally::frame {
 namespace {
@@ -44,7 +44,7 @@ TEST(MatchesPattern, WildcardsCaseAndTheXlsxRule) {
 
 class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = test::MakeTestFolder("helpers"); }
+  void SetUp() override { folder_ = testing::MakeTestFolder("helpers"); }
   void Touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
   fs::path folder_;
 };

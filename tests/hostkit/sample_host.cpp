@@ -1,12 +1,8 @@
 #include "tests/hostkit/sample_host.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <stdexcept>
-
 #include "hostkit/components.h"
 #include "samples/sample_database.h"
+#include "tests/common/test_folder.h"
 
 namespace tally::hostkit::testing {
 
@@ -16,13 +12,7 @@ SampleHost& SampleHost::Get() {
 }
 
 SampleHost::SampleHost() {
-  const char* base = std::getenv("TALLY_TEST_TMP");
-  std::filesystem::path root =
-      base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(root);
-  std::string pattern = (root / "hostkit-sample.XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + root.string());
-  folder = pattern;
+  folder = tally::testing::MakeTestFolder("hostkit-sample");
   samples::WriteSampleDatabase(folder / "host.db");
   connection = db::OpenConnection("sqlite:" + (folder / "host.db").string(), true);
   RegisterHostComponents(connection);

@@ -11,7 +11,7 @@
 #include "monthly/mod_tallysheet.h"
 #include "tests/automation/scratch_folder.h"
 #include "tests/common/recording_dialogs.h"
-#include "tests/monthly/recording_progress.h"
+#include "tests/common/recording_progress.h"
 
 namespace tally::testing {
 

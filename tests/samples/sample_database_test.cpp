@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,20 +14,12 @@
 #include "automation/error.h"
 #include "samples/sample_database.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/test_folder.h"
 
 namespace tally::samples {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TestFolder(const std::string& name) {
-  const char* root = std::getenv("TALLY_TEST_TMP");
-  fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
-  fs::create_directories(base);
-  std::string pattern = (base / ("samples-" + name + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + base.string());
-  return pattern;
-}
 
 // Reads a query's rows as texts (NULL as "<null>").
 class Reader {
@@ -74,19 +65,16 @@ class Reader {
 class SampleDatabase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(TestFolder("default"));
-    counts_ = WriteSampleDatabase(*folder_ / "host.db");
+    folder_ = testing::MakeTestFolder("samples-default");
+    counts_ = WriteSampleDatabase(folder_ / "host.db");
   }
-  static void TearDownTestSuite() {
-    fs::remove_all(*folder_);
-    delete folder_;
-  }
-  Reader db() const { return Reader(*folder_ / "host.db"); }
+  static void TearDownTestSuite() { fs::remove_all(folder_); }
+  Reader db() const { return Reader(folder_ / "host.db"); }
 
-  static fs::path* folder_;
+  static fs::path folder_;
   static SampleCounts counts_;
 };
-fs::path* SampleDatabase::folder_ = nullptr;
+fs::path SampleDatabase::folder_;
 SampleCounts SampleDatabase::counts_;
 
 const char* const kCatalogueTables[] = {"PersInfo",       "DimissionInfo", "AttenResult",
@@ -291,7 +279,7 @@ TEST_F(SampleDatabase, UsersRightsAndCaptions) {
 using testing::FileBytes;
 
 TEST(SampleDatabaseGeneration, SameSeedSameFileOtherSeedOtherData) {
-  fs::path folder = TestFolder("seed");
+  fs::path folder = testing::MakeTestFolder("samples-seed");
   WriteSampleDatabase(folder / "a.db", {.employees = 30, .seed = 7});
   WriteSampleDatabase(folder / "b.db", {.employees = 30, .seed = 7});
   WriteSampleDatabase(folder / "c.db", {.employees = 30, .seed = 8});
@@ -302,7 +290,7 @@ TEST(SampleDatabaseGeneration, SameSeedSameFileOtherSeedOtherData) {
 }
 
 TEST(SampleDatabaseGeneration, SizeScalesAndReplacesAnOldFile) {
-  fs::path folder = TestFolder("size");
+  fs::path folder = testing::MakeTestFolder("samples-size");
   fs::path path = folder / "host.db";
   { std::ofstream(path) << "not a database"; }
   SampleCounts counts = WriteSampleDatabase(path, {.employees = 600});
@@ -324,7 +312,7 @@ TEST(SampleDatabaseGeneration, SizeScalesAndReplacesAnOldFile) {
 }
 
 TEST(SampleDatabaseGeneration, RefusesBadSizesAndUnwritablePaths) {
-  fs::path folder = TestFolder("bad");
+  fs::path folder = testing::MakeTestFolder("samples-bad");
   for (int32_t size : {0, -5, 100001}) {
     EXPECT_THROW(WriteSampleDatabase(folder / "x.db", {.employees = size}), Error) << size;
   }

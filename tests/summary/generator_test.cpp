@@ -90,7 +90,7 @@ class SummaryGeneratorTest : public ::testing::TestWithParam<std::string> {
   testing::ScratchFolder app_;
   frame::PluginContext context_;
   std::shared_ptr<testing::RecordingDialogs> dialogs_;
-  testing::RecordingProgress progress_;
+  testing::RecordingProgressBar progress_;
   modTallysheet report_{context_};
   fs::path templatePath_;
   fs::path outputPath_;
@@ -134,9 +134,9 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   ASSERT_EQ(Run("edge_case", ids), 20);
   EXPECT_TRUE(dialogs_->boxes.empty()) << BoxTexts().front();
   EXPECT_TRUE(report_.StatusText().empty());
-  EXPECT_FALSE(progress_.visible);
-  EXPECT_EQ(progress_.max, 21);
-  EXPECT_EQ(progress_.value, 20);
+  EXPECT_FALSE(progress_.Visible());
+  EXPECT_EQ(progress_.Max(), 21);
+  EXPECT_EQ(progress_.Value(), 20);
 
   const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls", /*computed=*/true);
   EXPECT_EQ(book.sheets, (std::vector<std::string>{kTitle, "模版", "說明"}));
@@ -446,7 +446,7 @@ TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
     EXPECT_EQ(ReadReport(outputPath_).sheets, std::vector<std::string>{"Sheet1"});
   }
   // The filling had begun: the progress bar stays as it was shown.
-  EXPECT_TRUE(progress_.visible);
+  EXPECT_TRUE(progress_.Visible());
 }
 
 // Without a base point every row is a body row: the title cell [標題] becomes an expression

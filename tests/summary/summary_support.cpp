@@ -1,10 +1,7 @@
 #include "tests/summary/summary_support.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "samples/sample_database.h"
+#include "tests/common/test_folder.h"
 
 namespace tally::testing {
 
@@ -14,13 +11,7 @@ struct SampleFile {
   std::filesystem::path folder;
   std::filesystem::path file;
   SampleFile() {
-    const char* base = std::getenv("TALLY_TEST_TMP");
-    const std::filesystem::path root =
-        base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "summary-sample.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + root.string());
-    folder = pattern;
+    folder = MakeTestFolder("summary-sample");
     file = folder / "host.db";
     samples::WriteSampleDatabase(file);
   }

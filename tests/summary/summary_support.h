@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "database/connection.h"
-#include "frame/dialogs.h"
 #include "tests/common/recording_dialogs.h"
+#include "tests/common/recording_progress.h"
 
 namespace tally::testing {
-
-class RecordingProgress : public frame::ProgressBar {
- public:
-  void SetVisible(bool shown) override { visible = shown; }
-  void SetRange(int32_t low, int32_t high) override {
-    min = low;
-    max = high;
-  }
-  void SetValue(int32_t now) override { value = now; }
-
-  bool visible = false;
-  int32_t min = 0, max = 0, value = 0;
-};
 
 // The sample host database, written once per test program.
 const std::filesystem::path& SampleDatabase();

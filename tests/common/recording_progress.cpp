@@ -1,4 +1,4 @@
-#include "tests/monthly/recording_progress.h"
+#include "tests/common/recording_progress.h"
 
 #include <stdexcept>
 

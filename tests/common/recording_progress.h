@@ -1,5 +1,6 @@
 #pragma once
-// A progress bar that records its state, for the tests to read what the generator showed.
+// A progress bar that records its state, for the tests to read what a generator showed. It
+// refuses a value outside its range, as a real one does.
 
 #include <cstdint>
 
