@@ -18,6 +18,21 @@ inline constexpr int32_t kObjectRequired = 424;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kInvalidArgument = 5;
 inline constexpr int32_t kApplicationDefined = 1004;  // spreadsheet failures
+inline constexpr int32_t kOutOfMemory = 7;
+inline constexpr int32_t kOutOfStackSpace = 28;
+inline constexpr int32_t kInternalError = 51;
+inline constexpr int32_t kFileAlreadyExists = 58;
+inline constexpr int32_t kPermissionDenied = 70;
+inline constexpr int32_t kPathFileAccessError = 75;
+inline constexpr int32_t kObjectVariableNotSet = 91;
+inline constexpr int32_t kInvalidPropertyValue = 380;
+inline constexpr int32_t kNotSupported = 438;
+inline constexpr int32_t kWrongArgumentCount = 450;
+inline constexpr int32_t kControlNotFound = 730;
+inline constexpr int32_t kNoCurrentRecord = 3021;
+inline constexpr int32_t kItemNotFound = 3265;
+inline constexpr int32_t kElementNotFound = 35601;
+inline constexpr int32_t kKeyNotUnique = 35602;
 }  // namespace errc
 
 class Error : public std::runtime_error {

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPathFileAccessError = 75;
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -47,8 +45,8 @@ class FileDescriptor {
 };
 
 [[noreturn]] void ThrowFileError(const std::string& what, const fs::path& path, int error) {
-  throw Error(kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +
-                                        "': " + std::strerror(error));
+  throw Error(errc::kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +
+                                              "': " + std::strerror(error));
 }
 
 std::string Folded(std::string_view text) {

@@ -6,9 +6,6 @@ namespace tally::db {
 
 namespace {
 
-constexpr int32_t kNoCurrentRecord = 3021;
-constexpr int32_t kItemNotFound = 3265;
-
 // Column names are matched the way the classic data library does: ASCII letters without
 // regard to case, everything else byte for byte.
 std::string Folded(std::string_view text) {
@@ -20,13 +17,13 @@ std::string Folded(std::string_view text) {
 }
 
 [[noreturn]] void ThrowNoCurrentRecord() {
-  throw Error(kNoCurrentRecord,
+  throw Error(errc::kNoCurrentRecord,
               "Either BOF or EOF is True, or the current record has been deleted. Requested "
               "operation requires a current record.");
 }
 
 [[noreturn]] void ThrowItemNotFound(const std::string& what) {
-  throw Error(kItemNotFound,
+  throw Error(errc::kItemNotFound,
               "Item cannot be found in the collection corresponding to the requested name or "
               "ordinal: " +
                   what);

@@ -8,11 +8,8 @@ namespace tally::frame {
 
 namespace {
 
-constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kInvalidArrayIndex = 381;
 constexpr int32_t kReadOnly = 383;
-constexpr int32_t kElementNotFound = 35601;
-constexpr int32_t kKeyNotUnique = 35602;
 
 // Characters, not bytes: the boxes' limits count what the user sees.
 size_t CodePoints(const std::string& text) {
@@ -75,10 +72,10 @@ SpinnerModel::SpinnerModel(ControlSpec spec, TextBoxModel* buddy)
 
 void SpinnerModel::SetValue(int32_t value) {
   if (value < Spec().minimum || value > Spec().maximum) {
-    throw Error(kInvalidPropertyValue, "Invalid property value: " + std::to_string(value) +
-                                           " is outside " + std::to_string(Spec().minimum) +
-                                           " to " + std::to_string(Spec().maximum) + " (" + Name() +
-                                           ")");
+    throw Error(errc::kInvalidPropertyValue, "Invalid property value: " + std::to_string(value) +
+                                                 " is outside " + std::to_string(Spec().minimum) +
+                                                 " to " + std::to_string(Spec().maximum) + " (" +
+                                                 Name() + ")");
   }
   value_ = value;
   Changed();
@@ -107,7 +104,7 @@ void ComboBoxModel::AddItem(const std::string& text) {
 
 void ComboBoxModel::SetListIndex(int32_t index) {
   if (index < -1 || index >= static_cast<int32_t>(items_.size())) {
-    throw Error(kInvalidPropertyValue,
+    throw Error(errc::kInvalidPropertyValue,
                 "Invalid property value: no entry " + std::to_string(index) + " in " + Name());
   }
   listIndex_ = index;
@@ -118,7 +115,7 @@ void ComboBoxModel::SetListIndex(int32_t index) {
 void ComboBoxModel::Choose(const std::string& text) {
   auto it = std::find(items_.begin(), items_.end(), text);
   if (it == items_.end()) {
-    throw Error(kInvalidPropertyValue,
+    throw Error(errc::kInvalidPropertyValue,
                 "Invalid property value: " + Name() + " has no entry \"" + text + "\"");
   }
   SetListIndex(static_cast<int32_t>(it - items_.begin()));
@@ -132,9 +129,9 @@ void TreeModel::Clear() {
 
 void TreeModel::AddNode(const std::string& parentKey, const std::string& key,
                         const std::string& text, int32_t image) {
-  if (Node(key)) throw Error(kKeyNotUnique, "Key is not unique in collection: " + key);
+  if (Node(key)) throw Error(errc::kKeyNotUnique, "Key is not unique in collection: " + key);
   if (!parentKey.empty() && !Node(parentKey)) {
-    throw Error(kElementNotFound, "Element not found: " + parentKey);
+    throw Error(errc::kElementNotFound, "Element not found: " + parentKey);
   }
   nodes_.push_back(hostkit::TreeNode{key, text, parentKey, image, false});
   Changed();
@@ -149,7 +146,7 @@ void TreeModel::SetExpanded(const std::string& key, bool expanded) {
       return;
     }
   }
-  throw Error(kElementNotFound, "Element not found: " + key);
+  throw Error(errc::kElementNotFound, "Element not found: " + key);
 }
 
 std::optional<hostkit::TreeNode> TreeModel::Node(const std::string& key) const {
@@ -250,8 +247,9 @@ void ProgressModel::SetVisible(bool visible) {
 
 void ProgressModel::SetRange(int32_t min, int32_t max) {
   if (min > max) {
-    throw Error(kInvalidPropertyValue, "Invalid property value: progress range " +
-                                           std::to_string(min) + " to " + std::to_string(max));
+    throw Error(errc::kInvalidPropertyValue, "Invalid property value: progress range " +
+                                                 std::to_string(min) + " to " +
+                                                 std::to_string(max));
   }
   min_ = min;
   max_ = max;
@@ -261,9 +259,9 @@ void ProgressModel::SetRange(int32_t min, int32_t max) {
 
 void ProgressModel::SetValue(int32_t value) {
   if (value < min_ || value > max_) {
-    throw Error(kInvalidPropertyValue, "Invalid property value: progress " + std::to_string(value) +
-                                           " outside " + std::to_string(min_) + " to " +
-                                           std::to_string(max_));
+    throw Error(errc::kInvalidPropertyValue,
+                "Invalid property value: progress " + std::to_string(value) + " outside " +
+                    std::to_string(min_) + " to " + std::to_string(max_));
   }
   value_ = value;
   Changed();

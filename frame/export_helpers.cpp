@@ -11,8 +11,6 @@ namespace tally::frame {
 
 namespace {
 
-constexpr int32_t kFileAlreadyExists = 58;
-
 char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -32,7 +30,7 @@ void RenameTemplate(const std::filesystem::path& folder, const std::string& from
   std::error_code ec;
   // rename() would silently replace a template of the new name: refuse instead.
   if (std::filesystem::exists(target, ec)) {
-    throw Error(kFileAlreadyExists, "File already exists: " + target.string());
+    throw Error(errc::kFileAlreadyExists, "File already exists: " + target.string());
   }
   std::filesystem::rename(source, target, ec);
   if (ec) {

@@ -12,11 +12,7 @@
 
 namespace tally::frame {
 
-namespace {
-
-constexpr int32_t kWrongArgumentCount = 450;
-
-}  // namespace
+namespace {}  // namespace
 
 bool MonthlyLeaversRule(std::string_view loweredTable) {
   return loweredTable == "dimattenresult";
@@ -119,7 +115,7 @@ Variant KQ::Invoke(std::string_view member, std::vector<Variant>& args) {
 Variant KQ::InvokeById(int32_t dispatchId, std::vector<Variant>& args) {
   if (dispatchId != kShowADispatchId) return Object::InvokeById(dispatchId, args);
   if (args.size() < 4 || args.size() > 6) {
-    throw Error(kWrongArgumentCount,
+    throw Error(errc::kWrongArgumentCount,
                 "ShowA takes four to six arguments, not " + std::to_string(args.size()));
   }
   std::string user = args[0].ToText();

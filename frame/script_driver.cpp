@@ -13,8 +13,6 @@ namespace tally::frame {
 
 namespace {
 
-constexpr int32_t kInvalidPropertyValue = 380;
-
 struct ParsedLine {
   std::string action;
   std::string text;  // the rest of the line after the action and one blank
@@ -147,7 +145,7 @@ bool ScriptDriver::Execute(const std::string& line, int lineNumber) {
       try {
         action == "year" ? window_.SpinYear(value) : window_.SpinMonth(value);
       } catch (const Error& e) {
-        if (e.Number() != kInvalidPropertyValue) throw;
+        if (e.Number() != errc::kInvalidPropertyValue) throw;
         warnings_ << "line " << lineNumber << ": " << action << " " << value
                   << " refused: " << e.Report() << "\n";
       }

@@ -10,10 +10,6 @@ namespace tally::frame {
 
 namespace {
 
-constexpr int32_t kControlNotFound = 730;
-constexpr int32_t kObjectNotSet = 91;
-constexpr int32_t kElementNotFound = 35601;
-constexpr int32_t kNoSuchMember = 438;
 constexpr char32_t kEnter = 13;
 
 }  // namespace
@@ -46,12 +42,14 @@ void frmTallysheet::SpinMonth(int32_t month) {
 }
 
 void frmTallysheet::SetBeginDate(Date date) {
-  if (!HasControl("dtpBeginDate")) throw Error(kNoSuchMember, "This window has no date pickers");
+  if (!HasControl("dtpBeginDate"))
+    throw Error(errc::kNotSupported, "This window has no date pickers");
   dtpBeginDate().SetValue(date);
 }
 
 void frmTallysheet::SetEndDate(Date date) {
-  if (!HasControl("dtpEndDate")) throw Error(kNoSuchMember, "This window has no date pickers");
+  if (!HasControl("dtpEndDate"))
+    throw Error(errc::kNotSupported, "This window has no date pickers");
   dtpEndDate().SetValue(date);
 }
 
@@ -78,7 +76,7 @@ void frmTallysheet::ReportingFailures(const std::function<void()>& handler) {
 // ---- Tree and list ----------------------------------------------------------------------
 
 std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {
-  if (!auth_) throw Error(kObjectNotSet, "Object variable not set: Gatekit.Auth");
+  if (!auth_) throw Error(errc::kObjectVariableNotSet, "Object variable not set: Gatekit.Auth");
   return auth_;
 }
 
@@ -94,21 +92,24 @@ void frmTallysheet::ListEmployees(const std::string& sql) {
 
 void frmTallysheet::ClickNode(const std::string& key) {
   const auto node = tvwGroup().Node(key);
-  if (!node) throw Error(kElementNotFound, "Element not found: the tree has no node " + key);
+  if (!node) throw Error(errc::kElementNotFound, "Element not found: the tree has no node " + key);
   ReportingFailures([&] {
-    if (!classModule_) throw Error(kObjectNotSet, "Object variable not set: Sharekit.ClassModule");
+    if (!classModule_)
+      throw Error(errc::kObjectVariableNotSet, "Object variable not set: Sharekit.ClassModule");
     const int32_t depth = classModule_->GetTimerInStr(node->key, ".");
     // The parent's and grandparent's names are read only where the depth needs them.
     std::string parent;
     std::string grandparent;
     if (depth >= 2) {
       const auto parentNode = tvwGroup().Node(node->parentKey);
-      if (!parentNode) throw Error(kObjectNotSet, "Object variable not set: parent of " + key);
+      if (!parentNode)
+        throw Error(errc::kObjectVariableNotSet, "Object variable not set: parent of " + key);
       parent = parentNode->text;
       if (depth >= 3) {
         const auto grandNode = tvwGroup().Node(parentNode->parentKey);
         if (!grandNode)
-          throw Error(kObjectNotSet, "Object variable not set: parent of " + parentNode->key);
+          throw Error(errc::kObjectVariableNotSet,
+                      "Object variable not set: parent of " + parentNode->key);
         grandparent = grandNode->text;
       }
     }
@@ -184,7 +185,7 @@ void frmTallysheet::TypeInto(const std::string& control, const std::string& text
 
 void frmTallysheet::PressEnter(const std::string& control) {
   if (control != "TxtEmpID" && control != "TxtEmployee") {
-    if (!HasControl(control)) throw Error(kControlNotFound, "Control not found: " + control);
+    if (!HasControl(control)) throw Error(errc::kControlNotFound, "Control not found: " + control);
     return;  // Enter means nothing elsewhere
   }
   SearchKeyPress(control, kEnter);

@@ -14,9 +14,6 @@ namespace tally::frame {
 
 namespace {
 
-constexpr int32_t kControlNotFound = 730;
-constexpr int32_t kObjectNotSet = 91;
-
 template <class T>
 void IgnoreFailure(T&& step) {
   try {
@@ -128,20 +125,20 @@ bool frmTallysheet::HasControl(const std::string& name) const {
 
 Control& frmTallysheet::ControlByName(const std::string& name) {
   auto it = controls_.find(name);
-  if (it == controls_.end()) throw Error(kControlNotFound, "Control not found: " + name);
+  if (it == controls_.end()) throw Error(errc::kControlNotFound, "Control not found: " + name);
   return *it->second;
 }
 
 const Control& frmTallysheet::ControlByName(const std::string& name) const {
   auto it = controls_.find(name);
-  if (it == controls_.end()) throw Error(kControlNotFound, "Control not found: " + name);
+  if (it == controls_.end()) throw Error(errc::kControlNotFound, "Control not found: " + name);
   return *it->second;
 }
 
 template <class T>
 T& frmTallysheet::Typed(const std::string& name) {
   auto* control = dynamic_cast<T*>(&ControlByName(name));
-  if (!control) throw Error(kControlNotFound, "Control not found: " + name + " of that kind");
+  if (!control) throw Error(errc::kControlNotFound, "Control not found: " + name + " of that kind");
   return *control;
 }
 
@@ -226,7 +223,8 @@ void frmTallysheet::Load() {
 
 void frmTallysheet::ProviderTest() {
   PluginContext& context = Context();
-  if (!context.Connection) throw Error(kObjectNotSet, "The plug-in holds no database connection");
+  if (!context.Connection)
+    throw Error(errc::kObjectVariableNotSet, "The plug-in holds no database connection");
   if (auto delimiter = DateDelimiterFor(context.Connection->ConnectionString())) {
     context.DateDelimiter = *delimiter;
   }
@@ -258,7 +256,7 @@ void frmTallysheet::Initialise() {
 }
 
 void frmTallysheet::ReadPeriodSettings(const std::string& section, bool skipFailures) {
-  if (!classModule_) throw Error(kObjectNotSet, "No Sharekit.ClassModule object");
+  if (!classModule_) throw Error(errc::kObjectVariableNotSet, "No Sharekit.ClassModule object");
   const std::string path = SettingsPath().string();
   PeriodSettings& settings = module_.Period();
   const auto readKey = [&](const char* key, int16_t& target, int16_t fallback) {
@@ -277,7 +275,7 @@ void frmTallysheet::ReadPeriodSettings(const std::string& section, bool skipFail
 }
 
 void frmTallysheet::WritePeriodSettings(const std::string& section) {
-  if (!classModule_) throw Error(kObjectNotSet, "No Sharekit.ClassModule object");
+  if (!classModule_) throw Error(errc::kObjectVariableNotSet, "No Sharekit.ClassModule object");
   const std::string path = SettingsPath().string();
   const PeriodSettings& settings = module_.Period();
   classModule_->writeinifile(section, "BeginDateFlag", std::to_string(settings.BeginDateFlag),

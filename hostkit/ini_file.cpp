@@ -15,8 +15,6 @@
 namespace tally::hostkit {
 namespace {
 
-constexpr int32_t kPathFileAccessError = 75;
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -192,7 +190,7 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
   namespace fs = std::filesystem;
   fs::path path = IniPath(filePath);
   auto fail = [&](const std::string& why) {
-    throw Error(kPathFileAccessError,
+    throw Error(errc::kPathFileAccessError,
                 "cannot write the settings file " + path.string() + ": " + why);
   };
   if (filePath.empty()) fail("no file name");

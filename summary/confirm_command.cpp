@@ -10,7 +10,6 @@
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
-#include "summary/runtime_errors.h"
 #include "summary/wage_types.h"
 
 namespace tally::summary {
@@ -24,7 +23,7 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
   frame::ListModel& list = window.lstEmpInfo();
   Restriction restriction;
   if (!context.Connection)
-    throw Error(errors::kObjectVariableNotSet, "Object variable not set: Connection");
+    throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
   db::Connection& connection = *context.Connection;
   if (!FieldExists(connection, "EmpID", context.ResultTable)) {
     // The rows cannot be picked by employee: the node's group (and wage type) decide.
@@ -120,8 +119,8 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
   } catch (const Error& error) {
     dialogs.MessageBox(error.Report(":"), frame::Buttons::Ok, boxTitle);
   } catch (const std::exception& failure) {
-    dialogs.MessageBox(Error(errors::kInternalError, failure.what()).Report(":"),
-                       frame::Buttons::Ok, boxTitle);
+    dialogs.MessageBox(Error(errc::kInternalError, failure.what()).Report(":"), frame::Buttons::Ok,
+                       boxTitle);
   }
 }
 

@@ -6,7 +6,6 @@
 #include "automation/error.h"
 #include "frame/sql_literal.h"
 #include "summary/message_ids.h"
-#include "summary/runtime_errors.h"
 
 namespace tally::summary {
 
@@ -37,9 +36,9 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, 
                   std::vector<int16_t>& ancestors) {
   try {
     if (std::find(ancestors.begin(), ancestors.end(), parentId) != ancestors.end()) {
-      throw Error(errors::kOutOfStackSpace, "Out of stack space: dictionary item " +
-                                                std::to_string(parentId) + " under " + parentKey +
-                                                " is its own ancestor");
+      throw Error(errc::kOutOfStackSpace, "Out of stack space: dictionary item " +
+                                              std::to_string(parentId) + " under " + parentKey +
+                                              " is its own ancestor");
     }
     db::Recordset children = fill.connection.Execute(
         "SELECT ChiID, SubItem FROM dict_pub WHERE ParID=" + std::to_string(parentId));

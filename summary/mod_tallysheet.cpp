@@ -11,7 +11,6 @@
 #include "spreadsheet/application.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
-#include "summary/runtime_errors.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
@@ -29,11 +28,11 @@ Error CurrentError() {
   } catch (const Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return Error(errors::kOutOfMemory, "Out of memory");
+    return Error(errc::kOutOfMemory, "Out of memory");
   } catch (const std::exception& failure) {
-    return Error(errors::kInternalError, failure.what());
+    return Error(errc::kInternalError, failure.what());
   } catch (...) {
-    return Error(errors::kInternalError, "Internal error");
+    return Error(errc::kInternalError, "Internal error");
   }
 }
 
@@ -71,12 +70,11 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     app->SetVisible(false);
     app->Open(outputPath);
     sheet::Workbook* book = app->ActiveWorkbook();
-    if (!book)
-      throw Error(errors::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
+    if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
 
     if (!context.Connection)
-      throw Error(errors::kObjectVariableNotSet, "Object variable not set: Connection");
+      throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;

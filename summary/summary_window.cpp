@@ -6,7 +6,6 @@
 #include "frame/sql_literal.h"
 #include "summary/dictionary_tree.h"
 #include "summary/message_ids.h"
-#include "summary/runtime_errors.h"
 #include "summary/wage_types.h"
 
 namespace tally::summary {
@@ -59,7 +58,7 @@ void frmTallysheet::Initialise() {
   } catch (const Error& error) {
     UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, {});
   } catch (const std::exception& failure) {
-    UserDialogs().MessageBox(Error(errors::kInternalError, failure.what()).Report(":"),
+    UserDialogs().MessageBox(Error(errc::kInternalError, failure.what()).Report(":"),
                              frame::Buttons::Ok, {});
   }
 }
