@@ -10,3 +10,12 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cmake --build "$BUILD" --target tally_sheet_bench xlsx_side_by_side
 "$BUILD/bin/tally_sheet_bench"
 "$BUILD/bin/xlsx_side_by_side" 50000 "${TMPDIR:-/tmp}"
+
+# The .xls codec: a 60,000-row workbook written, read and copied (xlrd beside it).
+cmake --build "$BUILD" --target tally_xls_bench
+bash "$ROOT/bench/xls/run.sh" "$BUILD"
+
+# The generators: the monthly report beside the peers, the summary report at three sizes.
+cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
+bash "$ROOT/bench/monthly/run.sh" "$BUILD"
+bash "$ROOT/bench/summary/run.sh" "$BUILD"
