@@ -7,6 +7,7 @@
 
 #include "automation/error.h"
 #include "host/command.h"
+#include "host/runtime_dir.h"
 
 namespace tally::host {
 
@@ -55,6 +56,7 @@ const std::vector<Command>& Commands() {
 
 int main(int argc, char** argv) {
   using tally::host::Commands;
+  tally::host::EnsureRuntimeDir();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     tally::host::PrintUsage(std::cerr);

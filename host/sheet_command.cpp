@@ -236,6 +236,13 @@ int Run(const std::vector<std::string>& args) {
     (args.empty() ? std::cerr : std::cout) << kHelp;
     return args.empty() ? 2 : 0;
   }
+  // "sheet dump --help" asks for help, not for a file named "--help".
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
   try {
     if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
     if (args[0] == "copy" && args.size() == 3) return Copy(args[1], args[2]);

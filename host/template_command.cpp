@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "automation/variant.h"
@@ -12,6 +13,7 @@
 #include "host/command.h"
 #include "host/options.h"
 #include "host/template_check.h"
+#include "monthly/attendance_query.h"
 #include "monthly/template_format.h"
 #include "monthly/template_scan.h"
 #include "resources/message_table.h"
@@ -29,7 +31,9 @@ const char* const kHelp =
     "file, and prints the end markers, the report area, the row reference point, the\n"
     "settings cells, the header and day fields with the column each caption resolves to in\n"
     "the field catalogue (TableInfo), the total cells and the select list, then every reason\n"
-    "the generator would refuse the template, in the generator's own words.\n\n"
+    "the generator would refuse the template, in the generator's own words. The attendance\n"
+    "statement is run once for no employee, so that a column the database does not know\n"
+    "is found before a real run.\n\n"
     "  FILE         the template (.xls or .xlsx)\n"
     "  --db CONN    the host database: sqlite:PATH or odbc:CONNECTION-STRING\n"
     "  --table TBL  the attendance-result table whose catalogue entries resolve captions\n"
@@ -159,6 +163,19 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   }
 
   if (scan.Accepted()) {
+    // The scan takes any caption; only the database knows whether the statement it builds
+    // will run. Ask it with an employee list that matches nobody.
+    const Date today = Today();
+    const std::string sql =
+        monthly::AttendanceStatement(layout.SelectList, request.table, {}, today, today, "'");
+    try {
+      connection.Execute(sql);
+    } catch (const Error& error) {
+      out << "The database rejects the attendance statement: the generator would end with the "
+             "message\n  "
+          << error.Report(":") << "\nResult: refused\n";
+      return 1;
+    }
     out << "Result: accepted\n";
     return 0;
   }

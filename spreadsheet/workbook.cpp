@@ -153,10 +153,16 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
     SyncToDisk(temp);
     fs::rename(temp, path);
     SyncToDisk(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-  } catch (const Error&) {
+  } catch (const Error& e) {
     std::error_code ec;
     fs::remove(temp, ec);
-    throw;
+    // The writers name the file they write: the user knows the target, not our temporary.
+    std::string description = e.Description();
+    const std::string tempName = temp.string();
+    if (description.find(tempName) == std::string::npos) throw;
+    for (size_t at; (at = description.find(tempName)) != std::string::npos;)
+      description.replace(at, tempName.size(), path.string());
+    throw Error(e.Number(), description, e.Source());
   } catch (const std::exception& e) {
     std::error_code ec;
     fs::remove(temp, ec);

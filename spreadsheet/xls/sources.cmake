@@ -10,6 +10,7 @@ list(APPEND TALLY_SHEET_SOURCES
   xls/formula_encoder.cpp
   xls/book_links.cpp
   xls/sheet_extras.cpp
+  xls/book_extras.cpp
   xls/drawing_ids.cpp
   xls/sheet_reader.cpp
   xls/sheet_writer.cpp

@@ -4,6 +4,8 @@
 // does not hold (drawings, notes, conditional formats, protection...).
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +45,10 @@ struct XlsBookExtras final : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override {
     return std::make_unique<XlsBookExtras>(*this);
   }
+  // A General cell given a date gets a copy of its XF with a built-in date format.
+  std::optional<uint32_t> DateStyleFor(uint32_t style, DateKind kind) override;
+  // The XF written for cells the model holds without a style.
+  uint16_t DefaultCellXf() const;
 
   // Every globals record between BOF and EOF as read, BOF included.
   std::vector<KeptRecord> globals;
@@ -65,6 +71,7 @@ struct XlsBookExtras final : FormatExtras {
   // byte for byte.
   std::unordered_map<std::string, TokenBytes> formulaTokens;
   uint16_t codePage = 1200;
+  std::map<std::pair<uint32_t, int>, uint32_t> dateStyles;  // (XF, kind) -> XF added
 };
 
 struct XlsSheetExtras final : FormatExtras {

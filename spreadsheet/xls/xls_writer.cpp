@@ -220,11 +220,7 @@ class BookWriter {
     return out;
   }
 
-  uint16_t DefaultXf() const {
-    size_t xfs = 0;
-    for (const KeptRecord& k : extras_->globals) xfs += k.type == rec::kXf;
-    return xfs > 15 ? 15 : 0;
-  }
+  uint16_t DefaultXf() const { return extras_->DefaultCellXf(); }
 
   // Sheets copied from one another share drawing ids: every later one gets its own.
   void Drawings() {

@@ -134,6 +134,22 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(unknown.returncode, 2)
         self.assertIn("unknown option --colour", unknown.stderr)
 
+    def test_without_a_runtime_folder_runs_stay_quiet(self):
+        """Qt's warning about XDG_RUNTIME_DIR must not reach the user: tallyhost gives Qt a
+        private folder of its own."""
+        app = make_app("quiet")
+        e = env()
+        e.pop("XDG_RUNTIME_DIR", None)
+        proc = subprocess.run([TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--user",
+                               "admin", "--title", TITLE, "--table", "AttenResult", "--script",
+                               "-"], input="dump\nclose\n", capture_output=True, text=True,
+                              env=e, timeout=600)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stderr, "")
+        folder = "/tmp/tally-runtime-%d" % os.getuid()
+        info = os.lstat(folder)
+        self.assertEqual((info.st_mode & 0o777, info.st_uid), (0o700, os.getuid()))
+
 
 class Scripts(unittest.TestCase):
     def test_unknown_action_and_unknown_node_exit_2(self):

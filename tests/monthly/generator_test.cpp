@@ -251,10 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
     });
 
-TEST(MonthlyRun, DayFieldsSharingAnAliasAreRefusedNamingBothCells) {
+class MonthlyInBothFormats : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, MonthlyInBothFormats, ::testing::Values(".xlsx", ".xls"),
+                         [](const auto& info) { return info.param.substr(1); });
+
+TEST_P(MonthlyInBothFormats, DayFieldsSharingAnAliasAreRefusedNamingBothCells) {
   ScratchFolder folder;
   MonthlyRun run(folder);
-  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("alias_clash.xlsx"), "out.xlsx"),
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), Fixture("alias_clash" + GetParam()),
+                         "out" + GetParam()),
             -1);
   ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
   const std::string& text = run.Dialogs().boxes[0].text;
@@ -285,16 +291,17 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
 }
 
-TEST(MonthlyRun, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {
+TEST_P(MonthlyInBothFormats, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {
   ScratchFolder folder;
   MonthlyRun run(folder);
   run.SetPeriod("2030-01-01", "2030-01-31", "2030", "1");
-  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), "out.xlsx"), -1);
+  const std::string output = "out" + GetParam();
+  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(GetParam()), output), -1);
   EXPECT_TRUE(run.Dialogs().boxes.empty());
   EXPECT_EQ(run.Module().StatusText(), "沒有紀錄可輸出！");
 
   // The copy as the scan left it: markers kept, day fields and the totals number emptied.
-  SavedBook book(run.Output("out.xlsx"));
+  SavedBook book(run.Output(output));
   EXPECT_EQ(book.Sheet(1).Name(), "考勤月報表");
   EXPECT_EQ(book.Text(1, 4, 1), "行基準點");
   EXPECT_EQ(book.Text(1, 4, 2), "");

@@ -40,7 +40,8 @@ for ext in xlsx xls; do
     "模版沒有可用的欄位。" "字段必須以'['、']'括起來。"
   check 1 "$SRC/tests/monthly/fixtures/alias_clash.$ext" "Z3" "AY3"
   check 1 "$SRC/tests/monthly/fixtures/totals_text.$ext" "13:"
-  check 0 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue"
+  check 1 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue" \
+    "The database rejects the attendance statement" "no such column: 不存在欄" "Result: refused"
 done
 # The marker words follow the message table in effect.
 "$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \

@@ -255,6 +255,8 @@ TEST(SheetWorkbook, AFailedSaveLeavesTheOldFile) {
     ADD_FAILURE() << "saved a sheet too big for the format";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 1004) << e.Description();
+    EXPECT_EQ(e.Description().rfind(target.string() + ": ", 0), 0u)
+        << "names the file being saved, not the temporary one: " << e.Description();
   }
   EXPECT_EQ(ReadAll(target), "old content");
   int files = 0;

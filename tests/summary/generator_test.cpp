@@ -15,6 +15,7 @@
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
+#include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
 #include "tests/automation/scratch_folder.h"
@@ -208,6 +209,25 @@ TEST_P(SummaryGeneratorTest, TwentyRowsFillTheEdgeCaseTemplate) {
   EXPECT_EQ(book.Text("模版", "B1"), "[標題]");
   EXPECT_EQ(book.Text("模版", "F7"), "{F}");
   EXPECT_EQ(book.Text("說明", "A1"), "other sheet");
+}
+
+// Settings other than the defaults of a new sheet, so that only a real copy can show them.
+TEST_P(SummaryGeneratorTest, PrintTitlesAndPageSettingsComeFromTheTemplateSheet) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 3);
+  ASSERT_EQ(Run("edge_case", ids, {},
+                [](sheet::Worksheet& sheet) {
+                  sheet.PageSetup().SetPrintTitleRows("$2:$4");
+                  sheet.PageSetup().SetPaperSize(8);  // A3
+                  sheet.PageSetup().SetOrientation(sheet::kPortrait);
+                }),
+            3);
+  const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls");
+  for (const std::string sheet : {std::string(kTitle), std::string("模版")}) {
+    SCOPED_TRACE(sheet);
+    EXPECT_EQ(book.Sheet(sheet).printTitles, "$2:$4");
+    EXPECT_EQ(book.Sheet(sheet).paperSize, "8");
+    EXPECT_EQ(book.Sheet(sheet).orientation, "portrait");
+  }
 }
 
 // The same statements through unixODBC and the SQLite ODBC driver.

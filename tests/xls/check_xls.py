@@ -13,6 +13,8 @@ SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["width", sheet, col, width]          column width in 1/256 characters (xlrd), col 0-based
   ["height", sheet, row, height]        row height in twips, row 0-based
   ["note", sheet, "B2", text]           cell note
+  ["date", sheet, "A1"]                 the cell shows a date (xlrd)
+  ["cell_xf", sheet, "A1"]              the cell's XF is a cell XF, not a style XF (xlrd)
   ["formula", sheet, "A1", "=SUM(...)"] formula text as LibreOffice writes it
   ["print_area", sheet, "$A$1:$F$40"]  (xlrd)
   ["print_titles", sheet, "$1:$3"]      (xlrd)
@@ -88,6 +90,14 @@ def check_xlrd(path, items, fails):
             h = ws.rowinfo_map[item[2]].height if item[2] in ws.rowinfo_map else None
             if h != item[3]:
                 fails.append("%s: row %d height %r, expected %r" % (sheet, item[2], h, item[3]))
+        elif kind == "date":
+            r, c = rc(item[2])
+            if ws.cell_type(r, c) != xlrd.XL_CELL_DATE:
+                fails.append("%s!%s is %r, not a date" % (sheet, item[2], ws.cell(r, c)))
+        elif kind == "cell_xf":
+            r, c = rc(item[2])
+            if book.xf_list[ws.cell_xf_index(r, c)].is_style:
+                fails.append("%s!%s uses style XF %d" % (sheet, item[2], ws.cell_xf_index(r, c)))
         elif kind == "note":
             r, c = rc(item[2])
             note = ws.cell_note_map.get((r, c))

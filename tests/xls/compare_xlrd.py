@@ -13,13 +13,23 @@ def cell_key(book, sheet, r, c, styles):
         value = round(value, 9)
     out = [cell.ctype if cell.ctype != xlrd.XL_CELL_BLANK else xlrd.XL_CELL_EMPTY, value]
     if styles:
-        xf = book.xf_list[cell.xf_index]
+        # A cell without a record (xlrd pads with -1) looks like the default cell format.
+        xf = book.xf_list[cell.xf_index if cell.xf_index >= 0 else 15]
         font = book.font_list[xf.font_index]
         out += [font.name, font.height, font.bold, font.italic, font.colour_index,
                 xf.background.pattern_colour_index, xf.background.fill_pattern,
                 xf.border.top_line_style, xf.border.bottom_line_style,
                 book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None]
     return out
+
+
+def default_look(book):
+    xf = book.xf_list[15]
+    font = book.font_list[xf.font_index]
+    return [font.name, font.height, font.bold, font.italic, font.colour_index,
+            xf.background.pattern_colour_index, xf.background.fill_pattern,
+            xf.border.top_line_style, xf.border.bottom_line_style,
+            book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None]
 
 
 def compare(a_path, b_path, styles):
@@ -35,11 +45,15 @@ def compare(a_path, b_path, styles):
         cols = max(sa.ncols, sb.ncols)
         for r in range(rows):
             for c in range(cols):
-                ka = cell_key(a, sa, r, c, styles) if r < sa.nrows and c < sa.ncols else [0, ""]
-                kb = cell_key(b, sb, r, c, styles) if r < sb.nrows and c < sb.ncols else [0, ""]
+                ka = cell_key(a, sa, r, c, styles) if r < sa.nrows and c < sa.ncols else None
+                kb = cell_key(b, sb, r, c, styles) if r < sb.nrows and c < sb.ncols else None
+                # Outside the used range a cell is empty in the default format; an empty
+                # cell's format (the borders of a template's blank cells) counts too.
+                ka = ka or [0, ""] + (default_look(a) if styles else [])
+                kb = kb or [0, ""] + (default_look(b) if styles else [])
                 if not styles:
                     ka, kb = ka[:2], kb[:2]
-                if ka != kb and not (ka[0] == 0 and kb[0] == 0):
+                if ka != kb:
                     diffs.append("%s!%s: %r != %r" % (sa.name, xlrd.cellname(r, c), ka, kb))
         if styles:
             if sorted(sa.merged_cells) != sorted(sb.merged_cells):

@@ -111,6 +111,9 @@ TEST_F(XlsWorkbook, GeneratorOperationsSurviveTheSave) {
   report.Cells(19, 2).SetValue("張三");
   report.Cells(20, 4).SetValue(9.25);
   report.Cells(30, 6).SetValue("=Sum($F$19:$F$21)");
+  report.Cells(31, 8).SetValue(Date{45292.0});  // into an empty, General cell
+  report.Cells(32, 8).SetValue(Date{45292.5});
+  report.Cells(33, 8).SetValue(2.5);
   report.Rows(20).SetRowHeight(30);
   report.Columns(3).SetColumnWidth(20);
   report.PageSetup().SetPrintArea("$A$1:$F$40");
@@ -133,6 +136,8 @@ TEST_F(XlsWorkbook, GeneratorOperationsSurviveTheSave) {
     ["width", "考勤月報表", 2, 5120], ["width", "模版", 2, 3584],
     ["height", "考勤月報表", 19, 600], ["height", "考勤月報表", 0, 600],
     ["value", "模版", "B4", "E003"], ["value", "模版", "B9", "E008"],
+    ["date", "考勤月報表", "H31"], ["date", "考勤月報表", "H32"], ["value", "考勤月報表", "H31", 45292],
+    ["value", "考勤月報表", "H33", 2.5], ["cell_xf", "考勤月報表", "H33"], ["cell_xf", "考勤月報表", "H31"],
     ["print_area", "考勤月報表", "$A$1:$F$40"], ["print_titles", "考勤月報表", "$1:$3"]],
   "lo": [
     ["sheets", null, ["考勤月報表", "模版", "資料"]],
