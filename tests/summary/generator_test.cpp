@@ -337,6 +337,24 @@ TEST_P(SummaryGeneratorTest, BodyFieldsInKeywordColumnsStillQuery) {
   }
 }
 
+// The template area copied is capped at column 70 (BR): header text beyond it stays behind,
+// while fields beyond it are written all the same.
+TEST_P(SummaryGeneratorTest, TemplateAreaReachesColumn70Only) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 1);
+  ASSERT_EQ(Run("keyword_columns", ids, {},
+                [](sheet::Worksheet& sheet) {
+                  sheet.Cells(2, 70).SetValue(Variant("在第七十欄"));
+                  sheet.Cells(2, 71).SetValue(Variant("在第七十一欄"));
+                }),
+            1);
+  const ReadBook book = ReadReport(outputPath_);
+  EXPECT_EQ(book.Text(kTitle, "BR2"), "在第七十欄");
+  EXPECT_EQ(book.Text(kTitle, "BS2"), "");
+  EXPECT_EQ(book.Text(kTitle, "B3"), ids[0]);
+  EXPECT_NE(book.Text(kTitle, Cell(240, 3)), "");  // [遲到次數] in column IF
+  EXPECT_EQ(book.Text("模版", "BS2"), "在第七十一欄");
+}
+
 TEST_P(SummaryGeneratorTest, ConditionRestrictsATableWithoutEmployeeNumbers) {
   context_.ResultTable = "DeptPaySum";
   ASSERT_GT(Run("team_pay", {}, " Factory='桃園廠'  and WageType='月薪' "), 0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 
 #include "automation/variant.h"
@@ -32,6 +33,11 @@ struct SampleCase {
   const char* keyCaption;  // caption of column B
   const char* sumCaption;  // caption of column F, the first total
 };
+
+// Test names and failure messages show the template's name.
+void PrintTo(const SampleCase& sample, std::ostream* out) {
+  *out << sample.stem;
+}
 
 // Sample templates: title in B1, headings in row 3, base row 4, totals from F in row 5, the
 // signature row 6; any further sheet is kept.

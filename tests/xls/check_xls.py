@@ -8,7 +8,7 @@ the file as .xlsx for openpyxl (formulas, print area and titles, page setup, bre
 SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["sheets", null, [names...]]          sheet order (sheet ignored)
   ["value", sheet, "A1", value]         cell value (numbers compared to 1e-9)
-  ["fill", sheet, "A1", "A2"]           A1 has the same fill and font as A2
+  ["fill", sheet, "A1", "A2"]           A1 has the same fill and font as A2 (or "Other!A2")
   ["merged", sheet, "A1:F2"]            merged area present
   ["width", sheet, col, width]          column width in 1/256 characters (xlrd), col 0-based
   ["height", sheet, row, height]        row height in twips, row 0-based
@@ -69,8 +69,12 @@ def check_xlrd(path, items, fails):
                 fails.append("%s!%s = %r, expected %r" % (sheet, item[2], v, item[3]))
         elif kind == "fill":
             def look(ref):
+                sheet_of = ws
+                if "!" in ref:  # a cell of another sheet
+                    name, ref = ref.split("!")
+                    sheet_of = book.sheet_by_name(name)
                 r, c = rc(ref)
-                xf = book.xf_list[ws.cell_xf_index(r, c)]
+                xf = book.xf_list[sheet_of.cell_xf_index(r, c)]
                 font = book.font_list[xf.font_index]
                 return (xf.background.fill_pattern, xf.background.pattern_colour_index,
                         font.bold, font.colour_index, font.name)
