@@ -12,26 +12,11 @@
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/sheet_part.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 
 namespace tally::sheet::xlsx {
 namespace {
-
-[[noreturn]] void Fail(const std::string& label, const std::string& why) {
-  throw Error(errc::kApplicationDefined, label + ": " + why);
-}
-
-std::string_view LocalName(const pugi::xml_node& n) {
-  std::string_view name = n.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
-  for (pugi::xml_node c : parent.children())
-    if (LocalName(c) == local) return c;
-  return {};
-}
 
 bool Flag(const pugi::xml_attribute& a) {
   std::string_view v = a.value();

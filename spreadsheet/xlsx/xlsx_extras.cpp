@@ -2,6 +2,7 @@
 // validations, hyperlinks and filters, drawing anchors, comments and their shapes.
 
 #include "spreadsheet/xlsx/xlsx_extras.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,11 +18,6 @@ namespace tally::sheet::xlsx {
 namespace {
 
 using formula::RowEdit;
-
-std::string_view LocalName(std::string_view name) {
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 // "A1:B5 D7" after the edit; deleted pieces leave the list.
 std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {

@@ -15,27 +15,12 @@
 #include "spreadsheet/xlsx/package.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 #include "spreadsheet/xlsx/zip_archive.h"
 
 namespace tally::sheet::xlsx {
 namespace {
-
-[[noreturn]] void Fail(const std::string& label, const std::string& why) {
-  throw Error(errc::kApplicationDefined, label + ": " + why);
-}
-
-std::string_view LocalName(const pugi::xml_node& n) {
-  std::string_view name = n.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
-  for (pugi::xml_node c : parent.children())
-    if (LocalName(c) == local) return c;
-  return {};
-}
 
 void ParseXml(pugi::xml_document& doc, std::string& bytes, const std::string& label) {
   // DTD entities are never expanded (pugixml has no such feature), so entity bombs stay small.

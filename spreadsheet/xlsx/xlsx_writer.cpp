@@ -13,6 +13,7 @@
 #include "spreadsheet/xlsx/package.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 #include "spreadsheet/xlsx/zip_archive.h"
 
@@ -44,18 +45,6 @@ constexpr const char* kMinimalStyles =
     "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
     "borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
     "xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
-
-std::string_view LocalName(const pugi::xml_node& n) {
-  std::string_view name = n.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
-  for (pugi::xml_node c : parent.children())
-    if (LocalName(c) == local) return c;
-  return {};
-}
 
 // Prefix the workbook root gives a namespace ("" for the default one).
 std::string PrefixOf(const pugi::xml_node& root, const char* ns) {

@@ -222,7 +222,7 @@ TEST_P(SummaryGeneratorTest, PrintTitlesAndPageSettingsComeFromTheTemplateSheet)
                 }),
             3);
   const ReadBook book = ReadReport(outputPath_, /*libreoffice=*/Ext() == "xls");
-  for (const std::string sheet : {std::string(kTitle), std::string("模版")}) {
+  for (const std::string& sheet : {std::string(kTitle), std::string("模版")}) {
     SCOPED_TRACE(sheet);
     EXPECT_EQ(book.Sheet(sheet).printTitles, "$2:$4");
     EXPECT_EQ(book.Sheet(sheet).paperSize, "8");
