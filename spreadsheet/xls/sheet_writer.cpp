@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "spreadsheet/formula/sum_evaluator.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
@@ -364,11 +366,15 @@ class Writer {
     std::vector<uint8_t> b;
     CellHeader(b, row, c.column, c.style);
     CellKind cached = c.formula ? c.formula->cachedKind : c.kind;
+    std::optional<double> sum;
+    if (tokens && formula::WantsComputedResult(c, in_.valuesChanged))
+      sum = formula::EvaluateSum(c.formula->text, *in_.sheet);
+    if (sum) cached = CellKind::Number;
     ByteSink s(b);
     bool stringFollows = false;
     switch (cached) {
       case CellKind::Number:
-        s.Double(c.number);
+        s.Double(sum ? *sum : c.number);
         break;
       case CellKind::Text:
         if (c.text.empty()) {
@@ -399,7 +405,7 @@ class Writer {
         s.Double(0);
         break;
     }
-    s.U16(0x0002);  // calculate on load: the engine does not compute results
+    s.U16(0x0002);  // calculate on load: the engine computes only plain SUM totals
     s.U32(0);
     if (arrayArea) {
       s.U16(5);

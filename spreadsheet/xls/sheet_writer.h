@@ -36,6 +36,8 @@ struct SheetWriteInput {
   uint16_t defaultXf = 15;
   // A copy of a sheet must not carry its original's code name (the name macros know it by).
   bool keepCodeName = true;
+  // The book's values were edited: results read from the file may be stale.
+  bool valuesChanged = false;
 };
 
 // Appends the substream to stream (whose size is the absolute offset of the BOF).

@@ -88,7 +88,8 @@ class BookWriter {
           int32_t(i) == Active(),
           bodies_[i] ? &*bodies_[i] : nullptr,
           DefaultXf(),
-          !ex || ex->originalIndex < 0 || NewIndexOf(uint16_t(ex->originalIndex)) == i};
+          !ex || ex->originalIndex < 0 || NewIndexOf(uint16_t(ex->originalIndex)) == i,
+          book_.valuesChanged};
       WriteWorksheet(stream, in);
     }
     // Streams under 4096 bytes would go to the mini stream; Excel pads instead.

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+#include "spreadsheet/formula/sum_evaluator.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xml_out.h"
@@ -131,6 +133,10 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       if (isFormula) {
         *hasFormulas = true;
         CellKind cached = staleResults ? CellKind::Empty : cell.formula->cachedKind;
+        std::optional<double> sum;
+        if (formula::WantsComputedResult(cell, staleResults))
+          sum = formula::EvaluateSum(cell.formula->text, sheet);
+        if (sum) cached = CellKind::Number;
         out += TypeAttr(cached, true);
         out += '>';
         if (!cell.formula->arrayRef.empty()) {
@@ -142,7 +148,13 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
         }
         AppendEscaped(out, cell.formula->text);
         out += "</f>";
-        WriteValueOf(out, cached, cell, strings, true);
+        if (sum) {
+          out += "<v>";
+          AppendNumber(out, *sum);
+          out += "</v>";
+        } else {
+          WriteValueOf(out, cached, cell, strings, true);
+        }
         out += "</c>";
         continue;
       }
