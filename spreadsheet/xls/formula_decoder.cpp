@@ -35,27 +35,6 @@ struct Item {
   int prec = kPrimary;
 };
 
-const char* ErrorText(uint8_t code) {
-  switch (code) {
-    case 0x00:
-      return "#NULL!";
-    case 0x07:
-      return "#DIV/0!";
-    case 0x0F:
-      return "#VALUE!";
-    case 0x17:
-      return "#REF!";
-    case 0x1D:
-      return "#NAME?";
-    case 0x24:
-      return "#NUM!";
-    case 0x2A:
-      return "#N/A";
-    default:
-      return nullptr;
-  }
-}
-
 class Decoder {
  public:
   Decoder(std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
@@ -445,6 +424,27 @@ class Decoder {
 };
 
 }  // namespace
+
+const char* ErrorText(uint8_t code) {
+  switch (code) {
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    default:
+      return nullptr;
+  }
+}
 
 std::string DecodeFormula(std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
                           const FormulaContext& context, FormulaSite site) {

@@ -23,6 +23,8 @@ std::string DecodeFormula(std::span<const uint8_t> tokens, std::span<const uint8
 std::string ColumnLetters(int32_t column);
 // Quotes a sheet name for use in front of "!" when it is not a plain identifier.
 std::string QuoteSheetName(const std::string& name);
+// The text of a BIFF error code ("#REF!" for 0x17); nullptr for a code BIFF8 does not define.
+const char* ErrorText(uint8_t code);
 // Shortest text that reads back as the same double.
 std::string NumberText(double value);
 

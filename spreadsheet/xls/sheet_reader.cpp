@@ -30,6 +30,12 @@ std::vector<uint8_t> CopySubstream(std::span<const uint8_t> stream, size_t offse
 
 namespace {
 
+// Unknown codes read as #N/A, as a spreadsheet shows them.
+const char* ErrorOrNa(uint8_t code) {
+  const char* text = ErrorText(code);
+  return text ? text : "#N/A";
+}
+
 double RkValue(uint32_t rk) {
   double v;
   if (rk & 0x02) {
@@ -39,25 +45,6 @@ double RkValue(uint32_t rk) {
     std::memcpy(&v, &bits, sizeof v);
   }
   return (rk & 0x01) ? v / 100.0 : v;
-}
-
-const char* ErrorName(uint8_t code) {
-  switch (code) {
-    case 0x00:
-      return "#NULL!";
-    case 0x07:
-      return "#DIV/0!";
-    case 0x0F:
-      return "#VALUE!";
-    case 0x17:
-      return "#REF!";
-    case 0x1D:
-      return "#NAME?";
-    case 0x24:
-      return "#NUM!";
-    default:
-      return "#N/A";
-  }
 }
 
 KeptRecord Keep(const Record& r) {
@@ -281,7 +268,7 @@ class WorksheetReader {
         Cell& c = NewCell(row, col, xf);
         if (isError) {
           c.kind = CellKind::Error;
-          c.text = ErrorName(value);
+          c.text = ErrorOrNa(value);
         } else {
           c.kind = CellKind::Bool;
           c.number = value ? 1 : 0;
@@ -541,7 +528,7 @@ class WorksheetReader {
           break;
         case 0x02:
           f.cachedKind = CellKind::Error;
-          c.text = ErrorName(result[2]);
+          c.text = ErrorOrNa(result[2]);
           break;
         default:
           f.cachedKind = CellKind::Text;  // empty text
