@@ -1,4 +1,5 @@
 #include "spreadsheet/formula/tokenizer.h"
+#include <optional>
 
 #include <cstring>
 
@@ -6,6 +7,26 @@
 
 namespace tally::sheet::formula {
 namespace {
+
+// Characters that are a token of their own.
+std::optional<TokenKind> PunctuationKind(char c) {
+  switch (c) {
+    case '(':
+      return TokenKind::OpenParen;
+    case ')':
+      return TokenKind::CloseParen;
+    case ',':
+      return TokenKind::Comma;
+    case ';':
+      return TokenKind::Semicolon;
+    case '{':
+      return TokenKind::ArrayOpen;
+    case '}':
+      return TokenKind::ArrayClose;
+    default:
+      return std::nullopt;
+  }
+}
 
 bool IsAlpha(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -430,31 +451,12 @@ std::vector<Token> Tokenize(std::string_view s) {
       if (i == start) ++i;
       continue;
     }
+    if (auto kind = PunctuationKind(c)) {
+      push(*kind, i, i + 1);
+      ++i;
+      continue;
+    }
     switch (c) {
-      case '(':
-        push(TokenKind::OpenParen, i, i + 1);
-        ++i;
-        continue;
-      case ')':
-        push(TokenKind::CloseParen, i, i + 1);
-        ++i;
-        continue;
-      case ',':
-        push(TokenKind::Comma, i, i + 1);
-        ++i;
-        continue;
-      case ';':
-        push(TokenKind::Semicolon, i, i + 1);
-        ++i;
-        continue;
-      case '{':
-        push(TokenKind::ArrayOpen, i, i + 1);
-        ++i;
-        continue;
-      case '}':
-        push(TokenKind::ArrayClose, i, i + 1);
-        ++i;
-        continue;
       case '<':
         if (i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>')) {
           push(TokenKind::Operator, i, i + 2);
