@@ -9,7 +9,11 @@ list(APPEND TALLY_SHEET_SOURCES
   xls/formula_decoder.cpp
   xls/formula_encoder.cpp
   xls/book_links.cpp
+  xls/office_art.cpp
+  xls/sheet_drawing.cpp
+  xls/kept_ranges.cpp
   xls/sheet_extras.cpp
+  xls/sheet_paste.cpp
   xls/book_extras.cpp
   xls/drawing_ids.cpp
   xls/sheet_reader.cpp

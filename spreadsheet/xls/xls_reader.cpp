@@ -11,6 +11,7 @@
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/shared_strings.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/sheet_reader.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
@@ -377,6 +378,8 @@ class BookReader {
       } else {
         SheetSource src{stream_, s.offset, &strings_, &links, extras_};
         ReadWorksheet(src, *sheet, *extras);
+        for (uint32_t picture : PicturesOf(extras->body)) ++extras_->pictureUses[picture];
+        SplitDrawing(*extras);
       }
       sheet->extras = ClonePtr<FormatExtras>(std::unique_ptr<FormatExtras>(std::move(extras)));
       book.sheets.push_back(std::move(sheet));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/formula_encoder.h"
 #include "spreadsheet/xls/shared_strings.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/sheet_reader.h"
 #include "spreadsheet/xls/sheet_writer.h"
 #include "spreadsheet/xls/utf16.h"
@@ -223,29 +225,40 @@ class BookWriter {
 
   uint16_t DefaultXf() const { return extras_->DefaultCellXf(); }
 
-  // Sheets copied from one another share drawing ids: every later one gets its own.
+  // Each sheet's drawing, objects put together, numbered afresh in sheet order: copied
+  // sheets and pasted blocks would otherwise share ids. When any sheet's drawing is not
+  // understood, every drawing is written as read.
   void Drawings() {
     const KeptRecord* group = nullptr;
     for (const KeptRecord& k : extras_->globals) {
       if (k.type == rec::kMsoDrawingGroup) group = &k;
     }
     drawingIds_ = std::make_unique<DrawingIds>(group);
-    bodies_.resize(sheets_.size());
-    std::vector<uint32_t> seen;
+    bodies_.assign(sheets_.size(), std::nullopt);
+    // Chart sheets keep their drawings as read, ids and all: they are not numbered anew.
+    bool numbered = drawingIds_->Valid();
+    for (const SheetData* s : sheets_) {
+      const XlsSheetExtras* ex = SheetExtras(s);
+      if (ex && !ex->rawSubstream.empty()) numbered = false;
+    }
+    std::map<uint32_t, int64_t> uses;
+    for (const auto& [picture, count] : extras_->pictureUses) uses[picture] -= count;
     for (size_t i = 0; i < sheets_.size(); ++i) {
       const XlsSheetExtras* ex = SheetExtras(sheets_[i]);
       if (!ex || !ex->rawSubstream.empty()) continue;
-      uint32_t dg = DrawingIds::DrawingOf(ex->body);
-      if (!dg) continue;
-      if (std::find(seen.begin(), seen.end(), dg) != seen.end()) {
-        std::vector<KeptRecord> body = ex->body;
-        if (drawingIds_->Renumber(body)) {
-          dg = DrawingIds::DrawingOf(body);
-          bodies_[i] = std::move(body);
-        }
-      }
-      seen.push_back(dg);
+      bodies_[i] = BodyWithDrawing(*ex);
+      for (uint32_t picture : PicturesOf(*bodies_[i])) ++uses[picture];
+      if (numbered && !drawingIds_->Number(*bodies_[i])) numbered = false;
     }
+    if (!numbered) {
+      for (size_t i = 0; i < sheets_.size(); ++i) {
+        const XlsSheetExtras* ex = SheetExtras(sheets_[i]);
+        if (bodies_[i]) bodies_[i] = BodyWithDrawing(*ex);
+      }
+      drawingIds_.reset();
+      return;
+    }
+    group_ = drawingIds_->Group(uses);
   }
 
   const TokenBytes* Compile(PreparedSheet& p, const SheetData& s, int32_t row, const Cell& c) {
@@ -474,8 +487,8 @@ class BookWriter {
           if (!sheetsDone) BoundSheets(w);
           sheetsDone = true;
           links();
-          if (drawingIds_ && drawingIds_->Changed()) {
-            w.Write(rec::kMsoDrawingGroup, drawingIds_->Group());
+          if (drawingIds_) {
+            w.Write(rec::kMsoDrawingGroup, group_);
             continue;
           }
           break;
@@ -505,6 +518,7 @@ class BookWriter {
   uint32_t references_ = 0;
   std::vector<size_t> boundSheetAt_;
   std::unique_ptr<DrawingIds> drawingIds_;
+  std::vector<uint8_t> group_;
   std::vector<std::optional<std::vector<KeptRecord>>> bodies_;
 };
 

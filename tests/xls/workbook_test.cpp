@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/drawing_ids.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
 #include "spreadsheet/xls/xls_extras.h"
@@ -43,6 +45,20 @@ PyRun Python(const std::string& script, const std::string& args, const fs::path&
   std::ifstream in(log);
   std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+// A comma-separated list of numbers in ascending order.
+std::string Sorted(const std::string& list) {
+  std::vector<long> v;
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = list.find(',', at);
+    v.push_back(std::stol(list.substr(at, comma - at)));
+    at = comma == std::string::npos ? list.size() : comma + 1;
+  }
+  std::sort(v.begin(), v.end());
+  std::string out;
+  for (long n : v) out += (out.empty() ? "" : ",") + std::to_string(n);
+  return out;
 }
 
 std::string Q(const fs::path& p) {
@@ -165,7 +181,7 @@ TEST_F(XlsWorkbook, CopiedSheetKeepsItsNotesUnderIdsOfItsOwn) {
   for (int i = 0; i < 2; ++i) {
     auto* ex = dynamic_cast<xls::XlsSheetExtras*>(saved->sheets[i]->extras.get());
     ASSERT_NE(ex, nullptr);
-    ids[i] = xls::DrawingIds::DrawingOf(ex->body);
+    ids[i] = xls::DrawingIds::DrawingOf(xls::BodyWithDrawing(*ex));
     EXPECT_NE(ids[i], 0u);
   }
   EXPECT_NE(ids[0], ids[1]) << "two sheets with one drawing id";
@@ -207,7 +223,12 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
          for (int32_t r = 2; r < 2000; r += 1) ws.Data().rowBreaks.push_back(r);
        },
        "1,026"},
-      {"text too long", [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); },
+      {"text too long",
+       [](Worksheet& ws) {
+         Cell& c = ws.Data().CellAt(2, 2);
+         c.kind = CellKind::Text;
+         c.text = std::string(40000, 'x');
+       },
        "32,767"},
   };
   for (const Case& c : cases) {
@@ -228,6 +249,37 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
     app.CloseAll();
     EXPECT_EQ(Bytes(file), before) << "the file is left as it was";
   }
+}
+
+// The generators' own steps meet the limits first: the step past a limit fails as an engine
+// error, the ones before it stay, and the book saves.
+TEST_F(XlsWorkbook, StepsPastAFormatLimitFailAndTheBookStillSaves) {
+  fs::path file = Copy("xlwt_template.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& ws = book.Sheet(1);
+  int failed = 0;
+  for (int32_t r = 2; r <= 1101; ++r) {
+    try {
+      ws.AddHPageBreak(ws.Range("A" + std::to_string(r * 2)));
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 1004);
+      ++failed;
+    }
+  }
+  EXPECT_EQ(ws.HPageBreaks().size(), 1026u);
+  EXPECT_EQ(failed, 1100 - 1026 + 1) << "the template's own break counts";
+  ws.AddHPageBreak(ws.Range("A4"));  // one already there is no new break
+  const Variant before = ws.Cells(2, 2).Value();
+  EXPECT_THROW(ws.Cells(2, 2).SetValue(std::string(32768, 'x')), Error);
+  EXPECT_EQ(ws.Cells(2, 2).Value().ToText(), before.ToText()) << "the cell keeps its value";
+  ws.Cells(3, 2).SetValue(std::string(32767, 'y'));
+  book.Save();
+  app.CloseAll();
+  // The template's break before row 9 and the first 1,025 added ones (rows 4, 6, ... 2052).
+  std::string breaks = "8";
+  for (int32_t row = 4; row <= 2052; row += 2) breaks += "," + std::to_string(row - 1);
+  ExpectChecks(file, R"({"xlrd": [["value", "模版", "B3", ")" + std::string(32767, 'y') +
+                         R"("]], "lo": [["row_breaks", "模版", [)" + Sorted(breaks) + "]]]}");
 }
 
 // The records a spreadsheet uses to find rows fast must point where they say: BOUNDSHEET at
