@@ -73,6 +73,9 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
         if (tokens[i + 1] & 0x04) size += (size_t(Load16(&tokens[i + 2])) + 1) * 2;
         break;
       }
+      case 0x18:  // extended: subtype and four bytes, nothing that moves on writing
+        size = 6;
+        break;
       case 0x1C:
       case 0x1D:
         size = 2;

@@ -63,7 +63,8 @@ def compare(a_path, b_path, styles):
                 wb = sb.colinfo_map[c].width if c in sb.colinfo_map else None
                 if wa != wb:
                     diffs.append("%s: column %d width %r != %r" % (sa.name, c, wa, wb))
-            for r in range(rows):
+            # Rows past the last cell count too: a ROW record alone gives a row its height.
+            for r in sorted(set(range(rows)) | set(sa.rowinfo_map)):
                 ha = sa.rowinfo_map[r].height if r in sa.rowinfo_map else None
                 hb = sb.rowinfo_map[r].height if r in sb.rowinfo_map else None
                 if ha != hb and ha is not None:
