@@ -124,15 +124,19 @@ bool SplitDrawing(XlsSheetExtras& x) {
     if (o.records.empty()) return false;
     ReadObjectFacts(o);
   }
-  d.at = first;
-  body.erase(body.begin() + long(first), body.begin() + long(end));
+  body.erase(body.begin() + long(first + 1), body.begin() + long(end));
+  body[first] = KeptRecord{kDrawingPlace, {}, {}};
   x.drawing = std::move(d);
   return true;
 }
 
 std::vector<KeptRecord> BodyWithDrawing(const XlsSheetExtras& x) {
   const SheetDrawing& d = x.drawing;
-  if (!d.present) return x.body;
+  if (!d.present) {
+    std::vector<KeptRecord> out = x.body;
+    std::erase_if(out, [](const KeptRecord& k) { return k.type == kDrawingPlace; });
+    return out;
+  }
   std::vector<KeptRecord> drawing;
   std::vector<uint8_t> head = d.head;
   size_t shapes = 0;
@@ -154,9 +158,18 @@ std::vector<KeptRecord> BodyWithDrawing(const XlsSheetExtras& x) {
     }
   }
   if (!d.trailer.empty()) drawing.push_back(Drawing(d.trailer));
-  std::vector<KeptRecord> out = x.body;
-  size_t at = std::min(d.at, out.size());
-  out.insert(out.begin() + long(at), drawing.begin(), drawing.end());
+  std::vector<KeptRecord> out;
+  out.reserve(x.body.size() + drawing.size());
+  bool placed = false;
+  for (const KeptRecord& k : x.body) {
+    if (k.type == kDrawingPlace) {
+      out.insert(out.end(), drawing.begin(), drawing.end());
+      placed = true;
+    } else {
+      out.push_back(k);
+    }
+  }
+  if (!placed) out.insert(out.end(), drawing.begin(), drawing.end());
   return out;
 }
 

@@ -182,8 +182,10 @@ SheetDrawing* DrawingFor(XlsSheetExtras& x) {
   SheetDrawing& d = x.drawing;
   d.present = true;
   d.head = EmptyDrawingHead(d.groupAt);
-  d.at = 0;
-  while (d.at < x.body.size() && x.body[d.at].type != rec::kNote) ++d.at;
+  // Notes follow the drawing that holds their boxes.
+  auto note = std::find_if(x.body.begin(), x.body.end(),
+                           [](const KeptRecord& k) { return k.type == rec::kNote; });
+  x.body.insert(note, KeptRecord{kDrawingPlace, {}, {}});
   return &d;
 }
 

@@ -118,6 +118,7 @@ class Writer {
  private:
   void Kept(const KeptRecord& k) {
     if (k.type == kCodeName && !in_.keepCodeName) return;
+    if (k.type == kDrawingPlace) return;
     w_.WriteAsRead(k.type, k.data, k.breaks);
   }
   static constexpr uint16_t kCodeName = 0x01BA;

@@ -94,8 +94,10 @@ struct SheetDrawing {
   size_t groupAt = 0;         // offset of the shape group's header in head
   std::vector<DrawingObject> objects;
   std::vector<uint8_t> trailer;  // records after the shape group (connector rules...)
-  size_t at = 0;                 // index in body where the drawing stands
 };
+
+// Stands in body where the drawing's records go, so edits of body keep their order.
+inline constexpr uint16_t kDrawingPlace = 0xFFFE;
 
 struct XlsSheetExtras final : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override {

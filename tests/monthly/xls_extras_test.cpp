@@ -41,7 +41,7 @@ std::string BlockSpec(const std::string& sheet, const std::vector<int>& starts) 
   return R"({"sheet": ")" + sheet + R"(", "starts": [)" + list + R"(],
     "notes": {"B3": "第一次上班打卡", "K36": "主管簽名"},
     "links": {"M36": "https://example.com/rules"},
-    "cond_formats": ["I4:I34", "J4:J34"],
+    "cond_formats": {"I4:I34": "cellIs", "J4:J34": "expression"},
     "validations": {"K36": "list", "H4:H34": "decimal"},
     "pictures": ["C1"]})";
 }

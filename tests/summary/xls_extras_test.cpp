@@ -60,12 +60,12 @@ TEST(SummaryXlsExtras, TheTemplatesNotesLinksRulesAndPictureKeepTheirPlaces) {
                            R"(", "starts": [1],
      "notes": {"B3": "第一次上班打卡", "K17": "主管簽名"},
      "links": {"M17": "https://example.com/rules"},
-     "cond_formats": ["J4:J15", "M4:M15"],
+     "cond_formats": {"J4:J15": "cellIs", "M4:M15": "expression"},
      "validations": {"K17": "list", "I4:I15": "decimal"}, "pictures": ["C1"]},
     {"sheet": "模版", "starts": [1],
      "notes": {"B3": "第一次上班打卡", "K6": "主管簽名"},
      "links": {"M6": "https://example.com/rules"},
-     "cond_formats": ["J4", "M4"],
+     "cond_formats": {"J4": "cellIs", "M4": "expression"},
      "validations": {"K6": "list", "I4": "decimal"}, "pictures": ["C1"]}])";
   const fs::path specFile = app.Path() / "spec.json";
   std::ofstream(specFile) << spec;

@@ -8,7 +8,8 @@ conditional formats, validations and pictures with LibreOffice (the report re-sa
 
 SPEC: a list of {"sheet": name, "starts": [first row of each block, 1-based],
        "notes": {"B3": text}, "links": {"M36": url},
-       "cond_formats": ["I4:I34"], "validations": {"K36": "list"}, "pictures": ["C1"]}, one
+       "cond_formats": {"I4:I34": "cellIs"}, "validations": {"K36": "list"},
+       "pictures": ["C1"]}, one
       per sheet checked.
 Cells and ranges are given for a block starting at row 1. Prints every difference; exit 0
 when there is none."""
@@ -107,22 +108,19 @@ def lo_book(path):
 def check_lo(book, spec, fails):
     ws = book[spec["sheet"]]
     starts = spec["starts"]
-    # Each rule of the template, told apart by its first formula, covers its cells in every
-    # block and no other cell.
+    # Each kind of rule covers its cells in every block and no other cell.
     got = {}
     for cf in ws.conditional_formatting:
         for rule in cf.rules:
-            key = (rule.type, tuple(rule.formula or ()))
-            got.setdefault(key, set()).update(cells_of(cf.sqref))
-    want_cells = expected_cells(spec.get("cond_formats", []), starts)
-    all_got = set().union(*got.values()) if got else set()
-    if all_got != want_cells:
-        fails.append("conditional formats on %d cells, expected %d: extra %s, missing %s" % (
-            len(all_got), len(want_cells), sorted(all_got - want_cells)[:5],
-            sorted(want_cells - all_got)[:5]))
-    if len(got) != len(spec.get("cond_formats", [])):
-        fails.append("%d conditional format rules, expected %d" % (
-            len(got), len(spec.get("cond_formats", []))))
+            got.setdefault(rule.type, set()).update(cells_of(cf.sqref))
+    want = {}
+    for rng, kind in spec.get("cond_formats", {}).items():
+        want.setdefault(kind, set()).update(expected_cells([rng], starts))
+    for kind in sorted(set(got) | set(want)):
+        extra, missing = got.get(kind, set()) - want.get(kind, set()), want.get(kind, set()) - got.get(kind, set())
+        if extra or missing:
+            fails.append("conditional format %s: extra %s, missing %s" % (
+                kind, sorted(extra)[:5], sorted(missing)[:5]))
     got = {}
     for dv in ws.data_validations.dataValidation:
         got.setdefault(dv.type, set()).update(cells_of(dv.sqref))

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "automation/error.h"
@@ -249,6 +251,102 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
     app.CloseAll();
     EXPECT_EQ(Bytes(file), before) << "the file is left as it was";
   }
+}
+
+// What a template keeps beside its cells follows row edits as a spreadsheet moves it: notes,
+// links and rules in deleted rows go with them (never to row 1), the picture moves with its
+// rows, pasted blocks get their own copies. Each case edits a fresh copy of the template.
+TEST_F(XlsWorkbook, KeptItemsFollowRowEditsAndPastes) {
+  struct Case {
+    const char* what;
+    std::function<void(Worksheet&)> edit;
+    const char* spec;  // check_blocks.py items for a block starting at row 1
+  };
+  const Case cases[] = {
+      {"rows inserted above move everything down",
+       [](Worksheet& ws) { ws.Rows("1:2").Insert(Shift::Down); },
+       R"("notes": {"B5": "第一次上班打卡", "K10": "主管簽名"},
+          "links": {"M10": "https://example.com/rules"}, "cond_formats": {"I6:I8": "cellIs", "J6:J8": "expression"},
+          "validations": {"K10": "list", "H6:H8": "decimal"}, "pictures": ["C3"])"},
+      {"the footer row deleted takes its note, link and list with it",
+       [](Worksheet& ws) { ws.Rows(8).Delete(Shift::Up); },
+       R"("notes": {"B3": "第一次上班打卡"}, "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
+          "validations": {"H4:H6": "decimal"}, "pictures": ["C1"])"},
+      {"the header deleted takes the picture and the heading's note",
+       [](Worksheet& ws) { ws.Rows("1:3").Delete(Shift::Up); },
+       R"("notes": {"K5": "主管簽名"}, "links": {"M5": "https://example.com/rules"},
+          "cond_formats": {"I1:I3": "cellIs", "J1:J3": "expression"}, "validations": {"K5": "list", "H1:H3": "decimal"})"},
+      {"a pattern row copied into an inserted row widens its rules",
+       [](Worksheet& ws) {
+         ws.Rows(4).Copy();
+         ws.Rows(4).Insert(Shift::Down);
+       },
+       R"("notes": {"B3": "第一次上班打卡", "K9": "主管簽名"},
+          "links": {"M9": "https://example.com/rules"}, "cond_formats": {"I4:I7": "cellIs", "J4:J7": "expression"},
+          "validations": {"K9": "list", "H4:H7": "decimal"}, "pictures": ["C1"])"},
+      {"a block pasted below gets its own copy of everything",
+       [](Worksheet& ws) {
+         ws.Range("A1:M8").Copy();
+         ws.Paste(ws.Range("A21"));
+       },
+       R"("notes": {"B3": "第一次上班打卡", "K8": "主管簽名", "B23": "第一次上班打卡",
+                    "K28": "主管簽名"},
+          "links": {"M8": "https://example.com/rules", "M28": "https://example.com/rules"},
+          "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression", "I24:I26": "cellIs", "J24:J26": "expression"},
+          "validations": {"K8": "list", "H4:H6": "decimal", "K28": "list", "H24:H26": "decimal"},
+          "pictures": ["C1", "C21"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = tmp / "extras.xls";
+    fs::remove(file);
+    fs::copy_file(kFixtures / "lo_monthly_extras.xls", file);
+    Workbook& book = app.Open(file);
+    c.edit(book.Sheet(1));
+    book.Save();
+    app.CloseAll();
+    std::ofstream(tmp / "blocks.json")
+        << R"([{"sheet": "考勤月報表", "starts": [1], )" << c.spec << "}]";
+    PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+}
+
+// A copied sheet prints with titles of its own, also where the template's writer spelled the
+// print names out instead of flagging them built-in (LibreOffice does).
+TEST_F(XlsWorkbook, CopiedSheetKeepsPrintTitlesOfItsOwn) {
+  fs::path file = Copy("lo_monthly_extras.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& tpl = book.Sheet(1);
+  tpl.SetName("模版");
+  tpl.Copy(tpl);
+  book.ActiveSheet().SetName("報表");
+  book.Save();
+  app.CloseAll();
+  ExpectChecks(file, R"json({
+  "xlrd": [["sheets", null, ["報表", "模版", "說明"]], ["print_titles", "報表", "$1:$3"],
+           ["print_titles", "模版", "$1:$3"]],
+  "lo": [["print_titles", "報表", "$1:$3"], ["print_titles", "模版", "$1:$3"]]})json");
+}
+
+// A row holding nothing but its ROW record keeps its height, even one equal to the default.
+TEST_F(XlsWorkbook, RowsWithoutCellsKeepTheirHeights) {
+  auto book = ReadXls(kFixtures / "xlwt_template.xls");
+  SheetData& sheet = *book->sheets[0];
+  const double standard = sheet.defaultRowHeight;
+  sheet.RowAt(40).height = standard;  // as read from a ROW record with the default height
+  sheet.RowAt(41).height = 24;        // a height of its own without the custom flag
+  sheet.RowAt(42).hidden = true;
+  fs::path file = tmp / "rows.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  const std::string twips = std::to_string(std::lround(standard * 20));
+  ExpectChecks(file, R"({"xlrd": [["height", "模版", 39, )" + twips +
+                         R"(], ["height", "模版", 40, 480], ["height", "模版", 41, )" + twips +
+                         "]]}");
+  auto again = ReadXls(file);
+  ASSERT_NE(again->sheets[0]->FindRow(42), nullptr);
+  EXPECT_TRUE(again->sheets[0]->FindRow(42)->hidden);
+  EXPECT_EQ(again->sheets[0]->FindRow(41)->height, 24);
 }
 
 // The generators' own steps meet the limits first: the step past a limit fails as an engine
