@@ -587,7 +587,21 @@ class WorksheetReader {
       return;
     }
     hasLastExp_ = false;
-    f->text = Decode(tokens, extra, row, col);
+    try {
+      f->text = DecodeFormula(tokens, extra, *src_.links, FormulaSite{row, col});
+    } catch (const XlsError&) {
+      if (!src_.book) throw;
+      // Tokens without a text: the cell keeps them under a name of its own while it stays
+      // where it is.
+      f->text = "_xlbiff_tokens" + std::to_string(src_.book->formulaTokens.size()) + "_" +
+                CellName(row, col);
+      src_.book->formulaTokens.emplace(
+          f->text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
+                              std::vector<uint8_t>(extra.begin(), extra.end()), true, row, col});
+      c.kind = CellKind::Formula;
+      c.formula = f;
+      return;
+    }
     if (!HasPositionalTokens(tokens) && src_.book &&
         src_.book->formulaTokens.find(f->text) == src_.book->formulaTokens.end()) {
       src_.book->formulaTokens.emplace(

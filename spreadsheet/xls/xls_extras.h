@@ -39,6 +39,10 @@ struct SupBook {
 
 struct TokenBytes {
   std::vector<uint8_t> tokens, extra;
+  // Tokens the decoder could not read, kept for the one cell (0-based) they belong to: moved
+  // elsewhere they would refer to the wrong cells.
+  bool pinned = false;
+  int32_t row = 0, column = 0;
 };
 
 struct XlsBookExtras final : FormatExtras {

@@ -264,7 +264,16 @@ class BookWriter {
   const TokenBytes* Compile(PreparedSheet& p, const SheetData& s, int32_t row, const Cell& c) {
     const std::string& text = c.formula->text;
     auto it = extras_->formulaTokens.find(text);
-    if (it != extras_->formulaTokens.end()) return &it->second;
+    if (it != extras_->formulaTokens.end()) {
+      const TokenBytes& t = it->second;
+      if (t.pinned && (t.row != row - 1 || t.column != c.column - 1)) {
+        Fail(XlsStatus::BadFormula, 0,
+             "sheet " + s.name + ": cell " + CellName(row - 1, c.column - 1) +
+                 ": a formula whose tokens were not understood (read at " +
+                 CellName(t.row, t.column) + ") cannot be moved");
+      }
+      return &t;
+    }
     try {
       CompiledFormula f = CompileFormula(text, *links_, FormulaUse::Cell);
       p.compiled.push_back(TokenBytes{std::move(f.tokens), std::move(f.extra)});

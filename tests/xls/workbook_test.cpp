@@ -329,6 +329,63 @@ TEST_F(XlsWorkbook, CopiedSheetKeepsPrintTitlesOfItsOwn) {
   "lo": [["print_titles", "報表", "$1:$3"], ["print_titles", "模版", "$1:$3"]]})json");
 }
 
+// A formula whose tokens the decoder cannot read (a token of a later version) keeps them
+// while its cell stays; moved by a row edit, the save fails naming the cell.
+TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
+  const std::vector<uint8_t> unknown = {0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03};
+  {
+    auto book = ReadXls(kFixtures / "xlwt_template.xls");
+    auto* extras = dynamic_cast<xls::XlsBookExtras*>(book->extras.get());
+    ASSERT_NE(extras, nullptr);
+    extras->formulaTokens["LATER"] = xls::TokenBytes{unknown, {}};
+    Cell& c = book->sheets[0]->CellAt(3, 3);
+    c.kind = CellKind::Formula;
+    auto f = std::make_shared<Formula>();
+    f->text = "LATER";
+    f->cachedKind = CellKind::Number;
+    c.number = 7;
+    c.formula = f;
+    WriteXls(*book, SheetsOf(*book), tmp / "later.xls");
+  }
+  auto tokensAt = [](const fs::path& file) {
+    std::vector<uint8_t> bytes = Bytes(file);
+    xls::CompoundFile cf = xls::CompoundFile::Parse(bytes);
+    std::vector<uint8_t> stream = cf.Read(*cf.Find("Workbook"));
+    xls::RecordReader reader(stream, 0);
+    xls::Record r;
+    while (reader.Next(r)) {
+      if (r.type == xls::rec::kFormula && xls::Load16(r.data.data()) == 2 &&
+          xls::Load16(r.data.data() + 2) == 2)
+        return std::vector<uint8_t>(r.data.begin() + 22, r.data.end());
+    }
+    return std::vector<uint8_t>{};
+  };
+  ASSERT_EQ(tokensAt(tmp / "later.xls"), unknown);
+
+  fs::path kept = tmp / "kept.xls", moved = tmp / "moved.xls";
+  fs::copy_file(tmp / "later.xls", kept);
+  fs::copy_file(tmp / "later.xls", moved);
+  {
+    Workbook& book = app.Open(kept);
+    book.Sheet(1).Cells(20, 1).SetValue("edited");
+    book.Save();
+    app.CloseAll();
+  }
+  EXPECT_EQ(tokensAt(kept), unknown);
+  ExpectChecks(kept,
+               R"({"xlrd": [["value", "模版", "C3", 7], ["value", "模版", "A20", "edited"]]})");
+
+  Workbook& book = app.Open(moved);
+  book.Sheet(1).Rows(1).Insert(Shift::Down);
+  try {
+    book.Save();
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("cell C4"), std::string::npos) << e.Description();
+  }
+  app.CloseAll();
+}
+
 // A row holding nothing but its ROW record keeps its height, even one equal to the default.
 TEST_F(XlsWorkbook, RowsWithoutCellsKeepTheirHeights) {
   auto book = ReadXls(kFixtures / "xlwt_template.xls");
