@@ -6,6 +6,7 @@
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/kept_ranges.h"
 #include "spreadsheet/xls/sheet_drawing.h"
+#include "spreadsheet/xls/token_shift.h"
 #include "spreadsheet/xls/xls_extras.h"
 
 namespace tally::sheet::xls {
@@ -38,8 +39,13 @@ bool ShiftList(KeptRecord& k, size_t at, const RowShift& e) {
   return true;
 }
 
+// Absolute rows in a rule's formulas follow the edit; relative ones are offsets.
+void FollowFormulas(KeptRecord& k, const RowShift& e) {
+  for (auto [a, b] : RuleFormulas(k)) ShiftAbsoluteRows(k.data, a, b, e);
+}
+
 // Conditional formats, validations and links name the cells they apply to: their ranges
-// follow the rows (formulas refer relative to the range, so they need no change).
+// follow the rows, and so do the absolute rows their formulas name.
 void ShiftRanges(std::vector<KeptRecord>& records, const RowShift& e) {
   std::vector<KeptRecord> out;
   bool dropRules = false, dropTip = false;
@@ -48,6 +54,7 @@ void ShiftRanges(std::vector<KeptRecord>& records, const RowShift& e) {
     bool keep = true;
     if (r.type == rec::kCf) {
       keep = !dropRules;
+      if (keep) FollowFormulas(r, e);
     } else if (r.type == rec::kHLinkTooltip) {
       keep = !dropTip && (r.data.size() < 10 || ShiftStoredRef(&r.data[2], e));
     } else {
@@ -64,6 +71,7 @@ void ShiftRanges(std::vector<KeptRecord>& records, const RowShift& e) {
       } else if (r.type == rec::kDv) {
         ++dvsBefore;
         if (auto at = SqrefAt(r)) keep = ShiftList(r, *at, e);
+        if (keep) FollowFormulas(r, e);
         dvsAfter += keep;
       }
     }

@@ -12,6 +12,7 @@ list(APPEND TALLY_SHEET_SOURCES
   xls/office_art.cpp
   xls/sheet_drawing.cpp
   xls/kept_ranges.cpp
+  xls/token_shift.cpp
   xls/sheet_extras.cpp
   xls/sheet_paste.cpp
   xls/book_extras.cpp

@@ -312,6 +312,34 @@ TEST_F(XlsWorkbook, KeptItemsFollowRowEditsAndPastes) {
   }
 }
 
+// Absolute rows in a conditional format's formula follow inserted rows as a cell formula's
+// do; its relative parts stay offsets from the cell the rule applies to.
+TEST_F(XlsWorkbook, AbsoluteRowsOfRuleFormulasFollowRowEdits) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  auto* ex = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[0]->extras.get());
+  ASSERT_NE(ex, nullptr);
+  // The rule on J4:J6 as $J$4>$I4: an absolute reference, then a relative one.
+  const std::vector<uint8_t> tokens = {0x44, 3, 0, 0x09, 0x00, 0x4C, 0, 0, 0x08, 0x80, 0x0D};
+  int patched = 0;
+  for (xls::KeptRecord& k : ex->tail) {
+    if (k.type != xls::rec::kCf || k.data.size() < 6 || xls::Load16(&k.data[2]) != 11) continue;
+    std::copy(tokens.begin(), tokens.end(), k.data.end() - 11);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 1);
+  fs::path file = tmp / "absolute.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  Workbook& wb = app.Open(file);
+  Worksheet& ws = wb.Sheet(1);
+  ws.Rows("1:2").Insert(Shift::Down);
+  ws.Range("A1:M10").Copy();
+  ws.Paste(ws.Range("A21"));
+  wb.Save();
+  app.CloseAll();
+  ExpectChecks(file, R"({"lo": [["cond_format", "考勤月報表", "J6:J8 J26:J28", "$J$6>$I6"],
+                                ["cond_format", "考勤月報表", "I6:I8 I26:I28", "2"]]})");
+}
+
 // A copied sheet prints with titles of its own, also where the template's writer spelled the
 // print names out instead of flagging them built-in (LibreOffice does).
 TEST_F(XlsWorkbook, CopiedSheetKeepsPrintTitlesOfItsOwn) {
