@@ -75,6 +75,7 @@ bool SplitDrawing(XlsSheetExtras& x) {
       groupAt = at;
       groupEnd = at + 8 + h.len;
     } else if (depth == 1 && groupAt && at < groupEnd) {
+      if (at + 8 + h.len > groupEnd) return false;  // a shape reaching past its group
       if (!headEnd) {
         headEnd = at + 8 + h.len;
       } else {

@@ -390,9 +390,10 @@ std::unique_ptr<FormatExtras> XlsSheetExtras::CaptureArea(const Area& area) cons
       takeTip = takeRules = false;
       if (k.type == rec::kHLink && k.data.size() >= 8) {
         Ref8 r = LoadRef(&k.data[0]);
-        if (!Contains(box, r.r1, r.c1)) continue;
+        auto part = Intersect(r, box);
+        if (!Contains(box, r.r1, r.c1) || !part) continue;
         KeptRecord link = k;
-        StoreRef(&link.data[0], *Intersect(r, box));
+        StoreRef(&link.data[0], *part);
         c->body.push_back(std::move(link));
         takeTip = true;
       } else if (IsRule(k)) {
