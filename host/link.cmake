@@ -5,9 +5,9 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 target_sources(tallyhost PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plugin_host.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../frame/script_events.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../frame/scripted_dialogs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../frame/script_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/script_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scripted_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp
 )
 target_link_libraries(tallyhost PRIVATE tally_automation tally_database tally_hostkit tally_sheet
                                         Qt6::Widgets ${CMAKE_DL_LIBS})
@@ -21,6 +21,6 @@ foreach(plugin Tallymonth Tallysum)
     add_dependencies(tallyhost ${plugin})  # `sample` copies them from the build's lib folder
   endif()
 endforeach()
-# template check --summary: the summary scan registers itself (summary/template_check.cpp)
-target_sources(tallyhost PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../summary/template_check.cpp)
+# template check --summary: the summary scan registers itself (summary_template_check.cpp)
+target_sources(tallyhost PRIVATE ${CMAKE_CURRENT_LIST_DIR}/summary_template_check.cpp)
 target_link_libraries(tallyhost PRIVATE tally_summary_scan tally_messages_summary)

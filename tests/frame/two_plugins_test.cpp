@@ -5,7 +5,7 @@
 
 #include "automation/registry.h"
 #include "frame/window_driver.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/frame/test_host.h"
 
 namespace tally::testing {

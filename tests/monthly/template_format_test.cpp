@@ -12,8 +12,8 @@
 #include "monthly/block_filling.h"
 #include "monthly/day_rows.h"
 #include "monthly/report_finishing.h"
-#include "monthly/template_format.h"
 #include "monthly/template_scan.h"
+#include "template/template_format.h"
 
 namespace tally::monthly {
 namespace {

@@ -1,7 +1,7 @@
 #include <system_error>
 
 #include "automation/error.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 
