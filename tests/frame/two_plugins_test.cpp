@@ -1,6 +1,8 @@
 // Two plug-in libraries built on the frame, loaded by ProgID into one process: each keeps its
 // own context and window, and a host reaches each window through the plug-in object alone.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "automation/registry.h"
