@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kXlsTests = fs::path(TALLY_SOURCE_DIR) / "tests" / "xls";
+const fs::path kXlsTests = fs::path(TALLY_SOURCE_DIR) / "tests" / "spreadsheet" / "xls";
 
 const char* kPeriodEmployees =
     "select distinct EmpID from AttenResult where WkDate between '2024-01-26' and "

@@ -13,9 +13,9 @@
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "summary/mod_tallysheet.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 #include "tests/summary/summary_support.h"
 
@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "考勤匯總報表";
-const fs::path kXlsTests = fs::path(TALLY_SOURCE_DIR) / "tests" / "xls";
+const fs::path kXlsTests = fs::path(TALLY_SOURCE_DIR) / "tests" / "spreadsheet" / "xls";
 
 TEST(SummaryXlsExtras, TheTemplatesNotesLinksRulesAndPictureKeepTheirPlaces) {
   testing::ScratchFolder app;
