@@ -30,34 +30,6 @@ bool Walk(const std::vector<uint8_t>& b, size_t at, size_t end, const Visitor& f
   return true;
 }
 
-bool ShapeIdOffsets(const std::vector<uint8_t>& b, std::vector<size_t>& out) {
-  return Walk(b, 0, b.size(), [&](size_t at, const Header& h, int) {
-    size_t body = at + 8;
-    switch (h.type) {
-      case kFdg:
-        if (body + 8 > b.size()) return false;
-        out.push_back(body + 4);  // spidCur
-        break;
-      case kFsp:
-        if (body + 4 > b.size()) return false;
-        out.push_back(body);
-        break;
-      case kConnectorRule:
-        if (body + 16 > b.size()) return false;
-        for (size_t k : {4, 8, 12}) out.push_back(body + k);
-        break;
-      case kArcRule:
-      case kCalloutRule:
-        if (body + 8 > b.size()) return false;
-        out.push_back(body + 4);
-        break;
-      default:
-        break;
-    }
-    return true;
-  });
-}
-
 void BlipOffsets(const std::vector<uint8_t>& b, std::vector<size_t>& out) {
   Walk(b, 0, b.size(), [&](size_t at, const Header& h, int) {
     if (h.type != kOpt && h.type != kTertiaryOpt) return true;

@@ -40,10 +40,6 @@ bool ReadHeader(const std::vector<uint8_t>& b, size_t at, Header& h);
 using Visitor = std::function<bool(size_t, const Header&, int)>;
 bool Walk(const std::vector<uint8_t>& b, size_t at, size_t end, const Visitor& fn, int depth = 0);
 
-// Offsets of the shape ids of a drawing's records: FSP, FDG's last id and the solver rules.
-// False when a record is too short.
-bool ShapeIdOffsets(const std::vector<uint8_t>& b, std::vector<size_t>& out);
-
 // Offsets of the picture references (1-based BSE indices) of the OPT records in b.
 void BlipOffsets(const std::vector<uint8_t>& b, std::vector<size_t>& out);
 

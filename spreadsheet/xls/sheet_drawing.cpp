@@ -246,8 +246,4 @@ std::vector<uint32_t> PicturesOf(const std::vector<KeptRecord>& records) {
   return out;
 }
 
-std::vector<uint32_t> PicturesOf(const DrawingObject& o) {
-  return PicturesOf(o.records);
-}
-
 }  // namespace tally::sheet::xls

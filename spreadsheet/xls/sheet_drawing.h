@@ -36,9 +36,7 @@ void SetAnchor(DrawingObject& o, const ObjectAnchor& a);
 int32_t ObjectIdOf(const DrawingObject& o);
 void SetObjectId(DrawingObject& o, uint16_t id);
 
-// 1-based picture (BSE) indices the object's shapes use, one entry per use.
-std::vector<uint32_t> PicturesOf(const DrawingObject& o);
-// The same for a whole list of records holding drawing bytes.
+// 1-based picture (BSE) indices the shapes of a list of records use, one entry per use.
 std::vector<uint32_t> PicturesOf(const std::vector<KeptRecord>& records);
 
 }  // namespace tally::sheet::xls
