@@ -368,7 +368,15 @@ class BookWriter {
   void WriteNames(RecordWriter& w) {
     for (const NameOut& n : names_) {
       if (n.raw) {
-        w.WriteAsRead(n.raw->type, n.raw->data, n.raw->breaks);
+        // A sheet-local name kept as read names its sheet by position: where it went.
+        std::vector<uint8_t> data = n.raw->data;
+        if (data.size() >= 10 && Load16(&data[8]) > 0) {
+          // Formulas find names by their position in the table: one whose sheet is gone
+          // keeps its place as read.
+          uint16_t sheet = NewIndexOf(uint16_t(Load16(&data[8]) - 1));
+          if (sheet != 0xFFFF) Store16(&data[8], uint16_t(sheet + 1));
+        }
+        w.WriteAsRead(n.raw->type, data, n.raw->breaks);
         continue;
       }
       std::vector<uint8_t> b;

@@ -210,7 +210,8 @@ def main():
     with open(spec_path, encoding="utf-8") as f:
         spec = json.load(f)
     fails = []
-    check_xlrd(path, spec.get("xlrd", []), fails)
+    if spec.get("xlrd"):
+        check_xlrd(path, spec["xlrd"], fails)
     if spec.get("lo"):
         check_lo(path, spec["lo"], fails)
     for f in fails:

@@ -414,6 +414,43 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
   app.CloseAll();
 }
 
+// A sheet-local name whose formula is kept as read still belongs to its sheet when sheets
+// are copied in front of it.
+TEST_F(XlsWorkbook, KeptLocalNamesFollowTheirSheet) {
+  {
+    auto book = ReadXls(kFixtures / "xlwt_template.xls");
+    auto* extras = dynamic_cast<xls::XlsBookExtras*>(book->extras.get());
+    ASSERT_NE(extras, nullptr);
+    // NAME "Odd1" on the second sheet (資料), formula: a token of a later version.
+    xls::XlsBookExtras::NameRecord odd;
+    odd.name = "Odd1";
+    odd.localSheet = 1;
+    odd.raw = true;
+    odd.record.type = xls::rec::kName;
+    odd.record.data = {0, 0, 0,   4,   6,   0,   0,    0,    2, 0, 0, 0, 0,
+                       0, 0, 'O', 'd', 'd', '1', 0x18, 0x55, 0, 0, 0, 0};
+    extras->names.push_back(odd);
+    WriteXls(*book, SheetsOf(*book), tmp / "names.xls");
+  }
+  Workbook& book = app.Open(tmp / "names.xls");
+  Worksheet& tpl = book.Sheet(1);
+  tpl.Copy(tpl);
+  book.ActiveSheet().SetName("報表");
+  book.Save();
+  app.CloseAll();
+  auto saved = ReadXls(tmp / "names.xls");
+  auto* extras = dynamic_cast<xls::XlsBookExtras*>(saved->extras.get());
+  ASSERT_NE(extras, nullptr);
+  int found = 0;
+  for (const auto& n : extras->names) {
+    if (n.name != "Odd1") continue;
+    ++found;
+    EXPECT_EQ(n.localSheet, 2) << "資料 stands third now";
+  }
+  EXPECT_EQ(found, 1);
+  ExpectChecks(tmp / "names.xls", R"({"lo": [["sheets", null, ["報表", "模版", "資料"]]]})");
+}
+
 // A row holding nothing but its ROW record keeps its height, even one equal to the default.
 TEST_F(XlsWorkbook, RowsWithoutCellsKeepTheirHeights) {
   auto book = ReadXls(kFixtures / "xlwt_template.xls");
