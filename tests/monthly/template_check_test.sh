@@ -43,6 +43,11 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue" \
     "The database rejects the attendance statement" "no such column: 不存在欄" "Result: refused"
 done
+# An .xls template is told how many blocks get a page break; an .xlsx one is not.
+check 0 "$SRC/samples/templates/考勤月報表.xls" "an .xls sheet holds 1,026, so from block 1,028 on"
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenResult \
+  --lang 1028 > "$WORK/out.txt" 2>&1
+grep -qF "1,026" "$WORK/out.txt" && fail "an .xlsx template is told of the .xls page break limit"
 # The marker words follow the message table in effect.
 "$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
   --lang 2052 > "$WORK/out.txt" 2>&1 || fail "simplified template with --lang 2052: refused"
