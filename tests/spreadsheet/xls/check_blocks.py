@@ -9,10 +9,10 @@ conditional formats, validations and pictures with LibreOffice (the report re-sa
 SPEC: a list of {"sheet": name, "starts": [first row of each block, 1-based],
        "notes": {"B3": text}, "links": {"M36": url},
        "cond_formats": {"I4:I34": "cellIs"}, "validations": {"K36": "list"},
-       "pictures": ["C1"]}, one
+       "pictures": ["C1"] (or ["C1:C5"]: the rows its corners stand in)}, one
       per sheet checked.
-Cells and ranges are given for a block starting at row 1. Prints every difference; exit 0
-when there is none."""
+Cells and ranges are given for a block starting at row 1; a kind left out is not checked,
+an empty one means none on the sheet. Prints every difference; exit 0 when there is none."""
 import fcntl
 import json
 import os
@@ -71,6 +71,13 @@ def expected_cells(ranges, starts):
 def check_xlrd(path, spec, fails):
     book = xlrd.open_workbook(path, formatting_info=True)
     ws = book.sheet_by_name(spec["sheet"])
+    if "notes" in spec:
+        check_notes(ws, spec, fails)
+    if "links" in spec:
+        check_links(ws, spec, fails)
+
+
+def check_notes(ws, spec, fails):
     want = {}
     for s in spec["starts"]:
         for ref, text in spec.get("notes", {}).items():
@@ -79,6 +86,9 @@ def check_xlrd(path, spec, fails):
     for ref in sorted(set(want) | set(got)):
         if want.get(ref) != got.get(ref):
             fails.append(spec["sheet"] + ": note %s: %r, expected %r" % (ref, got.get(ref), want.get(ref)))
+
+
+def check_links(ws, spec, fails):
     want = {}
     for s in spec["starts"]:
         for ref, url in spec.get("links", {}).items():
@@ -107,6 +117,13 @@ def lo_book(path):
 
 def check_lo(book, spec, fails):
     ws = book[spec["sheet"]]
+    for kind, check in (("cond_formats", check_rules), ("validations", check_validations),
+                        ("pictures", check_pictures)):
+        if kind in spec:
+            check(ws, spec, fails)
+
+
+def check_rules(ws, spec, fails):
     starts = spec["starts"]
     # Each kind of rule covers its cells in every block and no other cell.
     got = {}
@@ -121,6 +138,10 @@ def check_lo(book, spec, fails):
         if extra or missing:
             fails.append("conditional format %s: extra %s, missing %s" % (
                 kind, sorted(extra)[:5], sorted(missing)[:5]))
+
+
+def check_validations(ws, spec, fails):
+    starts = spec["starts"]
     got = {}
     for dv in ws.data_validations.dataValidation:
         got.setdefault(dv.type, set()).update(cells_of(dv.sqref))
@@ -134,10 +155,28 @@ def check_lo(book, spec, fails):
             extra, missing = got.get(k, set()) - want[k], want[k] - got.get(k, set())
             if extra or missing:
                 fails.append("  %s: extra %s, missing %s" % (k, sorted(extra)[:5], sorted(missing)[:5]))
-    got = sorted((img.anchor._from.row, img.anchor._from.col) for img in ws._images)
-    want = sorted(rc(moved(ref, s - 1)) for s in starts for ref in spec.get("pictures", []))
-    if got != want:
-        fails.append("pictures at %s, expected %s" % (got[:8], want[:8]))
+
+
+def check_pictures(ws, spec, fails):
+    starts = spec["starts"]
+
+    # A picture given as "C1:C5" spans those rows (its two-cell anchor's corners).
+    def span(img):
+        a = img.anchor
+        to = getattr(a, "to", None)
+        return (a._from.row, a._from.col) + ((to.row,) if to is not None else ())
+    spans = [ref for ref in spec.get("pictures", []) if ":" in ref]
+    got = sorted(span(img)[:3 if spans else 2] for img in ws._images)
+    want = []
+    for s in starts:
+        for ref in spec.get("pictures", []):
+            first, _, last = moved(ref, s - 1).partition(":")
+            corner = rc(first)
+            if spans:
+                corner += (rc(last)[0] if last else corner[0],)
+            want.append(corner)
+    if got != sorted(want):
+        fails.append("pictures at %s, expected %s" % (got[:8], sorted(want)[:8]))
 
 
 def main():

@@ -270,12 +270,14 @@ TEST_F(XlsWorkbook, KeptItemsFollowRowEditsAndPastes) {
           "validations": {"K10": "list", "H6:H8": "decimal"}, "pictures": ["C3"])"},
       {"the footer row deleted takes its note, link and list with it",
        [](Worksheet& ws) { ws.Rows(8).Delete(Shift::Up); },
-       R"("notes": {"B3": "第一次上班打卡"}, "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
+       R"("notes": {"B3": "第一次上班打卡"}, "links": {},
+          "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
           "validations": {"H4:H6": "decimal"}, "pictures": ["C1"])"},
       {"the header deleted takes the picture and the heading's note",
        [](Worksheet& ws) { ws.Rows("1:3").Delete(Shift::Up); },
        R"("notes": {"K5": "主管簽名"}, "links": {"M5": "https://example.com/rules"},
-          "cond_formats": {"I1:I3": "cellIs", "J1:J3": "expression"}, "validations": {"K5": "list", "H1:H3": "decimal"})"},
+          "cond_formats": {"I1:I3": "cellIs", "J1:J3": "expression"},
+          "validations": {"K5": "list", "H1:H3": "decimal"}, "pictures": [])"},
       {"a pattern row copied into an inserted row widens its rules",
        [](Worksheet& ws) {
          ws.Rows(4).Copy();
@@ -338,6 +340,46 @@ TEST_F(XlsWorkbook, AbsoluteRowsOfRuleFormulasFollowRowEdits) {
   app.CloseAll();
   ExpectChecks(file, R"({"lo": [["cond_format", "考勤月報表", "J6:J8 J26:J28", "$J$6>$I6"],
                                 ["cond_format", "考勤月報表", "I6:I8 I26:I28", "2"]]})");
+}
+
+// A picture anchored to cells by both corners stretches with rows inserted inside it and
+// shrinks with rows deleted inside it; its corners keep their cells.
+TEST_F(XlsWorkbook, TwoCellPictureStretchesAndShrinksWithItsRows) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  auto* ex = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[0]->extras.get());
+  ASSERT_NE(ex, nullptr);
+  int pictures = 0;
+  for (xls::DrawingObject& o : ex->drawing.objects) {
+    auto a = xls::AnchorOf(o);
+    if (!a || a->row1 != 0 || a->col1 != 2) continue;  // the logo at C1
+    a->flags = 0;                                      // moves and sizes with its cells
+    a->row2 = 4;                                       // down to row 5
+    xls::SetAnchor(o, *a);
+    ++pictures;
+  }
+  ASSERT_EQ(pictures, 1);
+  fs::path file = tmp / "stretch.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  struct Step {
+    std::function<void(Worksheet&)> edit;
+    const char* picture;
+  };
+  const Step steps[] = {
+      {[](Worksheet& ws) { ws.Rows("3:4").Insert(Shift::Down); }, "C1:C7"},
+      {[](Worksheet& ws) { ws.Rows("2:4").Delete(Shift::Up); }, "C1:C4"},
+      {[](Worksheet& ws) { ws.Rows("1:2").Insert(Shift::Down); }, "C3:C6"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.picture);
+    Workbook& wb = app.Open(file);
+    step.edit(wb.Sheet(1));
+    wb.Save();
+    app.CloseAll();
+    std::ofstream(tmp / "blocks.json")
+        << R"([{"sheet": "考勤月報表", "starts": [1], "pictures": [")" << step.picture << R"("]}])";
+    PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
 }
 
 // A copied sheet prints with titles of its own, also where the template's writer spelled the
