@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks that what a template keeps beside its cells came along with every copy of its
 block in a report, at the block's own place, and nowhere else: notes and links with xlrd,
-conditional formats, validations and pictures with LibreOffice (the report re-saved as
-.xlsx, read with openpyxl).
+notes, conditional formats, validations and pictures with LibreOffice (the report re-saved
+as .xlsx, read with openpyxl).
 
   check_blocks.py REPORT.xls SPEC.json
 
@@ -118,7 +118,7 @@ def lo_book(path):
 def check_lo(book, spec, fails):
     ws = book[spec["sheet"]]
     for kind, check in (("cond_formats", check_rules), ("validations", check_validations),
-                        ("pictures", check_pictures)):
+                        ("pictures", check_pictures), ("notes", check_comments)):
         if kind in spec:
             check(ws, spec, fails)
 
@@ -155,6 +155,14 @@ def check_validations(ws, spec, fails):
             extra, missing = got.get(k, set()) - want[k], want[k] - got.get(k, set())
             if extra or missing:
                 fails.append("  %s: extra %s, missing %s" % (k, sorted(extra)[:5], sorted(missing)[:5]))
+
+
+def check_comments(ws, spec, fails):
+    want = {moved(ref, s - 1): text for s in spec["starts"] for ref, text in spec["notes"].items()}
+    got = {c.coordinate: c.comment.text for row in ws.iter_rows() for c in row if c.comment}
+    for ref in sorted(set(want) | set(got)):
+        if want.get(ref) != got.get(ref):
+            fails.append("comment %s: %r, expected %r" % (ref, got.get(ref), want.get(ref)))
 
 
 def check_pictures(ws, spec, fails):
