@@ -124,8 +124,10 @@ void CutLinks(std::vector<KeptRecord>& records, const Ref8& cut) {
   records = std::move(out);
 }
 
-// Notes on cells inside `cut` go with their boxes, and objects anchored inside it.
+// Notes on cells inside `cut` go with their boxes, and objects anchored inside it. A drawing
+// not taken apart keeps everything: its boxes cannot go.
 void CutDrawing(XlsSheetExtras& x, const Ref8& cut) {
+  if (!x.drawing.present) return;
   std::set<int32_t> gone;
   std::set<int32_t> notes;
   std::vector<KeptRecord> body;
@@ -304,8 +306,10 @@ void PasteRules(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t 
         if (!mineAt) continue;
         auto mineRefs = ReadSqref(k.data, *mineAt);
         if (!mineRefs) continue;
+        const size_t before = mineRefs->size();
         AddRanges(*mineRefs, moved);
-        if (k.data.size() + 8 * (mineRefs->size() + 1) > kMaxRecordData) continue;
+        // A list too long for one record starts a rule of its own.
+        if (k.data.size() + 8 * (mineRefs->size() - before) > kMaxRecordData) continue;
         WriteSqref(k.data, *mineAt, *mineRefs);
         if (k.type == rec::kCondFmt) UpdateBounds(k);
         merged = true;
