@@ -161,13 +161,13 @@ std::vector<uint8_t> EmptyDrawingHead(size_t& groupAt) {
     s.U16(type);
     s.U32(len);
   };
-  header(0x000F, art::kDgContainer, 16 + 8 + 40);
+  header(0x000F, art::kDgContainer, 16 + 8 + 8 + 40);
   header(0x0010, art::kFdg, 8);  // drawing 1 until numbered on writing
   s.U32(1);
   s.U32(1024);
   groupAt = b.size();
-  header(0x000F, art::kSpgrContainer, 40);
-  header(0x000F, art::kSpContainer, 32);
+  header(0x000F, art::kSpgrContainer, 8 + 40);
+  header(0x000F, art::kSpContainer, 24 + 16);
   header(0x0001, 0xF009, 16);  // the group's coordinate space
   s.Zeros(16);
   header(0x0002, art::kFsp, 8);

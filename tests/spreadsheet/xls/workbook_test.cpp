@@ -21,6 +21,7 @@
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/drawing_ids.h"
+#include "spreadsheet/xls/office_art.h"
 #include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
@@ -380,6 +381,59 @@ TEST_F(XlsWorkbook, TwoCellPictureStretchesAndShrinksWithItsRows) {
     PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
     EXPECT_EQ(r.status, 0) << r.output;
   }
+}
+
+// A block pasted onto a sheet that has no drawing yet brings one: its picture and notes,
+// with the book's drawing group counting the new drawing and the picture's second use.
+TEST_F(XlsWorkbook, BlockPastedOntoASheetWithoutDrawingBringsOne) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  ASSERT_EQ(book->sheets.size(), 2u);
+  auto* second = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[1]->extras.get());
+  ASSERT_NE(second, nullptr);
+  second->drawing = xls::SheetDrawing{};  // 說明 as a sheet without drawing
+  std::erase_if(second->body,
+                [](const xls::KeptRecord& k) { return k.type == xls::kDrawingPlace; });
+  fs::path file = tmp / "onto.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  ASSERT_EQ(xls::DrawingIds::DrawingOf(xls::BodyWithDrawing(
+                *dynamic_cast<xls::XlsSheetExtras*>(ReadXls(file)->sheets[1]->extras.get()))),
+            0u);
+  Workbook& wb = app.Open(file);
+  wb.Sheet(1).Range("A1:M8").Copy();
+  wb.Sheet(2).Paste(wb.Sheet(2).Range("A11"));
+  wb.Save();
+  app.CloseAll();
+  std::ofstream(tmp / "blocks.json") << R"([{"sheet": "說明", "starts": [11],
+      "notes": {"B3": "第一次上班打卡", "K8": "主管簽名"},
+      "links": {"M8": "https://example.com/rules"},
+      "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
+      "validations": {"K8": "list", "H4:H6": "decimal"}, "pictures": ["C1"]},
+    {"sheet": "考勤月報表", "starts": [1], "notes": {"B3": "第一次上班打卡", "K8": "主管簽名"},
+      "pictures": ["C1"]}])";
+  PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  // The picture is stored once and used twice; two drawings of four shapes each.
+  auto saved = ReadXls(file);
+  auto* extras = dynamic_cast<xls::XlsBookExtras*>(saved->extras.get());
+  ASSERT_NE(extras, nullptr);
+  uint32_t pictures = 0, uses = 0, drawings = 0, shapes = 0;
+  for (const xls::KeptRecord& k : extras->globals) {
+    if (k.type != xls::rec::kMsoDrawingGroup) continue;
+    xls::art::Walk(k.data, 0, k.data.size(), [&](size_t at, const xls::art::Header& h, int) {
+      if (h.type == xls::art::kBse) {
+        ++pictures;
+        uses = xls::Load32(&k.data[at + 8 + 24]);
+      } else if (h.type == xls::art::kFdgg) {
+        shapes = xls::Load32(&k.data[at + 8 + 8]);
+        drawings = xls::Load32(&k.data[at + 8 + 12]);
+      }
+      return true;
+    });
+  }
+  EXPECT_EQ(pictures, 1u);
+  EXPECT_EQ(uses, 2u);
+  EXPECT_EQ(drawings, 2u);
+  EXPECT_EQ(shapes, 8u);
 }
 
 // A copied sheet prints with titles of its own, also where the template's writer spelled the
