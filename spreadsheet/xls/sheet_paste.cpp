@@ -176,6 +176,17 @@ std::vector<uint8_t> EmptyDrawingHead(size_t& groupAt) {
   return b;
 }
 
+// A note's OBJ names the note by a GUID (after the common object data): a copy must not
+// share its original's, so its last bytes take the copy's object id.
+void RenewNoteGuid(DrawingObject& o, uint16_t id) {
+  for (KeptRecord& k : o.records) {
+    if (k.type != rec::kObj) continue;
+    if (k.data.size() >= 42 && Load16(&k.data[22]) == 0x0D && Load16(&k.data[24]) >= 16)
+      Store16(&k.data[40], uint16_t(Load16(&k.data[40]) ^ id ^ 0x5A5A));
+    return;
+  }
+}
+
 // The drawing pasted objects go into; null when the sheet's drawing is not understood.
 SheetDrawing* DrawingFor(XlsSheetExtras& x) {
   if (x.drawing.present) return &x.drawing;
@@ -214,6 +225,7 @@ void PasteDrawing(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_
       x.body.push_back(std::move(note));
     }
     if (from.id >= 0) SetObjectId(o, id);
+    RenewNoteGuid(o, id);
     if (auto a = AnchorOf(o)) {
       a->row1 = uint16_t(std::clamp(a->row1 + dr, 0, 65535));
       a->row2 = uint16_t(std::clamp(a->row2 + dr, 0, 65535));
