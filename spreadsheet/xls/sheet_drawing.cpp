@@ -45,7 +45,37 @@ void StoreJoinedDrawing(std::vector<KeptRecord>& records, const std::vector<uint
   }
 }
 
-bool SplitDrawing(XlsSheetExtras& x) {
+namespace {
+
+// Some writers continue a drawing in CONTINUE records after an OBJ: the reader joined them
+// to the OBJ. Given back as MSODRAWING records, where the OBJ's own data ends complete.
+void DrawingContinuedAfterObj(std::vector<KeptRecord>& body) {
+  std::vector<KeptRecord> out;
+  for (KeptRecord& k : body) {
+    if (k.type != rec::kObj || k.breaks.empty()) {
+      out.push_back(std::move(k));
+      continue;
+    }
+    size_t own = k.breaks.front();
+    art::Header h;
+    bool drawing = own >= 4 && Load32(&k.data[own - 4]) == 0 && art::ReadHeader(k.data, own, h) &&
+                   h.type >= 0xF000 && h.type <= 0xF122;
+    if (!drawing) {
+      out.push_back(std::move(k));
+      continue;
+    }
+    std::vector<uint32_t> breaks = k.breaks;
+    breaks.push_back(uint32_t(k.data.size()));
+    out.push_back(KeptRecord{rec::kObj, {k.data.begin(), k.data.begin() + long(own)}, {}});
+    for (size_t i = 0; i + 1 < breaks.size(); ++i) {
+      out.push_back(Drawing(
+          std::vector<uint8_t>(k.data.begin() + breaks[i], k.data.begin() + breaks[i + 1])));
+    }
+  }
+  body = std::move(out);
+}
+
+bool SplitJoined(XlsSheetExtras& x) {
   std::vector<KeptRecord>& body = x.body;
   size_t first = 0;
   while (first < body.size() && body[first].type != rec::kMsoDrawing) ++first;
@@ -128,6 +158,18 @@ bool SplitDrawing(XlsSheetExtras& x) {
   body.erase(body.begin() + long(first + 1), body.begin() + long(end));
   body[first] = KeptRecord{kDrawingPlace, {}, {}};
   x.drawing = std::move(d);
+  return true;
+}
+
+}  // namespace
+
+bool SplitDrawing(XlsSheetExtras& x) {
+  std::vector<KeptRecord> before = x.body;
+  DrawingContinuedAfterObj(x.body);
+  if (!SplitJoined(x)) {
+    x.body = std::move(before);
+    return false;
+  }
   return true;
 }
 
