@@ -298,6 +298,19 @@ TEST_F(XlsWorkbook, KeptItemsFollowRowEditsAndPastes) {
           "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression", "I24:I26": "cellIs", "J24:J26": "expression"},
           "validations": {"K8": "list", "H4:H6": "decimal", "K28": "list", "H24:H26": "decimal"},
           "pictures": ["C1", "C21"])"},
+      {"a copied block whose rows then move pastes what it held when copied",
+       [](Worksheet& ws) {
+         ws.Range("A1:M8").Copy();
+         ws.Rows("1:2").Insert(Shift::Down);
+         ws.Paste(ws.Range("A21"));
+       },
+       R"("notes": {"B5": "第一次上班打卡", "K10": "主管簽名", "B23": "第一次上班打卡",
+                    "K28": "主管簽名"},
+          "links": {"M10": "https://example.com/rules", "M28": "https://example.com/rules"},
+          "cond_formats": {"I6:I8": "cellIs", "J6:J8": "expression", "I24:I26": "cellIs",
+                           "J24:J26": "expression"},
+          "validations": {"K10": "list", "H6:H8": "decimal", "K28": "list", "H24:H26": "decimal"},
+          "pictures": ["C3", "C21"])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
