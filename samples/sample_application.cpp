@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 
 namespace tally::samples {
@@ -24,11 +25,11 @@ void MakeFolder(const fs::path& folder) {
 }
 
 void Copy(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) {
+  try {
+    CopyFileAtomically(from, to);
+  } catch (const Error& error) {
     throw Error(errc::kPathNotFound,
-                "cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
+                "cannot copy " + from.string() + " to " + to.string() + ": " + error.Description());
   }
 }
 
@@ -88,9 +89,7 @@ ApplicationReport WriteSampleApplication(const fs::path& dir, const SampleOption
 
   fs::path settings = dir / "system" / "public.sys";
   if (!fs::exists(settings)) {
-    std::ofstream out(settings, std::ios::binary);
-    out << SampleSettingsText();
-    if (!out.flush()) throw Error(errc::kPathNotFound, "cannot write " + settings.string());
+    WriteFileAtomically(settings, SampleSettingsText());
   }
 
   std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 
 namespace tally::sheet::xlsx {
@@ -96,13 +97,25 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
 }
 
 ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
-  int code = 0;
-  archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!archive_) Fail(path.string(), "cannot create the file (" + ZipErrorText(code) + ")");
+  // Built in memory, then written through AtomicFile: libzip's own temporary file beside the
+  // target would stay behind when the process is killed.
+  zip_error_t error;
+  zip_error_init(&error);
+  source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (source_) archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+  std::string why = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  if (!archive_) {
+    if (source_) zip_source_free(source_);
+    source_ = nullptr;
+    Fail(path.string(), "cannot create the file (" + why + ")");
+  }
+  zip_source_keep(source_);  // the archive holds one reference, we keep the other
 }
 
 ZipWriter::~ZipWriter() {
   if (archive_) zip_discard(archive_);
+  if (source_) zip_source_free(source_);
 }
 
 void ZipWriter::Add(const std::string& name, std::string data) {
@@ -126,6 +139,22 @@ void ZipWriter::Close() {
     Fail(path_.string(), std::string("cannot write the file: ") + zip_strerror(archive_));
   archive_ = nullptr;
   buffers_.clear();
+  std::string bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(source_) != 0)
+    Fail(path_.string(), "cannot write the file: the zip archive could not be built");
+  bytes.resize(static_cast<size_t>(st.size));
+  const zip_int64_t n = zip_source_read(source_, bytes.data(), st.size);
+  zip_source_close(source_);
+  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+    Fail(path_.string(), "cannot write the file: the zip archive could not be built");
+  try {
+    WriteFileAtomically(path_, bytes);
+  } catch (const FileWriteError& e) {
+    throw Error(errc::kApplicationDefined, e.Description());
+  }
 }
 
 }  // namespace tally::sheet::xlsx

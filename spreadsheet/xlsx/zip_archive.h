@@ -9,6 +9,7 @@
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace tally::sheet::xlsx {
 
@@ -29,8 +30,9 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
 
 class ZipWriter {
  public:
-  explicit ZipWriter(const std::filesystem::path& path);  // creates or truncates
-  ~ZipWriter();                                           // discards when Close was not reached
+  // Nothing reaches path before Close, which replaces it in one step (AtomicFile).
+  explicit ZipWriter(const std::filesystem::path& path);
+  ~ZipWriter();  // discards when Close was not reached
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
@@ -40,6 +42,7 @@ class ZipWriter {
 
  private:
   std::filesystem::path path_;
+  zip_source* source_ = nullptr;
   zip* archive_ = nullptr;
   std::vector<std::unique_ptr<std::string>> buffers_;  // alive until Close
 };
