@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -83,10 +84,12 @@ std::string LibraryFileProblem(const std::filesystem::path& path) {
   if (::fstat(file.Get(), &info) != 0) return std::strerror(errno);
   if (!S_ISREG(info.st_mode)) return "not a regular file";
   const auto size = static_cast<uint64_t>(info.st_size);
-  if (size < sizeof(Ehdr)) return "file too short";
   Ehdr header{};
-  if (!ReadAt(file.Get(), &header, sizeof header, 0)) return "cannot read the ELF header";
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
+  if (!ReadAt(file.Get(), &header, std::min<uint64_t>(size, sizeof header), 0))
+    return size == 0 ? "file too short" : "cannot read the ELF header";
+  if (size >= SELFMAG && std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return "not an ELF file";
+  if (size < sizeof(Ehdr)) return "file too short";
   if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData ||
       (kMachine != EM_NONE && header.e_machine != kMachine))
     return "built for another machine";
