@@ -2,8 +2,8 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/sql_literal.h"
 #include "frame/kq.h"
-#include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
 
 namespace tally::frame {

@@ -14,12 +14,12 @@
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
-#include "monthly/template_format.h"
 #include "monthly/template_scan.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::host {
 

@@ -4,8 +4,8 @@
 #include "automation/error.h"
 #include "monthly/message_ids.h"
 #include "monthly/mod_tallysheet.h"
-#include "monthly/template_format.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::monthly {
 

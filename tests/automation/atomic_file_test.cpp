@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automation/write_faults.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/small_disk.h"
 

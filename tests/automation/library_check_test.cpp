@@ -9,7 +9,7 @@
 #include <string>
 
 #include "automation/error.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/file_bytes.h"
 
 namespace tally {

@@ -12,7 +12,7 @@
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
 #include "spreadsheet/xlsx/zip_archive.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 
 namespace tally::sheet {

@@ -1,4 +1,4 @@
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 #include "automation/variant.h"
 

@@ -3,7 +3,7 @@
 
 #include "automation/atomic_file.h"
 #include "automation/error.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 

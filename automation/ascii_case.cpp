@@ -1,4 +1,4 @@
-#include "frame/ascii_case.h"
+#include "automation/ascii_case.h"
 
 #include <algorithm>
 
