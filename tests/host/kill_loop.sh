@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kills monthly exports at random moments and checks what is left in Excel/:
 #   tests/host/kill_loop.sh TALLYHOST [KILLS] [EMPLOYEES]      (defaults 20 and 3000)
-# Runs alternate between an .xlsx template (EMPLOYEES people) and an .xls template (as many
-# as the format's 65,536 rows hold, 1,800). After every kill (SIGKILL), every report in
+# Runs alternate between an .xlsx template (EMPLOYEES people) and an .xls template (1,000
+# people: the format holds 1,026 page breaks, one per employee block). After every kill (SIGKILL), every report in
 # Excel/ must open in a reader we did not write (openpyxl / xlrd, and zipfile's CRC check),
 # and the only temporary file left may be the killed run's own: the run before it left
 # nothing. A last run that is not killed must leave no temporary at all.
@@ -10,7 +10,7 @@ set -euo pipefail
 tallyhost=$(realpath "$1")
 kills=${2:-20}
 employees=${3:-3000}
-xls_employees=$((employees < 1800 ? employees : 1800))
+xls_employees=$((employees < 1000 ? employees : 1000))
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TALLY_TEST_TMP:-/tmp}/kill-loop.XXXXXX")
 trap 'rm -rf "$work"' EXIT
