@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "automation/write_faults.h"
-#include "tests/common/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/small_disk.h"
 
 namespace tally {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "automation/error.h"
-#include "tests/common/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally {
 namespace {

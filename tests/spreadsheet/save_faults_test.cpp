@@ -11,9 +11,9 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
-#include "tests/common/scratch_folder.h"
 #include "tests/common/fault_loop.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/small_disk.h"
 
 namespace tally::sheet {

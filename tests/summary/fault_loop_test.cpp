@@ -14,9 +14,9 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
-#include "tests/common/scratch_folder.h"
 #include "tests/common/fault_loop.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::summary {
