@@ -9,6 +9,7 @@
 
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/library_check.h"
 
 namespace tally::samples {
 namespace {
@@ -41,6 +42,8 @@ struct LibraryCloser {
 // installer does; the empty text on success, else why not. The library stays loaded: a later
 // CreateObject in this process (tallyhost demo) finds it there instead of initialising it twice.
 std::string SelfRegister(const fs::path& library) {
+  // A damaged copy would end the process with SIGBUS inside the loader.
+  if (std::string problem = LibraryFileProblem(library); !problem.empty()) return problem;
   std::unique_ptr<void, LibraryCloser> handle(
       dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!handle) {
