@@ -9,6 +9,7 @@
 #include <string>
 
 #include "automation/error.h"
+#include "automation/registry.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
 
@@ -57,6 +58,25 @@ TEST(LibraryCheck, DamagedLibrariesAreRefusedWithTheirReason) {
           << e.Description();
     }
   }
+}
+
+TEST(LibraryCheck, ARegisteredDamagedLibraryFailsCreateObjectWithTheReason) {
+  testing::ScratchFolder folder;
+  const fs::path library = folder / "libdamaged.so";
+  const std::string bytes = testing::FileBytes(TALLY_TEST_PLUGIN);
+  std::ofstream(library, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  ::setenv("TALLY_REGISTRY", (folder / "components.reg").c_str(), 1);
+  RegisterLibrary({"TallyTest.Damaged"}, library);
+  try {
+    CreateObject("TallyTest.Damaged");
+    FAIL() << "created";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 429);
+    EXPECT_NE(e.Description().find("cannot load plug-in " + library.string() + ": truncated"),
+              std::string::npos)
+        << e.Description();
+  }
+  ::unsetenv("TALLY_REGISTRY");
 }
 
 TEST(LibraryCheck, AnIntactLibraryPassesAndLoads) {
