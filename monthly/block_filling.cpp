@@ -18,7 +18,7 @@ size_t ResultColumn(const db::Recordset& rows, const std::string& name) {
   const int index = rows.ColumnIndex(name);
   if (index < 0) {
     rows.Fields().Item(name);  // throws, naming the column
-    throw Error(3265, "Item not found in this collection: " + name);
+    throw Error(errc::kItemNotFound, "Item not found in this collection: " + name);
   }
   return static_cast<size_t>(index);
 }

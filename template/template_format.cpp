@@ -106,14 +106,6 @@ std::string ExpandExpression(std::string_view text, const CaptionResolver& resol
   return expression;
 }
 
-std::vector<std::string> ExpressionCaptions(std::string_view text) {
-  std::vector<std::string> captions;
-  WalkBrackets(text, [&](const std::string& caption) {
-    if (!caption.empty()) captions.push_back(caption);
-  });
-  return captions;
-}
-
 int16_t FindColumnEnd(sheet::Worksheet& sheet, const std::string& endWord,
                       std::vector<int16_t>* widths) {
   if (widths) widths->clear();

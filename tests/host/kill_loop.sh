@@ -6,6 +6,7 @@
 # Excel/ must open in a reader we did not write (openpyxl / xlrd, and zipfile's CRC check),
 # and the only temporary file left may be the killed run's own: the run before it left
 # nothing. A last run that is not killed must leave no temporary at all.
+# KILL_LATE=1 puts every kill in the last tenth of a run, where the report is saved.
 set -euo pipefail
 tallyhost=$(realpath "$1")
 kills=${2:-20}
@@ -79,7 +80,11 @@ done
 failures=0
 for i in $(seq 1 "$kills"); do
   format=$([ $((i % 2)) -eq 1 ] && echo xlsx || echo xls)
-  delay=$(( RANDOM * duration[$format] / 32768 ))
+  if [ "${KILL_LATE:-0}" = 1 ]; then
+    delay=$(( duration[$format] * 9 / 10 + RANDOM * duration[$format] / 327680 ))
+  else
+    delay=$(( RANDOM * duration[$format] / 32768 ))
+  fi
   begin=$(date +%s%N)
   start_run "$format"
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
