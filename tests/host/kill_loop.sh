@@ -38,11 +38,12 @@ start_run() {  # FORMAT: starts an export in the background, its pid in $run_pid
 }
 
 check() {  # RUN_START_NS: every report opens; temporaries only from the run started then
-  /usr/bin/python3 - "$app/Excel" "$1" <<'PY'
+  /usr/bin/python3 - "$app/Excel" "$1" "$app/Model" <<'PY'
 import os, sys, warnings, zipfile
 warnings.simplefilter("ignore")
 import openpyxl, xlrd
-folder, started = sys.argv[1], int(sys.argv[2])
+folder, started, model = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+templates = [open(os.path.join(model, n), "rb").read() for n in os.listdir(model)]
 bad = []
 names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 for name in names:
@@ -60,7 +61,12 @@ for name in names:
             xlrd.open_workbook(path, on_demand=True).sheet_names()
     except Exception as e:  # noqa: BLE001
         bad.append("%s: %s" % (name, e))
-print(" ".join(n for n in names) or "(empty)")
+def kind(name):
+    if name.startswith(".tally~"):
+        return name + " (temporary)"
+    with open(os.path.join(folder, name), "rb") as f:
+        return name + (" (unfilled copy)" if f.read() in templates else " (report)")
+print(" ".join(kind(n) for n in names) or "(empty)")
 if bad:
     print("\n".join(bad))
     sys.exit(1)
