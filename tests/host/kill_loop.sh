@@ -6,7 +6,8 @@
 # Excel/ must open in a reader we did not write (openpyxl / xlrd, and zipfile's CRC check),
 # and the only temporary file left may be the killed run's own: the run before it left
 # nothing. A last run that is not killed must leave no temporary at all.
-# KILL_LATE=1 puts every kill in the last tenth of a run, where the report is saved.
+# KILL_LATE=1 puts every kill in the last tenth of a run, where the report is saved;
+# KILL_AT_SAVE=1 kills each run the moment its save's temporary file shows in Excel/.
 set -euo pipefail
 tallyhost=$(realpath "$1")
 kills=${2:-20}
@@ -38,12 +39,13 @@ start_run() {  # FORMAT: starts an export in the background, its pid in $run_pid
 }
 
 check() {  # RUN_START_NS: every report opens; temporaries only from the run started then
-  /usr/bin/python3 - "$app/Excel" "$1" "$app/Model" <<'PY'
+  /usr/bin/python3 - "$app/Excel" "$1" "$root/samples/templates" <<'PY'
 import os, sys, warnings, zipfile
 warnings.simplefilter("ignore")
 import openpyxl, xlrd
 folder, started, model = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-templates = [open(os.path.join(model, n), "rb").read() for n in os.listdir(model)]
+templates = [open(os.path.join(model, n), "rb").read() for n in os.listdir(model)
+             if n.startswith("考勤月報表.")]
 bad = []
 names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 for name in names:
@@ -93,7 +95,28 @@ for i in $(seq 1 "$kills"); do
   fi
   begin=$(date +%s%N)
   start_run "$format"
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  if [ "${KILL_AT_SAVE:-0}" = 1 ]; then
+    # This run's copy is in place and a temporary of this run beside it: the filled report
+    # is being written. Watched and killed from one process, so the moment is not missed.
+    /usr/bin/python3 - "$app/Excel" "$begin" "$run_pid" <<'PY'
+import os, signal, sys, time
+folder, started, pid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+while True:
+    try:
+        os.kill(pid, 0)
+        entries = list(os.scandir(folder)) if os.path.isdir(folder) else []
+    except (ProcessLookupError, FileNotFoundError):
+        break
+    new = [e.name for e in entries if e.stat(follow_symlinks=False).st_mtime_ns >= started]
+    if any(n.startswith("考勤月報表_") for n in new) and any(n.startswith(".tally~") for n in new):
+        os.kill(pid, signal.SIGKILL)
+        break
+    time.sleep(0.0005)
+PY
+    delay=$(( ($(date +%s%N) - begin) / 1000000 ))
+  else
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  fi
   kill -KILL "$run_pid" 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   if listing=$(check "$begin"); then verdict=ok; else verdict=FAIL; failures=$((failures + 1)); fi
