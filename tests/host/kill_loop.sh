@@ -107,7 +107,13 @@ while True:
         entries = list(os.scandir(folder)) if os.path.isdir(folder) else []
     except (ProcessLookupError, FileNotFoundError):
         break
-    new = [e.name for e in entries if e.stat(follow_symlinks=False).st_mtime_ns >= started]
+    new = []
+    for e in entries:
+        try:  # the run removes an earlier run's temporary while we look
+            if e.stat(follow_symlinks=False).st_mtime_ns >= started:
+                new.append(e.name)
+        except FileNotFoundError:
+            pass
     if any(n.startswith("考勤月報表_") for n in new) and any(n.startswith(".tally~") for n in new):
         os.kill(pid, signal.SIGKILL)
         break
