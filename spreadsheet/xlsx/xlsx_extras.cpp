@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "automation/error.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/package.h"
+#include "spreadsheet/xlsx/ranged_rules.h"
+#include "spreadsheet/xlsx/sheet_drawing.h"
 
 namespace tally::sheet::xlsx {
 namespace {
@@ -97,6 +101,7 @@ bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e, int depth = 0) {
 }
 
 void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e) {
+  ShiftRules(kept, e);
   std::vector<std::pair<int, std::string>> out;
   for (auto& [order, xml] : kept) {
     pugi::xml_document doc;
@@ -105,6 +110,11 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
       continue;
     }
     pugi::xml_node el = doc.document_element();
+    std::string_view local = LocalName(el.name());
+    if (local == "conditionalFormatting" || local == "dataValidations") {
+      out.emplace_back(order, std::move(xml));  // moved with their formulas above
+      continue;
+    }
     bool keep = ShiftAreasIn(el, e);
     std::string_view n = LocalName(el.name());
     if (!keep && (n == "conditionalFormatting" || n == "autoFilter")) continue;
@@ -118,39 +128,6 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
     out.emplace_back(order, Print(el));
   }
   kept.swap(out);
-}
-
-// Drawing anchors hold 0-based rows in <xdr:from>/<xdr:to>.
-void ShiftDrawing(std::string& xml, const RowEdit& e) {
-  pugi::xml_document doc;
-  if (!Parse(doc, xml)) return;
-  bool changed = false;
-  for (pugi::xml_node anchor : doc.document_element().children()) {
-    for (const char* corner : {"from", "to"}) {
-      for (pugi::xml_node c : anchor.children()) {
-        if (LocalName(c.name()) != corner) continue;
-        for (pugi::xml_node r : c.children()) {
-          if (LocalName(r.name()) != "row") continue;
-          int32_t row = std::clamp(r.text().as_int(0), 0, formula::kMaxRowsXlsx - 1) + 1;
-          int32_t moved = row;
-          if (e.count > 0) {
-            if (row >= e.at) moved = row + e.count;
-          } else {
-            int32_t end = e.at - e.count - 1;
-            if (row > end)
-              moved = row + e.count;
-            else if (row >= e.at)
-              moved = e.at;  // an anchor in deleted rows sits at the cut
-          }
-          if (moved != row) {
-            r.text() = moved - 1;
-            changed = true;
-          }
-        }
-      }
-    }
-  }
-  if (changed) xml = Save(doc);
 }
 
 void ShiftComments(std::string& xml, const RowEdit& e) {
@@ -302,7 +279,7 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
   for (OwnedPart& o : owned) {
     std::string_view kind = RelKind(o.rel.type);
     if (kind == "drawing")
-      ShiftDrawing(o.part.data, e);
+      ShiftDrawingAnchors(o.part.data, e);
     else if (kind == "comments")
       ShiftComments(o.part.data, e);
     else if (kind == "vmlDrawing")
@@ -360,6 +337,35 @@ std::optional<uint32_t> BookExtras::DateStyleFor(uint32_t style, DateKind kind) 
 
 std::unique_ptr<FormatExtras> SheetExtras::Clone() const {
   return std::make_unique<SheetExtras>(*this);
+}
+
+const OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view element) const {
+  std::string id;
+  if (!element.empty())
+    for (const auto& [order, xml] : kept) {
+      pugi::xml_document doc;
+      if (!Parse(doc, xml) || LocalName(doc.document_element().name()) != element) continue;
+      for (pugi::xml_attribute a : doc.document_element().attributes())
+        if (LocalName(a.name()) == "id") id = a.value();
+    }
+  for (const OwnedPart& o : owned)
+    if (!id.empty() && o.rel.id == id) return &o;
+  for (const OwnedPart& o : owned)
+    if (RelKind(o.rel.type) == kind) return &o;
+  return nullptr;
+}
+
+OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view element) {
+  return const_cast<OwnedPart*>(std::as_const(*this).FindOwned(kind, element));
+}
+
+std::string SheetExtras::NewRelId() const {
+  std::set<std::string> used;
+  for (const Relationship& r : rels) used.insert(r.id);
+  for (const OwnedPart& o : owned) used.insert(o.rel.id);
+  size_t n = used.size() + 1;
+  while (used.count("rId" + std::to_string(n))) ++n;
+  return "rId" + std::to_string(n);
 }
 
 void SheetExtras::RowsInserted(int32_t at, int32_t count) {

@@ -76,6 +76,15 @@ struct SheetExtras : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override;
   void RowsInserted(int32_t at, int32_t count) override;
   void RowsDeleted(int32_t first, int32_t count) override;
+  std::unique_ptr<FormatExtras> CaptureArea(const Area& area) const override;
+  void PasteArea(const FormatExtras* captured, const Area& from, const Area& to) override;
+
+  // The owned part a kept element (<drawing>, <legacyDrawing>) points at, else the first
+  // owned part of that relationship kind; nullptr when there is none.
+  OwnedPart* FindOwned(std::string_view kind, std::string_view element);
+  const OwnedPart* FindOwned(std::string_view kind, std::string_view element) const;
+  // A relationship id no relationship of the sheet uses yet.
+  std::string NewRelId() const;
 };
 
 // Element order of a worksheet part (CT_Worksheet); index into this list is the position.

@@ -1,0 +1,248 @@
+#include "spreadsheet/xlsx/sheet_notes.h"
+
+#include <algorithm>
+#include <optional>
+#include <pugixml.hpp>
+#include <sstream>
+#include <vector>
+
+#include "spreadsheet/xlsx/sqref.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
+
+namespace tally::sheet::xlsx {
+namespace {
+
+const OwnedPart* Comments(const SheetExtras& s) {
+  return s.FindOwned("comments", "");
+}
+OwnedPart* Comments(SheetExtras& s) {
+  return s.FindOwned("comments", "");
+}
+const OwnedPart* Shapes(const SheetExtras& s) {
+  return s.FindOwned("vmlDrawing", "legacyDrawing");
+}
+OwnedPart* Shapes(SheetExtras& s) {
+  return s.FindOwned("vmlDrawing", "legacyDrawing");
+}
+
+pugi::xml_node ListOf(const pugi::xml_document& doc) {
+  return Child(doc.document_element(), "commentList");
+}
+
+bool CommentAt(const pugi::xml_node& c, Area* at) {
+  Sqref s = ParseSqref(c.attribute("ref").value());
+  if (s.areas.empty()) return false;
+  *at = s.areas.front();
+  return true;
+}
+
+// Note shapes of a legacy drawing with their cell (1-based).
+struct NoteShape {
+  pugi::xml_node shape, row, column;
+  int32_t Row() const { return row.text().as_int(-1) + 1; }
+  int32_t Column() const { return column.text().as_int(-1) + 1; }
+};
+
+std::vector<NoteShape> NoteShapes(const pugi::xml_document& doc) {
+  std::vector<NoteShape> out;
+  for (pugi::xml_node shape : doc.document_element().children()) {
+    if (LocalName(shape) != "shape") continue;
+    pugi::xml_node data = Child(shape, "ClientData");
+    if (!data || std::string_view(data.attribute("ObjectType").value()) != "Note") continue;
+    NoteShape n{shape, Child(data, "Row"), Child(data, "Column")};
+    if (n.row && n.column) out.push_back(n);
+  }
+  return out;
+}
+
+// Removes the comments and note shapes whose cell `drop` says goes.
+template <class Drop>
+void Filter(OwnedPart* comments, OwnedPart* shapes, const Drop& drop) {
+  if (comments) {
+    pugi::xml_document doc;
+    if (LoadXml(doc, comments->part.data)) {
+      bool changed = false;
+      if (pugi::xml_node list = ListOf(doc))
+        for (pugi::xml_node c = list.first_child(); c;) {
+          pugi::xml_node next = c.next_sibling();
+          Area at;
+          if (CommentAt(c, &at) && drop(at.firstRow, at.firstColumn)) {
+            list.remove_child(c);
+            changed = true;
+          }
+          c = next;
+        }
+      if (changed) comments->part.data = SaveXml(doc);
+    }
+  }
+  if (shapes) {
+    pugi::xml_document doc;
+    if (LoadXml(doc, shapes->part.data)) {
+      bool changed = false;
+      for (const NoteShape& n : NoteShapes(doc))
+        if (drop(n.Row(), n.Column())) {
+          n.shape.parent().remove_child(n.shape);
+          changed = true;
+        }
+      if (changed) shapes->part.data = SaveXml(doc);
+    }
+  }
+}
+
+// "_x0000_s1025" -> 1025.
+long ShapeNumber(const char* id) {
+  std::string_view s(id);
+  size_t at = s.rfind('s');
+  if (at == std::string_view::npos) return 0;
+  return std::strtol(std::string(s.substr(at + 1)).c_str(), nullptr, 10);
+}
+
+// The kept <legacyDrawing> element pointing at relId (the capture's one when it has it).
+std::string LegacyElement(const SheetExtras& capture, const std::string& relId) {
+  for (const auto& [order, xml] : capture.kept) {
+    pugi::xml_document doc;
+    if (!LoadXml(doc, xml) || LocalName(doc.document_element()) != "legacyDrawing") continue;
+    for (pugi::xml_attribute a : doc.document_element().attributes())
+      if (LocalName(a.name()) == "id") a.set_value(relId.c_str());
+    return PrintNode(doc.document_element());
+  }
+  return "<legacyDrawing r:id=\"" + relId + "\"/>";
+}
+
+}  // namespace
+
+void CaptureNotes(const SheetExtras& sheet, const Area& area, SheetExtras& capture) {
+  const OwnedPart* comments = Comments(sheet);
+  if (!comments) return;
+  OwnedPart c = *comments;
+  const OwnedPart* shapes = Shapes(sheet);
+  std::optional<OwnedPart> v;
+  if (shapes) v = *shapes;
+  auto outside = [&](int32_t row, int32_t column) { return !Contains(area, row, column); };
+  Filter(&c, v ? &*v : nullptr, outside);
+  pugi::xml_document doc;
+  if (!LoadXml(doc, c.part.data) || !ListOf(doc) || !ListOf(doc).first_child()) return;
+  capture.owned.push_back(std::move(c));
+  if (v) {
+    capture.owned.push_back(std::move(*v));
+    for (const auto& kept : sheet.kept)
+      if (kept.second.find("legacyDrawing ") != std::string::npos &&
+          kept.second.find("legacyDrawingHF") == std::string::npos)
+        capture.kept.push_back(kept);
+  }
+}
+
+void ClearNotes(SheetExtras& sheet, const Area& area) {
+  Filter(Comments(sheet), Shapes(sheet),
+         [&](int32_t row, int32_t column) { return Contains(area, row, column); });
+}
+
+void PasteNotes(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, int32_t columns) {
+  const OwnedPart* fromComments = Comments(capture);
+  if (!fromComments) return;
+  pugi::xml_document from;
+  if (!LoadXml(from, fromComments->part.data) || !ListOf(from)) return;
+
+  // A sheet without notes gets the parts, emptied, before the notes go in.
+  if (!Comments(sheet)) {
+    OwnedPart c = *fromComments;
+    c.rel.id = sheet.NewRelId();
+    pugi::xml_document doc;
+    LoadXml(doc, c.part.data);
+    pugi::xml_node list = ListOf(doc);
+    while (list.first_child()) list.remove_child(list.first_child());
+    c.part.data = SaveXml(doc);
+    sheet.owned.push_back(std::move(c));
+  }
+  const OwnedPart* fromShapes = Shapes(capture);
+  if (fromShapes && !Shapes(sheet)) {
+    OwnedPart v = *fromShapes;
+    v.rel.id = sheet.NewRelId();
+    pugi::xml_document doc;
+    if (LoadXml(doc, v.part.data)) {
+      for (const NoteShape& n : NoteShapes(doc)) n.shape.parent().remove_child(n.shape);
+      v.part.data = SaveXml(doc);
+    }
+    sheet.kept.emplace_back(WorksheetElementOrder("legacyDrawing"),
+                            LegacyElement(capture, v.rel.id));
+    sheet.owned.push_back(std::move(v));
+  }
+
+  OwnedPart* comments = Comments(sheet);
+  pugi::xml_document doc;
+  if (!LoadXml(doc, comments->part.data)) return;
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node authors = Child(root, "authors");
+  if (!authors) authors = root.prepend_child(("authors"));
+  pugi::xml_node list = ListOf(doc);
+  if (!list) list = root.append_child("commentList");
+  std::vector<std::string> names;
+  for (pugi::xml_node a : authors.children())
+    if (LocalName(a) == "author") names.emplace_back(a.text().get());
+  std::vector<std::string> fromNames;
+  if (pugi::xml_node fa = Child(from.document_element(), "authors"))
+    for (pugi::xml_node a : fa.children())
+      if (LocalName(a) == "author") fromNames.emplace_back(a.text().get());
+  pugi::xml_node authorLike = Child(Child(from.document_element(), "authors"), "author");
+  for (pugi::xml_node c : ListOf(from).children()) {
+    Area at;
+    if (LocalName(c) != "comment" || !CommentAt(c, &at)) continue;
+    pugi::xml_node added = list.append_copy(c);
+    Sqref s;
+    s.areas.push_back(
+        {at.firstRow + rows, at.firstColumn + columns, at.lastRow + rows, at.lastColumn + columns});
+    added.attribute("ref").set_value(RenderSqref(s).c_str());
+    size_t author = added.attribute("authorId").as_uint(0);
+    if (author < fromNames.size()) {
+      auto it = std::find(names.begin(), names.end(), fromNames[author]);
+      if (it == names.end()) {
+        pugi::xml_node a = authors.append_child(authorLike ? authorLike.name() : "author");
+        a.text().set(fromNames[author].c_str());
+        names.push_back(fromNames[author]);
+        it = names.end() - 1;
+      }
+      added.attribute("authorId").set_value(static_cast<unsigned>(it - names.begin()));
+    }
+  }
+  if (pugi::xml_attribute count = authors.attribute("count")) count = names.size();
+  comments->part.data = SaveXml(doc);
+
+  OwnedPart* shapes = Shapes(sheet);
+  if (!fromShapes || !shapes) return;
+  pugi::xml_document vFrom, vml;
+  if (!LoadXml(vFrom, fromShapes->part.data) || !LoadXml(vml, shapes->part.data)) return;
+  long next = 1024;
+  for (pugi::xml_node shape : vml.document_element().children())
+    if (LocalName(shape) == "shape")
+      next = std::max(next, ShapeNumber(shape.attribute("id").value()));
+  for (const NoteShape& n : NoteShapes(vFrom)) {
+    pugi::xml_node added = vml.document_element().append_copy(n.shape);
+    std::string id = "_x0000_s" + std::to_string(++next);
+    if (pugi::xml_attribute a = added.attribute("id")) a.set_value(id.c_str());
+    if (pugi::xml_attribute a = added.attribute("o:spid")) a.set_value(id.c_str());
+    pugi::xml_node data = Child(added, "ClientData");
+    pugi::xml_node row = Child(data, "Row"), column = Child(data, "Column");
+    row.text().set(row.text().as_int(0) + rows);
+    column.text().set(column.text().as_int(0) + columns);
+    if (pugi::xml_node anchor = Child(data, "Anchor")) {
+      // LeftColumn, LeftOffset, TopRow, TopOffset, RightColumn, RightOffset, BottomRow, ...
+      std::vector<std::string> fields;
+      std::stringstream ss(anchor.text().get());
+      std::string f;
+      while (std::getline(ss, f, ',')) fields.push_back(f);
+      if (fields.size() == 8) {
+        auto add = [&](int i, int32_t by) {
+          fields[i] = (i ? " " : "") + std::to_string(std::atoi(fields[i].c_str()) + by);
+        };
+        for (int i : {0, 4}) add(i, columns);
+        for (int i : {2, 6}) add(i, rows);
+        std::string text;
+        for (size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
+        anchor.text().set(text.c_str());
+      }
+    }
+  }
+  shapes->part.data = SaveXml(vml);
+}
+
+}  // namespace tally::sheet::xlsx

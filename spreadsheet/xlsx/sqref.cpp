@@ -1,0 +1,134 @@
+#include "spreadsheet/xlsx/sqref.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "automation/error.h"
+#include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/worksheet.h"
+
+namespace tally::sheet::xlsx {
+
+Sqref ParseSqref(std::string_view text) {
+  Sqref out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string_view::npos) space = text.size();
+    std::string_view piece = text.substr(start, space - start);
+    start = space + 1;
+    if (piece.empty()) continue;
+    RangeKind kind = RangeKind::Cells;
+    try {
+      Area a = ParseAddress(piece, &kind, formula::kMaxRowsXlsx, formula::kMaxColumnsXlsx);
+      if (kind != RangeKind::Columns) {
+        out.areas.push_back(a);
+        continue;
+      }
+    } catch (const Error&) {
+    }
+    out.other.emplace_back(piece);
+  }
+  return out;
+}
+
+std::string RenderArea(const Area& a) {
+  std::string out = formula::ColumnLetters(a.firstColumn) + std::to_string(a.firstRow);
+  if (a.firstRow != a.lastRow || a.firstColumn != a.lastColumn)
+    out += ":" + formula::ColumnLetters(a.lastColumn) + std::to_string(a.lastRow);
+  return out;
+}
+
+std::string RenderSqref(const Sqref& list) {
+  std::string out;
+  for (const Area& a : list.areas) {
+    if (!out.empty()) out += ' ';
+    out += RenderArea(a);
+  }
+  for (const std::string& o : list.other) {
+    if (!out.empty()) out += ' ';
+    out += o;
+  }
+  return out;
+}
+
+bool Overlaps(const Area& a, const Area& b) {
+  return a.firstRow <= b.lastRow && b.firstRow <= a.lastRow && a.firstColumn <= b.lastColumn &&
+         b.firstColumn <= a.lastColumn;
+}
+
+bool Contains(const Area& outer, int32_t row, int32_t column) {
+  return row >= outer.firstRow && row <= outer.lastRow && column >= outer.firstColumn &&
+         column <= outer.lastColumn;
+}
+
+std::vector<Area> IntersectAreas(const std::vector<Area>& areas, const Area& clip) {
+  std::vector<Area> out;
+  for (const Area& a : areas)
+    if (Overlaps(a, clip))
+      out.push_back({std::max(a.firstRow, clip.firstRow), std::max(a.firstColumn, clip.firstColumn),
+                     std::min(a.lastRow, clip.lastRow), std::min(a.lastColumn, clip.lastColumn)});
+  return out;
+}
+
+std::vector<Area> SubtractArea(const std::vector<Area>& areas, const Area& hole) {
+  std::vector<Area> out;
+  for (const Area& a : areas) {
+    if (!Overlaps(a, hole)) {
+      out.push_back(a);
+      continue;
+    }
+    // Bands above and below the hole, then the pieces left and right of it.
+    if (a.firstRow < hole.firstRow)
+      out.push_back({a.firstRow, a.firstColumn, hole.firstRow - 1, a.lastColumn});
+    if (a.lastRow > hole.lastRow)
+      out.push_back({hole.lastRow + 1, a.firstColumn, a.lastRow, a.lastColumn});
+    int32_t top = std::max(a.firstRow, hole.firstRow), bottom = std::min(a.lastRow, hole.lastRow);
+    if (a.firstColumn < hole.firstColumn)
+      out.push_back({top, a.firstColumn, bottom, hole.firstColumn - 1});
+    if (a.lastColumn > hole.lastColumn)
+      out.push_back({top, hole.lastColumn + 1, bottom, a.lastColumn});
+  }
+  return out;
+}
+
+void NormalizeAreas(std::vector<Area>& areas) {
+  // One pass joining areas stacked in the same columns, one joining areas side by side in
+  // the same rows; sorting first keeps each pass linear.
+  auto join = [&](auto key, auto touches, auto merge) {
+    std::sort(areas.begin(), areas.end(),
+              [&](const Area& a, const Area& b) { return key(a) < key(b); });
+    std::vector<Area> out;
+    for (const Area& a : areas) {
+      if (!out.empty() && touches(out.back(), a))
+        merge(out.back(), a);
+      else
+        out.push_back(a);
+    }
+    areas.swap(out);
+  };
+  join([](const Area& a) { return std::tuple(a.firstColumn, a.lastColumn, a.firstRow); },
+       [](const Area& a, const Area& b) {
+         return a.firstColumn == b.firstColumn && a.lastColumn == b.lastColumn &&
+                b.firstRow <= a.lastRow + 1;
+       },
+       [](Area& a, const Area& b) { a.lastRow = std::max(a.lastRow, b.lastRow); });
+  join([](const Area& a) { return std::tuple(a.firstRow, a.lastRow, a.firstColumn); },
+       [](const Area& a, const Area& b) {
+         return a.firstRow == b.firstRow && a.lastRow == b.lastRow &&
+                b.firstColumn <= a.lastColumn + 1;
+       },
+       [](Area& a, const Area& b) { a.lastColumn = std::max(a.lastColumn, b.lastColumn); });
+  std::sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) {
+    return std::tuple(a.firstRow, a.firstColumn) < std::tuple(b.firstRow, b.firstColumn);
+  });
+}
+
+std::vector<Area> ShiftAreas(const std::vector<Area>& areas, const formula::RowEdit& edit) {
+  std::vector<Area> out;
+  for (const Area& a : areas)
+    if (auto moved = formula::ShiftArea(a, edit)) out.push_back(*moved);
+  return out;
+}
+
+}  // namespace tally::sheet::xlsx

@@ -1,0 +1,38 @@
+#pragma once
+// Lists of cell areas as worksheet parts write them ("A1:B5 D7"), and the area arithmetic
+// that copying, pasting and row edits need for the rules that carry such lists.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spreadsheet/formula/shift.h"
+#include "spreadsheet/range.h"
+
+namespace tally::sheet::xlsx {
+
+struct Sqref {
+  std::vector<Area> areas;         // in the order written
+  std::vector<std::string> other;  // pieces that are no cell area (whole columns), kept as written
+  bool Empty() const { return areas.empty() && other.empty(); }
+};
+
+Sqref ParseSqref(std::string_view text);
+std::string RenderSqref(const Sqref& list);
+std::string RenderArea(const Area& a);
+
+// The parts of the areas inside `clip` / outside `hole`.
+std::vector<Area> IntersectAreas(const std::vector<Area>& areas, const Area& clip);
+std::vector<Area> SubtractArea(const std::vector<Area>& areas, const Area& hole);
+bool Overlaps(const Area& a, const Area& b);
+bool Contains(const Area& outer, int32_t row, int32_t column);
+
+// Sorted top to bottom, left to right, with touching areas of the same columns (or rows)
+// joined, so repeated pastes of one block keep the list short.
+void NormalizeAreas(std::vector<Area>& areas);
+
+// The areas after a row edit; wholly deleted ones leave the list.
+std::vector<Area> ShiftAreas(const std::vector<Area>& areas, const formula::RowEdit& edit);
+
+}  // namespace tally::sheet::xlsx
