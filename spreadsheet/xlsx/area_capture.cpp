@@ -28,6 +28,7 @@ void SheetExtras::PasteArea(const FormatExtras* captured, const Area& from, cons
   if (opaque) return;
   ClearRules(kept, to);
   ClearNotes(*this, to);
+  DropUnusedLinks(*this);
   const auto* capture = dynamic_cast<const SheetExtras*>(captured);
   if (!capture) return;
   const int32_t rows = to.firstRow - from.firstRow, columns = to.firstColumn - from.firstColumn;

@@ -176,20 +176,46 @@ bool SameNode(const pugi::xml_node& a, const pugi::xml_node& b, int32_t dr, int3
   return !x && !y;
 }
 
+// Blocks pasted one below the other come after every area a rule has: they join the list's
+// end, so a report of many blocks is not sorted again at every paste.
+void AppendAreas(std::vector<Area>& list, const std::vector<Area>& added) {
+  auto before = [](const Area& a, const Area& b) {
+    return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstColumn < b.firstColumn;
+  };
+  bool inOrder = !list.empty();
+  for (size_t i = 0; i < added.size() && inOrder; ++i)
+    inOrder = before(i ? added[i - 1] : list.back(), added[i]) && !Overlaps(list.back(), added[i]);
+  if (!inOrder) {
+    list.insert(list.end(), added.begin(), added.end());
+    NormalizeAreas(list);
+    return;
+  }
+  for (const Area& a : added) {
+    Area& last = list.back();
+    if (a.firstColumn == last.firstColumn && a.lastColumn == last.lastColumn &&
+        a.firstRow == last.lastRow + 1)
+      last.lastRow = a.lastRow;
+    else
+      list.push_back(a);
+  }
+}
+
 // Adds the candidate's areas to an equal rule of the sheet; false when there is none.
 bool MergeInto(const std::vector<pugi::xml_node>& rules, const pugi::xml_node& candidate,
                std::initializer_list<std::string_view> skip) {
   Sqref c = AreasOf(candidate);
   if (c.areas.empty()) return false;
   for (pugi::xml_node rule : rules) {
-    Sqref d = AreasOf(rule);
-    if (d.areas.empty()) continue;
-    int32_t dr = d.areas.front().firstRow - c.areas.front().firstRow;
-    int32_t dc = d.areas.front().firstColumn - c.areas.front().firstColumn;
+    // The anchor alone decides whether the rule is the same; its whole list only then.
+    std::string_view list = rule.attribute("sqref").value();
+    Sqref first = ParseSqref(list.substr(0, list.find(' ')));
+    if (first.areas.empty()) continue;
+    int32_t dr = first.areas.front().firstRow - c.areas.front().firstRow;
+    int32_t dc = first.areas.front().firstColumn - c.areas.front().firstColumn;
     if (!SameNode(rule, candidate, dr, dc, skip)) continue;
+    Sqref d = AreasOf(rule);
     Sqref joined = d;
-    joined.areas.insert(joined.areas.end(), c.areas.begin(), c.areas.end());
-    NormalizeAreas(joined.areas);
+    AppendAreas(joined.areas, c.areas);
     // The anchor must stay the list's top-left cell, or readers would count from elsewhere.
     int32_t minColumn = INT32_MAX;
     for (const Area& a : joined.areas) minColumn = std::min(minColumn, a.firstColumn);
@@ -396,6 +422,18 @@ void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, 
   kept = Print(list);
   std::stable_sort(kept.begin(), kept.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::vector<std::string> LinkRelIds(const KeptElements& kept) {
+  std::vector<std::string> ids;
+  for (const auto& [order, xml] : kept) {
+    if (order != WorksheetElementOrder("hyperlinks")) continue;
+    pugi::xml_document doc;
+    if (!LoadXml(doc, xml)) continue;
+    for (pugi::xml_node link : doc.document_element().children())
+      if (pugi::xml_attribute id = RelIdOf(link)) ids.emplace_back(id.value());
+  }
+  return ids;
 }
 
 }  // namespace tally::sheet::xlsx

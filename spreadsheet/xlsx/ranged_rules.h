@@ -33,4 +33,7 @@ void ClearRules(KeptElements& kept, const Area& area);
 void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, int32_t columns,
                 const std::function<std::string(const std::string&)>& newLinkId);
 
+// Relationship ids the kept links use.
+std::vector<std::string> LinkRelIds(const KeptElements& kept);
+
 }  // namespace tally::sheet::xlsx

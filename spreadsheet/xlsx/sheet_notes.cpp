@@ -132,8 +132,23 @@ void CaptureNotes(const SheetExtras& sheet, const Area& area, SheetExtras& captu
   }
 }
 
+// Whether a comments part may hold a note inside the area, read from its text alone: the
+// parts grow with every pasted block, and most pastes land where no note stands.
+bool MayHoldNoteIn(const std::string& xml, const Area& area) {
+  for (size_t at = xml.find("ref=\""); at != std::string::npos; at = xml.find("ref=\"", at + 5)) {
+    size_t end = xml.find('"', at + 5);
+    if (end == std::string::npos) return true;
+    Sqref s = ParseSqref(std::string_view(xml).substr(at + 5, end - at - 5));
+    if (s.areas.empty() || Contains(area, s.areas.front().firstRow, s.areas.front().firstColumn))
+      return true;
+  }
+  return false;
+}
+
 void ClearNotes(SheetExtras& sheet, const Area& area) {
-  Filter(Comments(sheet), Shapes(sheet),
+  OwnedPart* comments = Comments(sheet);
+  if (!comments || !MayHoldNoteIn(comments->part.data, area)) return;
+  Filter(comments, Shapes(sheet),
          [&](int32_t row, int32_t column) { return Contains(area, row, column); });
 }
 

@@ -9,6 +9,46 @@
 
 namespace tally::sheet::xlsx {
 
+namespace {
+
+// "B7" or "$B$7" at the start of s; advances past it. The common pieces of long lists are
+// read here, without the general address parser.
+bool CellAt(std::string_view& s, int32_t* row, int32_t* column) {
+  size_t i = 0;
+  if (i < s.size() && s[i] == '$') ++i;
+  int64_t c = 0;
+  size_t letters = i;
+  while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z' && i - letters < 3)
+    c = c * 26 + (s[i++] - 'A' + 1);
+  if (i == letters) return false;
+  if (i < s.size() && s[i] == '$') ++i;
+  int64_t r = 0;
+  size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - digits < 8) r = r * 10 + (s[i++] - '0');
+  if (i == digits || r < 1 || r > formula::kMaxRowsXlsx || c > formula::kMaxColumnsXlsx)
+    return false;
+  *row = static_cast<int32_t>(r);
+  *column = static_cast<int32_t>(c);
+  s.remove_prefix(i);
+  return true;
+}
+
+bool QuickArea(std::string_view s, Area* a) {
+  int32_t r1, c1, r2, c2;
+  if (!CellAt(s, &r1, &c1)) return false;
+  if (s.empty()) {
+    *a = {r1, c1, r1, c1};
+    return true;
+  }
+  if (s[0] != ':') return false;
+  s.remove_prefix(1);
+  if (!CellAt(s, &r2, &c2) || !s.empty()) return false;
+  *a = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+  return true;
+}
+
+}  // namespace
+
 Sqref ParseSqref(std::string_view text) {
   Sqref out;
   size_t start = 0;
@@ -18,6 +58,11 @@ Sqref ParseSqref(std::string_view text) {
     std::string_view piece = text.substr(start, space - start);
     start = space + 1;
     if (piece.empty()) continue;
+    Area quick;
+    if (QuickArea(piece, &quick)) {
+      out.areas.push_back(quick);
+      continue;
+    }
     RangeKind kind = RangeKind::Cells;
     try {
       Area a = ParseAddress(piece, &kind, formula::kMaxRowsXlsx, formula::kMaxColumnsXlsx);

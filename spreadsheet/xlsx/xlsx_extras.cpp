@@ -289,6 +289,14 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
 
 }  // namespace
 
+void DropUnusedLinks(SheetExtras& sheet) {
+  std::vector<std::string> used = LinkRelIds(sheet.kept);
+  std::erase_if(sheet.rels, [&](const Relationship& r) {
+    return RelKind(r.type) == "hyperlink" &&
+           std::find(used.begin(), used.end(), r.id) == used.end();
+  });
+}
+
 std::unique_ptr<FormatExtras> BookExtras::Clone() const {
   return std::make_unique<BookExtras>(*this);
 }
@@ -378,6 +386,7 @@ void SheetExtras::RowsDeleted(int32_t first, int32_t count) {
   RowEdit e{first, -count, formula::kMaxRowsXlsx};
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
+  DropUnusedLinks(*this);
 }
 
 }  // namespace tally::sheet::xlsx

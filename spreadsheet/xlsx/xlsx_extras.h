@@ -87,6 +87,9 @@ struct SheetExtras : FormatExtras {
   std::string NewRelId() const;
 };
 
+// Link relationships no kept link uses any more (their cells were deleted or pasted over) go.
+void DropUnusedLinks(SheetExtras& sheet);
+
 // Element order of a worksheet part (CT_Worksheet); index into this list is the position.
 int WorksheetElementOrder(std::string_view localName);
 inline constexpr int kOrderSheetData = 5;
