@@ -26,9 +26,8 @@ std::unique_ptr<FormatExtras> SheetExtras::CaptureArea(const Area& area) const {
 
 void SheetExtras::PasteArea(const FormatExtras* captured, const Area& from, const Area& to) {
   if (opaque) return;
-  ClearRules(kept, to);
+  if (ClearRules(kept, to)) DropUnusedLinks(*this);
   ClearNotes(*this, to);
-  DropUnusedLinks(*this);
   const auto* capture = dynamic_cast<const SheetExtras*>(captured);
   if (!capture) return;
   const int32_t rows = to.firstRow - from.firstRow, columns = to.firstColumn - from.firstColumn;

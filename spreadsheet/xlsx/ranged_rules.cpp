@@ -98,12 +98,15 @@ struct Parsed {
 };
 using ParsedList = std::vector<std::unique_ptr<Parsed>>;
 
-ParsedList Parse(const KeptElements& kept) {
+// Lists of links grow with every pasted block; with rawLinks they stay text.
+ParsedList Parse(const KeptElements& kept, bool rawLinks = false) {
   ParsedList out;
   for (const auto& [order, xml] : kept) {
     auto p = std::make_unique<Parsed>();
     p->order = order;
-    if (LoadXml(p->doc, xml) && p->doc.document_element())
+    if (rawLinks && order == WorksheetElementOrder("hyperlinks"))
+      p->raw = xml;
+    else if (LoadXml(p->doc, xml) && p->doc.document_element())
       p->what = KindOf(p->doc.document_element());
     else
       p->raw = xml;
@@ -309,15 +312,21 @@ KeptElements CaptureRules(const KeptElements& kept, const Area& area,
   return Print(out);
 }
 
-void ClearRules(KeptElements& kept, const Area& area) {
-  ParsedList list = Parse(kept);
+bool ClearRules(KeptElements& kept, const Area& area) {
+  bool linksInside = false;
+  for (const auto& [order, xml] : kept)
+    if (order == WorksheetElementOrder("hyperlinks")) linksInside = AnyRefInside(xml, area);
+  ParsedList list = Parse(kept, !linksInside);
+  bool removed = false;
   for (auto& p : list) {
     if (p->what == What::Links) {
       for (pugi::xml_node link = p->el().first_child(); link;) {
         pugi::xml_node next = link.next_sibling();
         Area at;
-        if (LinkAt(link, &at) && Contains(area, at.firstRow, at.firstColumn))
+        if (LinkAt(link, &at) && Contains(area, at.firstRow, at.firstColumn)) {
           p->el().remove_child(link);
+          removed = true;
+        }
         link = next;
       }
       UpdateCount(p->el());
@@ -342,11 +351,12 @@ void ClearRules(KeptElements& kept, const Area& area) {
     UpdateCount(p->el());
   }
   kept = Print(list);
+  return removed;
 }
 
 void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, int32_t columns,
                 const std::function<std::string(const std::string&)>& newLinkId) {
-  ParsedList list = Parse(kept);
+  ParsedList list = Parse(kept, true);
   ParsedList from = Parse(captured);
   auto move = [&](pugi::xml_node rule) {
     Sqref before = AreasOf(rule);
@@ -397,26 +407,32 @@ void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, 
       }
       UpdateCount(target);
     } else if (c->what == What::Links) {
-      pugi::xml_node target = FindOrAdd(list, What::Links, el);
+      std::string added;
       for (pugi::xml_node link : el.children()) {
         Area at;
         if (LocalName(link) != "hyperlink" || !LinkAt(link, &at)) continue;
-        pugi::xml_node added = target.append_copy(link);
         Sqref s = ParseSqref(link.attribute("ref").value());
         for (Area& a : s.areas) {
           a.firstRow += rows, a.lastRow += rows;
           a.firstColumn += columns, a.lastColumn += columns;
         }
-        added.attribute("ref").set_value(RenderSqref(s).c_str());
-        if (pugi::xml_attribute id = RelIdOf(added)) {
+        link.attribute("ref").set_value(RenderSqref(s).c_str());
+        if (pugi::xml_attribute id = RelIdOf(link)) {
           std::string mapped = newLinkId(id.value());
-          if (mapped.empty())
-            target.remove_child(added);
-          else
-            id.set_value(mapped.c_str());
+          if (mapped.empty()) continue;
+          id.set_value(mapped.c_str());
         }
+        added += PrintNode(link);
       }
-      UpdateCount(target);
+      // The sheet's list only grows here: the links go in at its end, as text.
+      auto existing = std::find_if(list.begin(), list.end(), [](const auto& p) {
+        return p->order == WorksheetElementOrder("hyperlinks") && !p->raw.empty();
+      });
+      if (existing != list.end() && AppendToRoot((*existing)->raw, added)) continue;
+      pugi::xml_node target = FindOrAdd(list, What::Links, el);
+      pugi::xml_document scratch;
+      if (LoadXml(scratch, "<x>" + added + "</x>"))
+        for (pugi::xml_node link : scratch.document_element().children()) target.append_copy(link);
     }
   }
   kept = Print(list);

@@ -24,8 +24,8 @@ void ShiftRules(KeptElements& kept, const formula::RowEdit& edit);
 KeptElements CaptureRules(const KeptElements& kept, const Area& area,
                           std::vector<std::string>* relIds);
 
-// Rules no longer cover the area; links in it go.
-void ClearRules(KeptElements& kept, const Area& area);
+// Rules no longer cover the area; links in it go (true when one did).
+bool ClearRules(KeptElements& kept, const Area& area);
 
 // Captured rules and links moved by (rows, columns) join the sheet's: a rule equal to one
 // the sheet has adds its areas to that one. newLinkId gives a link's relationship id on

@@ -208,14 +208,12 @@ void PasteDrawing(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, 
     sheet.owned.push_back(std::move(d));
   }
   OwnedPart* drawing = sheet.FindOwned("drawing", "drawing");
-  pugi::xml_document doc;
-  if (!LoadXml(doc, drawing->part.data)) return;
+  // The part grows with every pasted block: new anchors go in before its end, unparsed.
+  std::string& text = drawing->part.data;
   if (drawing->relsDir.empty()) drawing->relsDir = FolderOf(drawing->part.name);
   std::vector<Relationship> rels = RelsOf(*drawing);
   const std::vector<Relationship> fromRels = RelsOf(*from);
-  long long maxId = 0;
-  ForEachNamed(doc.document_element(), "cNvPr",
-               [&](pugi::xml_node n) { maxId = std::max(maxId, n.attribute("id").as_llong(0)); });
+  long long maxId = MaxNumberAfter(text, " id=\"");
   auto mapRel = [&](const std::string& id) -> std::string {
     auto it = std::find_if(fromRels.begin(), fromRels.end(),
                            [&](const Relationship& r) { return r.id == id; });
@@ -231,34 +229,29 @@ void PasteDrawing(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, 
     rels.push_back(added);
     return added.id;
   };
-  bool changed = false;
+  std::string out;
   for (pugi::xml_node anchor : source.document_element().children()) {
     if (!IsAnchor(Kind(anchor))) continue;
-    pugi::xml_node added = doc.document_element().append_copy(anchor);
     for (const char* corner : {"from", "to"}) {
-      pugi::xml_node c = Child(added, corner);
+      pugi::xml_node c = Child(anchor, corner);
       if (!c) continue;
       Corner k(c);
       if (!k.Valid()) continue;
       k.row.text().set(k.Row() - 1 + rows);
       k.col.text().set(k.Column() - 1 + columns);
     }
-    ForEachNamed(added, "cNvPr", [&](pugi::xml_node n) { n.attribute("id").set_value(++maxId); });
+    ForEachNamed(anchor, "cNvPr", [&](pugi::xml_node n) { n.attribute("id").set_value(++maxId); });
     bool lost = false;
-    ForEachRelAttribute(added, [&](pugi::xml_attribute a) {
+    ForEachRelAttribute(anchor, [&](pugi::xml_attribute a) {
       std::string id = mapRel(a.value());
       if (id.empty())
         lost = true;
       else
         a.set_value(id.c_str());
     });
-    if (lost)
-      doc.document_element().remove_child(added);
-    else
-      changed = true;
+    if (!lost) out += PrintNode(anchor);
   }
-  if (!changed) return;
-  drawing->part.data = SaveXml(doc);
+  if (out.empty() || !AppendToRoot(text, out)) return;
   if (!rels.empty()) drawing->relsXml = WriteRels(rels, drawing->relsDir);
 }
 

@@ -89,14 +89,6 @@ void Filter(OwnedPart* comments, OwnedPart* shapes, const Drop& drop) {
   }
 }
 
-// "_x0000_s1025" -> 1025.
-long ShapeNumber(const char* id) {
-  std::string_view s(id);
-  size_t at = s.rfind('s');
-  if (at == std::string_view::npos) return 0;
-  return std::strtol(std::string(s.substr(at + 1)).c_str(), nullptr, 10);
-}
-
 // The kept <legacyDrawing> element pointing at relId (the capture's one when it has it).
 std::string LegacyElement(const SheetExtras& capture, const std::string& relId) {
   for (const auto& [order, xml] : capture.kept) {
@@ -107,6 +99,86 @@ std::string LegacyElement(const SheetExtras& capture, const std::string& relId) 
     return PrintNode(doc.document_element());
   }
   return "<legacyDrawing r:id=\"" + relId + "\"/>";
+}
+
+// The captured comments, moved, at the end of the sheet's list. The part grows with every
+// pasted block, so it is only parsed as a whole when an author has to be added.
+void AppendComments(OwnedPart& part, const pugi::xml_document& from, int32_t rows,
+                    int32_t columns) {
+  std::vector<std::string> fromNames;
+  if (pugi::xml_node fa = Child(from.document_element(), "authors"))
+    for (pugi::xml_node a : fa.children())
+      if (LocalName(a) == "author") fromNames.emplace_back(a.text().get());
+  std::string& text = part.part.data;
+  size_t name = text.find("commentList");
+  size_t open = name == std::string::npos ? name : text.rfind('<', name);
+  size_t close = text.rfind("commentList>");
+  size_t closeAt = close == std::string::npos ? close : text.rfind('<', close);
+  bool fast = open != std::string::npos && closeAt != std::string::npos && closeAt > open &&
+              text[closeAt + 1] == '/';
+  std::vector<std::string> names;
+  if (fast) {
+    // What stands before the list is the root's start and the authors: read as far as it goes.
+    pugi::xml_document head;
+    head.load_buffer(text.data(), open, pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (pugi::xml_node authors = Child(head.document_element(), "authors"))
+      for (pugi::xml_node a : authors.children())
+        if (LocalName(a) == "author") names.emplace_back(a.text().get());
+  }
+  auto authorOf = [&](const pugi::xml_node& c) -> long {
+    size_t id = c.attribute("authorId").as_uint(0);
+    if (id >= fromNames.size()) return -1;
+    auto it = std::find(names.begin(), names.end(), fromNames[id]);
+    return it == names.end() ? -2 : static_cast<long>(it - names.begin());
+  };
+  for (pugi::xml_node c : ListOf(from).children())
+    if (LocalName(c) == "comment" && authorOf(c) == -2) fast = false;
+  auto moved = [&](pugi::xml_node added, long author) {
+    Area at;
+    if (!CommentAt(added, &at)) return;
+    Sqref s;
+    s.areas.push_back(
+        {at.firstRow + rows, at.firstColumn + columns, at.lastRow + rows, at.lastColumn + columns});
+    added.attribute("ref").set_value(RenderSqref(s).c_str());
+    if (author >= 0) added.attribute("authorId").set_value(author);
+  };
+  if (fast) {
+    pugi::xml_document scratch;
+    std::string out;
+    for (pugi::xml_node c : ListOf(from).children()) {
+      if (LocalName(c) != "comment") continue;
+      pugi::xml_node added = scratch.append_copy(c);
+      moved(added, authorOf(c));
+      out += PrintNode(added);
+    }
+    text.insert(closeAt, out);
+    return;
+  }
+  pugi::xml_document doc;
+  if (!LoadXml(doc, text)) return;
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node authors = Child(root, "authors");
+  if (!authors) authors = root.prepend_child("authors");
+  pugi::xml_node list = ListOf(doc);
+  if (!list) list = root.append_child("commentList");
+  names.clear();
+  for (pugi::xml_node a : authors.children())
+    if (LocalName(a) == "author") names.emplace_back(a.text().get());
+  pugi::xml_node authorLike = Child(Child(from.document_element(), "authors"), "author");
+  for (pugi::xml_node c : ListOf(from).children()) {
+    if (LocalName(c) != "comment") continue;
+    long author = authorOf(c);
+    if (author == -2) {
+      size_t id = c.attribute("authorId").as_uint(0);
+      pugi::xml_node a = authors.append_child(authorLike ? authorLike.name() : "author");
+      a.text().set(fromNames[id].c_str());
+      names.push_back(fromNames[id]);
+      author = static_cast<long>(names.size()) - 1;
+    }
+    moved(list.append_copy(c), author);
+  }
+  if (pugi::xml_attribute count = authors.attribute("count")) count = names.size();
+  text = SaveXml(doc);
 }
 
 }  // namespace
@@ -132,22 +204,9 @@ void CaptureNotes(const SheetExtras& sheet, const Area& area, SheetExtras& captu
   }
 }
 
-// Whether a comments part may hold a note inside the area, read from its text alone: the
-// parts grow with every pasted block, and most pastes land where no note stands.
-bool MayHoldNoteIn(const std::string& xml, const Area& area) {
-  for (size_t at = xml.find("ref=\""); at != std::string::npos; at = xml.find("ref=\"", at + 5)) {
-    size_t end = xml.find('"', at + 5);
-    if (end == std::string::npos) return true;
-    Sqref s = ParseSqref(std::string_view(xml).substr(at + 5, end - at - 5));
-    if (s.areas.empty() || Contains(area, s.areas.front().firstRow, s.areas.front().firstColumn))
-      return true;
-  }
-  return false;
-}
-
 void ClearNotes(SheetExtras& sheet, const Area& area) {
   OwnedPart* comments = Comments(sheet);
-  if (!comments || !MayHoldNoteIn(comments->part.data, area)) return;
+  if (!comments || !AnyRefInside(comments->part.data, area)) return;
   Filter(comments, Shapes(sheet),
          [&](int32_t row, int32_t column) { return Contains(area, row, column); });
 }
@@ -183,62 +242,21 @@ void PasteNotes(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, in
     sheet.owned.push_back(std::move(v));
   }
 
-  OwnedPart* comments = Comments(sheet);
-  pugi::xml_document doc;
-  if (!LoadXml(doc, comments->part.data)) return;
-  pugi::xml_node root = doc.document_element();
-  pugi::xml_node authors = Child(root, "authors");
-  if (!authors) authors = root.prepend_child(("authors"));
-  pugi::xml_node list = ListOf(doc);
-  if (!list) list = root.append_child("commentList");
-  std::vector<std::string> names;
-  for (pugi::xml_node a : authors.children())
-    if (LocalName(a) == "author") names.emplace_back(a.text().get());
-  std::vector<std::string> fromNames;
-  if (pugi::xml_node fa = Child(from.document_element(), "authors"))
-    for (pugi::xml_node a : fa.children())
-      if (LocalName(a) == "author") fromNames.emplace_back(a.text().get());
-  pugi::xml_node authorLike = Child(Child(from.document_element(), "authors"), "author");
-  for (pugi::xml_node c : ListOf(from).children()) {
-    Area at;
-    if (LocalName(c) != "comment" || !CommentAt(c, &at)) continue;
-    pugi::xml_node added = list.append_copy(c);
-    Sqref s;
-    s.areas.push_back(
-        {at.firstRow + rows, at.firstColumn + columns, at.lastRow + rows, at.lastColumn + columns});
-    added.attribute("ref").set_value(RenderSqref(s).c_str());
-    size_t author = added.attribute("authorId").as_uint(0);
-    if (author < fromNames.size()) {
-      auto it = std::find(names.begin(), names.end(), fromNames[author]);
-      if (it == names.end()) {
-        pugi::xml_node a = authors.append_child(authorLike ? authorLike.name() : "author");
-        a.text().set(fromNames[author].c_str());
-        names.push_back(fromNames[author]);
-        it = names.end() - 1;
-      }
-      added.attribute("authorId").set_value(static_cast<unsigned>(it - names.begin()));
-    }
-  }
-  if (pugi::xml_attribute count = authors.attribute("count")) count = names.size();
-  comments->part.data = SaveXml(doc);
-
+  AppendComments(*Comments(sheet), from, rows, columns);
   OwnedPart* shapes = Shapes(sheet);
   if (!fromShapes || !shapes) return;
-  pugi::xml_document vFrom, vml;
-  if (!LoadXml(vFrom, fromShapes->part.data) || !LoadXml(vml, shapes->part.data)) return;
-  long next = 1024;
-  for (pugi::xml_node shape : vml.document_element().children())
-    if (LocalName(shape) == "shape")
-      next = std::max(next, ShapeNumber(shape.attribute("id").value()));
+  pugi::xml_document vFrom;
+  if (!LoadXml(vFrom, fromShapes->part.data)) return;
+  std::string& text = shapes->part.data;
+  long next = std::max(1024L, MaxNumberAfter(text, "_x0000_s"));
+  std::string added;
   for (const NoteShape& n : NoteShapes(vFrom)) {
-    pugi::xml_node added = vml.document_element().append_copy(n.shape);
     std::string id = "_x0000_s" + std::to_string(++next);
-    if (pugi::xml_attribute a = added.attribute("id")) a.set_value(id.c_str());
-    if (pugi::xml_attribute a = added.attribute("o:spid")) a.set_value(id.c_str());
-    pugi::xml_node data = Child(added, "ClientData");
-    pugi::xml_node row = Child(data, "Row"), column = Child(data, "Column");
-    row.text().set(row.text().as_int(0) + rows);
-    column.text().set(column.text().as_int(0) + columns);
+    if (pugi::xml_attribute a = n.shape.attribute("id")) a.set_value(id.c_str());
+    if (pugi::xml_attribute a = n.shape.attribute("o:spid")) a.set_value(id.c_str());
+    pugi::xml_node data = Child(n.shape, "ClientData");
+    n.row.text().set(n.row.text().as_int(0) + rows);
+    n.column.text().set(n.column.text().as_int(0) + columns);
     if (pugi::xml_node anchor = Child(data, "Anchor")) {
       // LeftColumn, LeftOffset, TopRow, TopOffset, RightColumn, RightOffset, BottomRow, ...
       std::vector<std::string> fields;
@@ -251,13 +269,14 @@ void PasteNotes(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, in
         };
         for (int i : {0, 4}) add(i, columns);
         for (int i : {2, 6}) add(i, rows);
-        std::string text;
-        for (size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
-        anchor.text().set(text.c_str());
+        std::string t;
+        for (size_t i = 0; i < fields.size(); ++i) t += (i ? "," : "") + fields[i];
+        anchor.text().set(t.c_str());
       }
     }
+    added += PrintNode(n.shape);
   }
-  shapes->part.data = SaveXml(vml);
+  AppendToRoot(text, added);
 }
 
 }  // namespace tally::sheet::xlsx

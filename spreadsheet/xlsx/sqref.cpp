@@ -169,6 +169,19 @@ void NormalizeAreas(std::vector<Area>& areas) {
   });
 }
 
+bool AnyRefInside(std::string_view xml, const Area& area) {
+  for (size_t at = xml.find("ref=\""); at != std::string_view::npos;
+       at = xml.find("ref=\"", at + 5)) {
+    size_t end = xml.find('"', at + 5);
+    if (end == std::string_view::npos) return true;
+    Sqref s = ParseSqref(xml.substr(at + 5, end - at - 5));
+    if (s.areas.empty()) return true;
+    for (const Area& a : s.areas)
+      if (Overlaps(a, area)) return true;
+  }
+  return false;
+}
+
 std::vector<Area> ShiftAreas(const std::vector<Area>& areas, const formula::RowEdit& edit) {
   std::vector<Area> out;
   for (const Area& a : areas)

@@ -32,6 +32,10 @@ bool Contains(const Area& outer, int32_t row, int32_t column);
 // joined, so repeated pastes of one block keep the list short.
 void NormalizeAreas(std::vector<Area>& areas);
 
+// Whether any ref="..." of the text may lie inside the area, read from the text alone:
+// parts that grow with every pasted block are parsed only when a paste lands on them.
+bool AnyRefInside(std::string_view xml, const Area& area);
+
 // The areas after a row edit; wholly deleted ones leave the list.
 std::vector<Area> ShiftAreas(const std::vector<Area>& areas, const formula::RowEdit& edit);
 

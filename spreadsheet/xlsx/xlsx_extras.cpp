@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "automation/error.h"
@@ -290,10 +291,13 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
 }  // namespace
 
 void DropUnusedLinks(SheetExtras& sheet) {
-  std::vector<std::string> used = LinkRelIds(sheet.kept);
+  bool any = false;
+  for (const Relationship& r : sheet.rels) any = any || RelKind(r.type) == "hyperlink";
+  if (!any) return;
+  std::vector<std::string> ids = LinkRelIds(sheet.kept);
+  std::unordered_set<std::string> used(ids.begin(), ids.end());
   std::erase_if(sheet.rels, [&](const Relationship& r) {
-    return RelKind(r.type) == "hyperlink" &&
-           std::find(used.begin(), used.end(), r.id) == used.end();
+    return RelKind(r.type) == "hyperlink" && !used.count(r.id);
   });
 }
 
@@ -351,6 +355,7 @@ const OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view 
   std::string id;
   if (!element.empty())
     for (const auto& [order, xml] : kept) {
+      if (order != WorksheetElementOrder(element)) continue;
       pugi::xml_document doc;
       if (!Parse(doc, xml) || LocalName(doc.document_element().name()) != element) continue;
       for (pugi::xml_attribute a : doc.document_element().attributes())
