@@ -216,6 +216,14 @@ bool MergeInto(const std::vector<pugi::xml_node>& rules, const pugi::xml_node& c
     int32_t dr = first.areas.front().firstRow - c.areas.front().firstRow;
     int32_t dc = first.areas.front().firstColumn - c.areas.front().firstColumn;
     if (!SameNode(rule, candidate, dr, dc, skip)) continue;
+    // A block pasted below every area the rule has joins the end of its text.
+    std::string text(list);
+    if (MinColumnOf(text) == first.areas.front().firstColumn &&
+        c.areas.front().firstColumn >= first.areas.front().firstColumn &&
+        AppendToSqref(text, c.areas)) {
+      rule.attribute("sqref").set_value(text.c_str());
+      return true;
+    }
     Sqref d = AreasOf(rule);
     Sqref joined = d;
     AppendAreas(joined.areas, c.areas);
@@ -312,10 +320,29 @@ KeptElements CaptureRules(const KeptElements& kept, const Area& area,
   return Print(out);
 }
 
+// Whether any sqref="..." of a kept element may cover part of the area.
+bool AnyRuleInside(const std::string& xml, const Area& area) {
+  for (size_t at = xml.find("sqref=\""); at != std::string::npos;
+       at = xml.find("sqref=\"", at + 7)) {
+    size_t end = xml.find('"', at + 7);
+    if (end == std::string::npos ||
+        MayOverlap(std::string_view(xml).substr(at + 7, end - at - 7), area))
+      return true;
+  }
+  return false;
+}
+
 bool ClearRules(KeptElements& kept, const Area& area) {
-  bool linksInside = false;
-  for (const auto& [order, xml] : kept)
-    if (order == WorksheetElementOrder("hyperlinks")) linksInside = AnyRefInside(xml, area);
+  // Most pastes land where no rule or link stands: then nothing is parsed.
+  bool linksInside = false, rulesInside = false;
+  for (const auto& [order, xml] : kept) {
+    if (order == WorksheetElementOrder("hyperlinks"))
+      linksInside = AnyRefInside(xml, area);
+    else if (order == WorksheetElementOrder("conditionalFormatting") ||
+             order == WorksheetElementOrder("dataValidations"))
+      rulesInside = rulesInside || AnyRuleInside(xml, area);
+  }
+  if (!linksInside && !rulesInside) return false;
   ParsedList list = Parse(kept, !linksInside);
   bool removed = false;
   for (auto& p : list) {

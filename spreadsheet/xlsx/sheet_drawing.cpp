@@ -213,7 +213,7 @@ void PasteDrawing(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, 
   if (drawing->relsDir.empty()) drawing->relsDir = FolderOf(drawing->part.name);
   std::vector<Relationship> rels = RelsOf(*drawing);
   const std::vector<Relationship> fromRels = RelsOf(*from);
-  long long maxId = MaxNumberAfter(text, " id=\"");
+  long maxId = drawing->lastShapeId ? drawing->lastShapeId : MaxNumberAfter(text, " id=\"");
   auto mapRel = [&](const std::string& id) -> std::string {
     auto it = std::find_if(fromRels.begin(), fromRels.end(),
                            [&](const Relationship& r) { return r.id == id; });
@@ -252,6 +252,7 @@ void PasteDrawing(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, 
     if (!lost) out += PrintNode(anchor);
   }
   if (out.empty() || !AppendToRoot(text, out)) return;
+  drawing->lastShapeId = maxId;
   if (!rels.empty()) drawing->relsXml = WriteRels(rels, drawing->relsDir);
 }
 

@@ -248,7 +248,8 @@ void PasteNotes(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, in
   pugi::xml_document vFrom;
   if (!LoadXml(vFrom, fromShapes->part.data)) return;
   std::string& text = shapes->part.data;
-  long next = std::max(1024L, MaxNumberAfter(text, "_x0000_s"));
+  long next =
+      shapes->lastShapeId ? shapes->lastShapeId : std::max(1024L, MaxNumberAfter(text, "_x0000_s"));
   std::string added;
   for (const NoteShape& n : NoteShapes(vFrom)) {
     std::string id = "_x0000_s" + std::to_string(++next);
@@ -276,7 +277,7 @@ void PasteNotes(SheetExtras& sheet, const SheetExtras& capture, int32_t rows, in
     }
     added += PrintNode(n.shape);
   }
-  AppendToRoot(text, added);
+  if (AppendToRoot(text, added)) shapes->lastShapeId = next;
 }
 
 }  // namespace tally::sheet::xlsx

@@ -169,15 +169,75 @@ void NormalizeAreas(std::vector<Area>& areas) {
   });
 }
 
+template <class Fn>
+bool EachPiece(std::string_view text, const Fn& fn) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string_view::npos) space = text.size();
+    std::string_view piece = text.substr(start, space - start);
+    start = space + 1;
+    if (piece.empty()) continue;
+    Area a;
+    if (!QuickArea(piece, &a)) {
+      Sqref s = ParseSqref(piece);
+      if (s.areas.empty()) return false;
+      a = s.areas.front();
+    }
+    if (!fn(a)) return false;
+  }
+  return true;
+}
+
+bool MayOverlap(std::string_view sqref, const Area& area) {
+  bool overlap = false;
+  if (!EachPiece(sqref, [&](const Area& a) { return !(overlap = Overlaps(a, area)); })) return true;
+  return overlap;
+}
+
+int32_t MinColumnOf(std::string_view sqref) {
+  int32_t min = formula::kMaxColumnsXlsx + 1;
+  if (!EachPiece(sqref, [&](const Area& a) {
+        min = std::min(min, a.firstColumn);
+        return true;
+      }))
+    return 0;
+  return min;
+}
+
+bool AppendToSqref(std::string& sqref, const std::vector<Area>& added) {
+  size_t lastStart = sqref.rfind(' ');
+  lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
+  Area last;
+  if (added.empty() || !QuickArea(std::string_view(sqref).substr(lastStart), &last)) return false;
+  auto before = [](const Area& a, const Area& b) {
+    return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstColumn < b.firstColumn;
+  };
+  Area previous = last;
+  for (const Area& a : added) {
+    if (!before(previous, a) || Overlaps(last, a)) return false;
+    previous = a;
+  }
+  std::string tail;
+  for (const Area& a : added) {
+    if (a.firstColumn == last.firstColumn && a.lastColumn == last.lastColumn &&
+        a.firstRow == last.lastRow + 1) {
+      last.lastRow = a.lastRow;
+      continue;
+    }
+    tail += ' ';
+    tail += RenderArea(a);
+  }
+  sqref.replace(lastStart, std::string::npos, RenderArea(last) + tail);
+  return true;
+}
+
 bool AnyRefInside(std::string_view xml, const Area& area) {
   for (size_t at = xml.find("ref=\""); at != std::string_view::npos;
        at = xml.find("ref=\"", at + 5)) {
     size_t end = xml.find('"', at + 5);
-    if (end == std::string_view::npos) return true;
-    Sqref s = ParseSqref(xml.substr(at + 5, end - at - 5));
-    if (s.areas.empty()) return true;
-    for (const Area& a : s.areas)
-      if (Overlaps(a, area)) return true;
+    if (end == std::string_view::npos || MayOverlap(xml.substr(at + 5, end - at - 5), area))
+      return true;
   }
   return false;
 }

@@ -32,6 +32,15 @@ bool Contains(const Area& outer, int32_t row, int32_t column);
 // joined, so repeated pastes of one block keep the list short.
 void NormalizeAreas(std::vector<Area>& areas);
 
+// Whether a list's text may cover part of the area (an unreadable piece may), read piece by
+// piece without building the list.
+bool MayOverlap(std::string_view sqref, const Area& area);
+// The leftmost column of a list's text; 0 when a piece cannot be read.
+int32_t MinColumnOf(std::string_view sqref);
+// Adds areas to the end of a list's text when they all come after its last area (top to
+// bottom, left to right), joining that one where they touch; false when they do not.
+bool AppendToSqref(std::string& sqref, const std::vector<Area>& added);
+
 // Whether any ref="..." of the text may lie inside the area, read from the text alone:
 // parts that grow with every pasted block are parsed only when a paste lands on them.
 bool AnyRefInside(std::string_view xml, const Area& area);

@@ -372,12 +372,19 @@ OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view elemen
   return const_cast<OwnedPart*>(std::as_const(*this).FindOwned(kind, element));
 }
 
-std::string SheetExtras::NewRelId() const {
-  std::set<std::string> used;
-  for (const Relationship& r : rels) used.insert(r.id);
-  for (const OwnedPart& o : owned) used.insert(o.rel.id);
-  size_t n = used.size() + 1;
-  while (used.count("rId" + std::to_string(n))) ++n;
+std::string SheetExtras::NewRelId() {
+  // Pastes ask for one id per link: count on from the last one given.
+  auto taken = [&](const std::string& id) {
+    for (const Relationship& r : rels)
+      if (r.id == id) return true;
+    for (const OwnedPart& o : owned)
+      if (o.rel.id == id) return true;
+    return false;
+  };
+  int32_t n =
+      lastRelNumber ? lastRelNumber + 1 : static_cast<int32_t>(rels.size() + owned.size()) + 1;
+  while (taken("rId" + std::to_string(n))) ++n;
+  lastRelNumber = n;
   return "rId" + std::to_string(n);
 }
 

@@ -46,8 +46,9 @@ struct BookExtras : FormatExtras {
 struct OwnedPart {
   Relationship rel;  // from the sheet
   KeptPart part;
-  std::string relsXml;  // the part's own relationships, kept as written ("" when none)
-  std::string relsDir;  // folder its relative targets start from
+  std::string relsXml;   // the part's own relationships, kept as written ("" when none)
+  std::string relsDir;   // folder its relative targets start from
+  long lastShapeId = 0;  // largest shape id pastes gave out in it, 0 until they did
 };
 
 // Sheet level.
@@ -84,7 +85,8 @@ struct SheetExtras : FormatExtras {
   OwnedPart* FindOwned(std::string_view kind, std::string_view element);
   const OwnedPart* FindOwned(std::string_view kind, std::string_view element) const;
   // A relationship id no relationship of the sheet uses yet.
-  std::string NewRelId() const;
+  std::string NewRelId();
+  int32_t lastRelNumber = 0;  // of the ids NewRelId gave, 0 until it did
 };
 
 // Link relationships no kept link uses any more (their cells were deleted or pasted over) go.
