@@ -20,6 +20,7 @@
 #include "spreadsheet/xlsx/sqref.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/zip_archive.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::sheet::xlsx {
 namespace {
@@ -129,24 +130,6 @@ TEST(DrawingAnchors, StretchShrinkMoveOrGoWithTheRowsTheySpan) {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TALLY_TEST_TMP");
-    std::string pattern = (fs::path(base && *base ? base : "/tmp") / "kept-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
 const fs::path kMonthlyFixtures = TALLY_MONTHLY_FIXTURES;
 
 std::string PartOf(const std::vector<ZipEntry>& entries, const std::string& name) {
@@ -157,7 +140,7 @@ std::string PartOf(const std::vector<ZipEntry>& entries, const std::string& name
 
 // A block pasted onto a sheet that has no notes, links or drawing gets its own parts.
 TEST(KeptItems, PastedOntoABareSheetTheBlockBringsItsParts) {
-  TempDir tmp;
+  tally::testing::ScratchFolder tmp;
   fs::path file = tmp / "book.xlsx";
   fs::copy_file(kMonthlyFixtures / "kept_items.xlsx", file);
   {
@@ -189,7 +172,7 @@ TEST(KeptItems, PastedOntoABareSheetTheBlockBringsItsParts) {
 
 // Other readers open a package whose _rels/.rels is damaged by the usual part names.
 TEST(KeptItems, DamagedRootRelationshipsFallBackToTheUsualWorkbookPart) {
-  TempDir tmp;
+  tally::testing::ScratchFolder tmp;
   for (const char* damage : {"<Relationships><Relation", "",
                              "<Relationships xmlns=\"x\">"
                              "<Relationship Id=\"a\" Type=\"x/officeDocument\" "
@@ -197,9 +180,9 @@ TEST(KeptItems, DamagedRootRelationshipsFallBackToTheUsualWorkbookPart) {
     auto entries = ReadZip(kMonthlyFixtures / "kept_items.xlsx");
     for (ZipEntry& e : entries)
       if (e.name == "_rels/.rels") e.data = damage;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     auto book = ReadXlsxPackage(entries, "damaged.xlsx");
-    std::string warning = testing::internal::GetCapturedStderr();
+    std::string warning = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(book->sheets.size(), 2u);
     EXPECT_EQ(book->sheets[0]->name, "考勤月報表");
     EXPECT_NE(warning.find("damaged.xlsx"), std::string::npos) << warning;

@@ -10,7 +10,7 @@
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "summary/mod_tallysheet.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 #include "tests/summary/summary_support.h"
 
