@@ -5,7 +5,8 @@ Checks a monthly .xlsx report made from tests/monthly/fixtures/kept_items*.xlsx 
 period 26 January to 25 February (31 day rows, blocks of 36 rows): every block carries the
 template's picture, notes, links, validations and conditional formats at the same place
 relative to the block, and nothing of them stands anywhere else. The template sheet 模版
-carries them once, with the pattern rows' rules grown over the 31 day rows.
+carries them once, with the pattern rows' rules grown over the 31 day rows; each sheet's local
+name points at its own sheet.
 
 Read with openpyxl; with --libreoffice the report is first re-saved by LibreOffice (and
 rendered to PDF), so LibreOffice's reading of the file is checked too. Exit 1 with every
@@ -54,6 +55,15 @@ def main(argv):
         rule = lambda top: "$J%d>0" % top  # noqa: E731
         compare(wb.worksheets[0], expected([BLOCK * n + 1 for n in range(blocks)]), rule, problems)
         compare(wb["模版"], expected([1]), rule, problems)
+        # The report sheet is a copy of the template sheet: its local name points at itself
+        # (at nothing once its rows 1:200 went), the template's at the moved approval cell.
+        for name in wb.defined_names.definedName:
+            if name.name != "Approval":
+                continue
+            want = {0: "考勤月報表!#REF!", 1: "模版!$K$36"}.get(name.localSheetId)
+            if name.attr_text.replace("'", "") != want:
+                problems.append("local name of sheet %s: %s, expected %s" %
+                                (name.localSheetId, name.attr_text, want))
     finally:
         if work:
             shutil.rmtree(work, ignore_errors=True)
