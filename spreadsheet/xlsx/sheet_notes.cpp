@@ -189,7 +189,9 @@ void CaptureNotes(const SheetExtras& sheet, const Area& area, SheetExtras& captu
   OwnedPart c = *comments;
   const OwnedPart* shapes = Shapes(sheet);
   std::optional<OwnedPart> v;
-  if (shapes) v = *shapes;
+  pugi::xml_document shapesDoc;
+  // A drawing that is no XML cannot be filtered to the area: its shapes stay behind.
+  if (shapes && LoadXml(shapesDoc, shapes->part.data)) v = *shapes;
   auto outside = [&](int32_t row, int32_t column) { return !Contains(area, row, column); };
   Filter(&c, v ? &*v : nullptr, outside);
   pugi::xml_document doc;

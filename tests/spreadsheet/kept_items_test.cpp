@@ -152,6 +152,8 @@ TEST(KeptItems, PastedOntoABareSheetTheBlockBringsItsParts) {
     bare.Paste(bare.Range("B11"));
     tpl.Range("A1:M8").Copy();
     bare.Paste(bare.Range("B21"));
+    bare.Range("B31").Copy();  // an empty cell pasted over a link takes the link away
+    bare.Paste(bare.Range("M28"));
     book.Save();
   }
   auto entries = ReadZip(file);
@@ -161,9 +163,15 @@ TEST(KeptItems, PastedOntoABareSheetTheBlockBringsItsParts) {
   EXPECT_NE(sheet.find("<drawing"), std::string::npos);
   EXPECT_NE(sheet.find("sqref=\"I14:I16 I24:I26\""), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("<formula>$J14&gt;0</formula>"), std::string::npos) << sheet;
-  EXPECT_NE(sheet.find("ref=\"M18\""), std::string::npos);
   EXPECT_NE(rels.find("comments"), std::string::npos) << rels;
-  EXPECT_NE(rels.find("https://example.org/policy"), std::string::npos) << rels;
+  // One link is left, with one relationship: none stays behind for the link pasted over.
+  EXPECT_NE(sheet.find("ref=\"M18\""), std::string::npos);
+  EXPECT_EQ(sheet.find("ref=\"M28\""), std::string::npos);
+  size_t links = 0;
+  for (size_t at = rels.find("example.org/policy"); at != std::string::npos;
+       at = rels.find("example.org/policy", at + 1))
+    ++links;
+  EXPECT_EQ(links, 1u) << rels;
   // One image part, used by every picture.
   int images = 0;
   for (const ZipEntry& e : entries) images += e.name.find("xl/media/") == 0;
