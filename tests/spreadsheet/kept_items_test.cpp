@@ -70,6 +70,53 @@ TEST(Sqref, HolesAndJoinsKeepTheListShortAndTopLeftFirst) {
   }
 }
 
+// A rule's formula counts from its anchor, the top-left cell of its first area: the anchor
+// moves with the rows, absolute references follow the edit like cell references.
+TEST(RuleRowEdits, AreasAndFormulasMoveTogether) {
+  struct Case {
+    RowEdit edit;
+    const char* sqref;
+    const char* formula;  // "" when the rule is gone
+  };
+  const Case cases[] = {
+      {RowEdit{1, 2}, "B8:B10 D8", "B8&gt;$C$12"},
+      {RowEdit{6, -1}, "B6:B7", "B6&gt;$C$9"},       // anchor row deleted: the next row anchors
+      {RowEdit{7, 1}, "B6:B9 D6", "B6&gt;$C$11"},    // inserted inside: taller
+      {RowEdit{6, -2}, "B6", "B6&gt;$C$8"},          // what is left of the first area anchors
+      {RowEdit{10, -1}, "B6:B8 D6", "B6&gt;#REF!"},  // its absolute cell went
+      {RowEdit{5, -5}, "", ""},                      // every area went: so did the rule
+  };
+  for (const Case& c : cases) {
+    SheetExtras sx;
+    sx.kept.emplace_back(WorksheetElementOrder("conditionalFormatting"),
+                         "<conditionalFormatting sqref=\"B6:B8 D6\"><cfRule type=\"expression\" "
+                         "priority=\"1\"><formula>B6&gt;$C$10</formula></cfRule>"
+                         "</conditionalFormatting>");
+    sx.kept.emplace_back(WorksheetElementOrder("dataValidations"),
+                         "<dataValidations count=\"1\"><dataValidation type=\"custom\" "
+                         "sqref=\"B6:B8 D6\"><formula1>B6&gt;$C$10</formula1></dataValidation>"
+                         "</dataValidations>");
+    if (c.edit.count > 0)
+      sx.RowsInserted(c.edit.at, c.edit.count);
+    else
+      sx.RowsDeleted(c.edit.at, -c.edit.count);
+    std::string all;
+    for (const auto& k : sx.kept) all += k.second;
+    const std::string label = std::to_string(c.edit.at) + " " + std::to_string(c.edit.count);
+    if (!*c.sqref) {
+      EXPECT_EQ(all, "") << label;
+      continue;
+    }
+    ASSERT_EQ(sx.kept.size(), 2u) << label;
+    for (const auto& k : sx.kept) {
+      EXPECT_NE(k.second.find(std::string("sqref=\"") + c.sqref + "\""), std::string::npos)
+          << label << ": " << k.second;
+      EXPECT_NE(k.second.find(std::string(">") + c.formula + "</"), std::string::npos)
+          << label << ": " << k.second;
+    }
+  }
+}
+
 std::string TwoCell(int fromRow, int toRow, int toOff, const char* editAs = "") {
   std::string as = *editAs ? std::string(" editAs=\"") + editAs + "\"" : "";
   return "<xdr:twoCellAnchor" + as + "><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>" +
