@@ -131,12 +131,18 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
   kept.swap(out);
 }
 
+// Notes (<commentList><comment ref>) and threaded comments (<threadedComment ref> right under
+// the root) follow their cells; those in deleted rows go.
 void ShiftComments(std::string& xml, const RowEdit& e) {
   pugi::xml_document doc;
   if (!Parse(doc, xml)) return;
   bool changed = false;
-  for (pugi::xml_node list : doc.document_element().children()) {
-    if (LocalName(list.name()) != "commentList") continue;
+  const bool threaded = LocalName(doc.document_element().name()) == "ThreadedComments";
+  std::vector<pugi::xml_node> lists;
+  if (threaded) lists.push_back(doc.document_element());
+  for (pugi::xml_node list : doc.document_element().children())
+    if (LocalName(list.name()) == "commentList") lists.push_back(list);
+  for (pugi::xml_node list : lists) {
     for (pugi::xml_node c = list.first_child(); c;) {
       pugi::xml_node next = c.next_sibling();
       if (pugi::xml_attribute ref = c.attribute("ref")) {
@@ -281,7 +287,7 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
     std::string_view kind = RelKind(o.rel.type);
     if (kind == "drawing")
       ShiftDrawingAnchors(o.part.data, e);
-    else if (kind == "comments")
+    else if (kind == "comments" || kind == "threadedComment")
       ShiftComments(o.part.data, e);
     else if (kind == "vmlDrawing")
       ShiftVml(o.part.data, e);

@@ -117,6 +117,32 @@ TEST(RuleRowEdits, AreasAndFormulasMoveTogether) {
   }
 }
 
+// Notes and threaded comments follow their cells; those in deleted rows go, never to row 1.
+TEST(CommentRowEdits, NotesAndThreadedCommentsFollowTheirCells) {
+  SheetExtras sx;
+  OwnedPart notes;
+  notes.rel = {"rId1", std::string(kRelBase) + "comments", "xl/comments1.xml", false};
+  notes.part.data =
+      "<comments><authors><author>a</author></authors><commentList>"
+      "<comment ref=\"B3\" authorId=\"0\"/><comment ref=\"C9\" authorId=\"0\"/>"
+      "</commentList></comments>";
+  OwnedPart threaded;
+  threaded.rel = {"rId2",
+                  "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment",
+                  "xl/threadedComments/threadedComment1.xml", false};
+  threaded.part.data =
+      "<ThreadedComments><threadedComment ref=\"B3\" id=\"{1}\"/>"
+      "<threadedComment ref=\"C9\" id=\"{2}\"/></ThreadedComments>";
+  sx.owned = {notes, threaded};
+  sx.RowsDeleted(2, 3);   // B3 goes
+  sx.RowsInserted(1, 1);  // C9 -> C6 -> C7
+  for (const OwnedPart& o : sx.owned) {
+    EXPECT_EQ(o.part.data.find("\"B3\""), std::string::npos) << o.part.data;
+    EXPECT_EQ(o.part.data.find("\"B1\""), std::string::npos) << o.part.data;
+    EXPECT_NE(o.part.data.find("ref=\"C7\""), std::string::npos) << o.part.data;
+  }
+}
+
 std::string TwoCell(int fromRow, int toRow, int toOff, const char* editAs = "") {
   std::string as = *editAs ? std::string(" editAs=\"") + editAs + "\"" : "";
   return "<xdr:twoCellAnchor" + as + "><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>" +
