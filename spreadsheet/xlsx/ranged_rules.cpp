@@ -162,7 +162,7 @@ bool SameAttributes(const pugi::xml_node& a, const pugi::xml_node& b,
 
 // a and b say the same once b's formulas are moved by (dr, dc).
 bool SameNode(const pugi::xml_node& a, const pugi::xml_node& b, int32_t dr, int32_t dc,
-              std::initializer_list<std::string_view> skip) {
+              std::initializer_list<std::string_view> skip, bool top = true) {
   if (std::string_view(a.name()) != b.name() || !SameAttributes(a, b, skip)) return false;
   pugi::xml_node x = a.first_child(), y = b.first_child();
   for (; x && y; x = x.next_sibling(), y = y.next_sibling()) {
@@ -170,8 +170,8 @@ bool SameNode(const pugi::xml_node& a, const pugi::xml_node& b, int32_t dr, int3
     if (IsFormula(n)) {
       if (LocalName(y) != n || MoveRuleFormula(y.text().get(), dr, dc, nullptr) != x.text().get())
         return false;
-    } else if (n == "cfRule") {
-      if (!SameNode(x, y, dr, dc, {"priority"})) return false;
+    } else if (n == "cfRule" && top) {
+      if (!SameNode(x, y, dr, dc, {"priority"}, false)) return false;
     } else if (PrintNode(x) != PrintNode(y)) {
       return false;
     }

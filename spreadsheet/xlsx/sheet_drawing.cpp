@@ -73,26 +73,40 @@ bool IsAnchor(std::string_view kind) {
   return kind == "twoCellAnchor" || kind == "oneCellAnchor" || kind == "absoluteAnchor";
 }
 
+// Every element of a subtree, the node itself first. pugixml walks the tree without
+// recursion, so a hostile file's deep nesting cannot exhaust the stack.
+template <class Fn>
+void ForEachElement(pugi::xml_node node, const Fn& fn) {
+  struct Walker : pugi::xml_tree_walker {
+    const Fn& fn;
+    explicit Walker(const Fn& f) : fn(f) {}
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_element) fn(n);
+      return true;
+    }
+  } walker(fn);
+  fn(node);
+  node.traverse(walker);
+}
+
 // Relationship attributes of a shape (r:embed, r:link, r:id) under whatever prefix.
 template <class Fn>
 void ForEachRelAttribute(pugi::xml_node node, const Fn& fn) {
-  for (pugi::xml_attribute a : node.attributes()) {
-    std::string_view n = a.name();
-    if (n.find(':') == std::string_view::npos) continue;
-    std::string_view l = LocalName(n);
-    if (l == "embed" || l == "link" || l == "id") fn(a);
-  }
-  for (pugi::xml_node c : node.children())
-    if (c.type() == pugi::node_element) ForEachRelAttribute(c, fn);
+  ForEachElement(node, [&](pugi::xml_node n) {
+    for (pugi::xml_attribute a : n.attributes()) {
+      std::string_view name = a.name();
+      if (name.find(':') == std::string_view::npos) continue;
+      std::string_view l = LocalName(name);
+      if (l == "embed" || l == "link" || l == "id") fn(a);
+    }
+  });
 }
 
 template <class Fn>
 void ForEachNamed(pugi::xml_node node, std::string_view local, const Fn& fn) {
-  for (pugi::xml_node c : node.children()) {
-    if (c.type() != pugi::node_element) continue;
-    if (LocalName(c) == local) fn(c);
-    ForEachNamed(c, local, fn);
-  }
+  ForEachElement(node, [&](pugi::xml_node n) {
+    if (LocalName(n) == local) fn(n);
+  });
 }
 
 std::vector<Relationship> RelsOf(const OwnedPart& p) {
