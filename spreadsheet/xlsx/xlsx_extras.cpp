@@ -369,6 +369,7 @@ const OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view 
     }
   for (const OwnedPart& o : owned)
     if (!id.empty() && o.rel.id == id) return &o;
+  if (!element.empty()) return nullptr;  // a header's drawing is not the notes' one
   for (const OwnedPart& o : owned)
     if (RelKind(o.rel.type) == kind) return &o;
   return nullptr;

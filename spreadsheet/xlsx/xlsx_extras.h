@@ -80,8 +80,8 @@ struct SheetExtras : FormatExtras {
   std::unique_ptr<FormatExtras> CaptureArea(const Area& area) const override;
   void PasteArea(const FormatExtras* captured, const Area& from, const Area& to) override;
 
-  // The owned part a kept element (<drawing>, <legacyDrawing>) points at, else the first
-  // owned part of that relationship kind; nullptr when there is none.
+  // The owned part a kept element (<drawing>, <legacyDrawing>) points at; without an element,
+  // the first owned part of that relationship kind; nullptr when there is none.
   OwnedPart* FindOwned(std::string_view kind, std::string_view element);
   const OwnedPart* FindOwned(std::string_view kind, std::string_view element) const;
   // A relationship id no relationship of the sheet uses yet.
