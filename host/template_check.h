@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
@@ -27,5 +28,8 @@ struct TemplateCheckRequest {
 using TemplateChecker = std::function<int(const TemplateCheckRequest&, std::ostream& out)>;
 
 bool RegisterSummaryTemplateCheck(TemplateChecker checker);
+
+// "Result: refused" and each refusal's lines, indented; returns 1, the refused status.
+int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out);
 
 }  // namespace tally::host

@@ -14,6 +14,7 @@
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
+#include "monthly/template_checks.h"
 #include "monthly/template_format.h"
 #include "monthly/template_scan.h"
 #include "resources/message_table.h"
@@ -54,6 +55,24 @@ std::string Quote(const std::string& text) {
 std::string YesNo(bool value) {
   return value ? "yes" : "no";
 }
+
+}  // namespace
+
+int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out) {
+  out << "Result: refused\n";
+  for (const std::string& refusal : refusals) {
+    size_t start = 0;
+    for (;;) {
+      const size_t stop = refusal.find('\n', start);
+      out << "  " << refusal.substr(start, stop - start) << "\n";
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
+  }
+  return 1;
+}
+
+namespace {
 
 std::string ColumnSpan(int32_t count) {
   return count < 1 ? "" : "A.." + sheet::ColumnName(count);
@@ -146,14 +165,6 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     }
     out << "Select list: " << layout.SelectList << "\n";
 
-    bool empId = false;
-    for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
-      if (layout.Fields[f].Name == "EmpID") empId = true;
-    }
-    if (scan.Accepted() && !empId) {
-      out << "Warning: no header field maps to EmpID; the run fails at the first attendance "
-             "row\n";
-    }
     for (const auto& total : layout.Totals) {
       if (total.Row >= layout.ReferenceRow && total.Row < layout.ReferenceRow + 3) {
         out << "Warning: total cell " << monthly::CellName(total.Row, total.Column)
@@ -179,14 +190,7 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     out << "Result: accepted\n";
     return 0;
   }
-  out << "Result: refused\n";
-  for (const std::string& refusal : scan.Refusals) {
-    out << "  " << refusal.substr(0, refusal.find('\n')) << "\n";
-    if (refusal.find('\n') != std::string::npos) {
-      out << "  " << refusal.substr(refusal.find('\n') + 1) << "\n";
-    }
-  }
-  return 1;
+  return PrintRefused(scan.Refusals, out);
 }
 
 int RunTemplate(const std::vector<std::string>& args) {
@@ -218,6 +222,11 @@ int RunTemplate(const std::vector<std::string>& args) {
     }
     request.connection = db::OpenConnection(options.Required("db"), true);
 
+    // The generators refuse such a file before they copy it.
+    if (const auto mismatch = tmpl::FormatMismatch(request.file, request.language)) {
+      std::cout << "Template: " << request.file.string() << "\n";
+      return PrintRefused({*mismatch}, std::cout);
+    }
     // The template is read into memory and never saved.
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);

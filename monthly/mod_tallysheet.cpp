@@ -12,6 +12,7 @@
 #include "monthly/day_rows.h"
 #include "monthly/message_ids.h"
 #include "monthly/report_finishing.h"
+#include "monthly/template_checks.h"
 #include "monthly/template_scan.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
@@ -58,6 +59,12 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     tell(messages.Text(msg::kTemplateMissing) + "\n" + templatePath, frame::Buttons::Ok);
     return -1;
   }
+  // A report that could never be saved in its name's format is refused before anything is
+  // written.
+  if (const auto mismatch = tmpl::FormatMismatch(templatePath, messages.Language())) {
+    tell(*mismatch, frame::Buttons::Ok);
+    return -1;
+  }
 
   // Everything up to the finishing steps ends in the error ending below. Dropping the
   // application there closes nothing on disk: the output stays the unfilled template copy.
@@ -66,7 +73,11 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     tmpl::CopyTemplate(templatePath, outputPath);
     app = CreateObjectAs<sheet::Application>(kSpreadsheetProgId);
     app->SetVisible(false);
-    app->Open(outputPath);
+    try {
+      app->Open(outputPath);
+    } catch (const Error& error) {
+      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+    }
     sheet::Workbook& book = *app->ActiveWorkbook();
     sheet::Worksheet& templateSheet = book.ActiveSheet();
 

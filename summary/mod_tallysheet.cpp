@@ -7,6 +7,7 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "frame/messages.h"
+#include "monthly/template_checks.h"
 #include "monthly/template_format.h"
 #include "spreadsheet/application.h"
 #include "summary/message_ids.h"
@@ -64,11 +65,21 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
                          frame::Buttons::Ok, boxTitle);
       return -1;
     }
+    // A report that could never be saved in its name's format is refused before anything is
+    // written.
+    if (const auto mismatch = tmpl::FormatMismatch(templatePath, messages.Language())) {
+      dialogs.MessageBox(*mismatch, frame::Buttons::Ok, boxTitle);
+      return -1;
+    }
     tmpl::CopyTemplate(templatePath, outputPath);
 
     app = CreateObjectAs<sheet::Application>("Excel.Application");
     app->SetVisible(false);
-    app->Open(outputPath);
+    try {
+      app->Open(outputPath);
+    } catch (const Error& error) {
+      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+    }
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();

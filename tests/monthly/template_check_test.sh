@@ -42,7 +42,30 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/totals_text.$ext" "13:"
   check 1 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue" \
     "The database rejects the attendance statement" "no such column: 不存在欄" "Result: refused"
+  # Templates the run can only fail with are refused, with the generator's own texts.
+  check 1 "$SRC/tests/monthly/fixtures/no_reference.$ext" "Result: refused" \
+    "模版沒有行基準點標誌，無法輸出。"
+  check 1 "$SRC/tests/monthly/fixtures/no_employee_field.$ext" \
+    "[員工號碼] -> not in the catalogue" "Result: refused" "模版沒有對應 EmpID 的表頭欄位（例如 [工號]）"
+  check 1 "$SRC/tests/monthly/fixtures/total_bad_column.$ext" "C6 {ZZZZ}" "Result: refused" \
+    "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄"
+  # The content decides the format, the name the format of the report: both must agree.
+  other=$([ $ext = xls ] && echo xlsx || echo xls)
+  cp "$SRC/samples/templates/考勤月報表.$other" "$WORK/考勤月報表_misnamed.$ext"
+  check 1 "$WORK/考勤月報表_misnamed.$ext" "Result: refused" \
+    "模版文件 $WORK/考勤月報表_misnamed.$ext 的內容是 .$other 格式，副檔名卻是 .$ext"
 done
+# A monthly template read as a summary template, against the summary table: no title cell.
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
+  --summary --lang 1028 > "$WORK/out.txt" 2>&1
+[ $? = 1 ] || fail "monthly template checked as a summary one must be refused"
+grep -qF "模版沒有標題儲存格 [標題]，無法輸出。" "$WORK/out.txt" || fail "no title-cell refusal"
+# A monthly template against the summary table: the attendance statement does not run.
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
+  --lang 1028 > "$WORK/out.txt" 2>&1
+[ $? = 1 ] || fail "monthly template against a summary table must be refused"
+grep -qF "The database rejects the attendance statement" "$WORK/out.txt" ||
+  fail "attendance statement on a summary table not rejected"
 # The marker words follow the message table in effect.
 "$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
   --lang 2052 > "$WORK/out.txt" 2>&1 || fail "simplified template with --lang 2052: refused"
