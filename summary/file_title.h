@@ -1,5 +1,6 @@
 #pragma once
-// HostTitle becomes part of file names and wildcard patterns in Model and Excel.
+// HostTitle becomes part of file names and wildcard patterns in Model and Excel, and the name
+// of the report sheet.
 
 #include <cstdint>
 #include <optional>
@@ -7,10 +8,15 @@
 
 namespace tally::summary {
 
-// What keeps the title from naming files, or nullopt when it can: the empty text for an empty
-// title, else the offending part (a path separator, "..", a control character as U+00XX, or
-// one of : * ? " < > |). Such titles would reach outside Model and Excel, or widen the
-// patterns that find and delete files there.
+// Longest sheet name a workbook takes, in characters.
+inline constexpr size_t kSheetNameLimit = 31;
+
+// What keeps the title from naming files and the report sheet, or nullopt when it can: the
+// offending part (a path separator, "..", a control character as U+00XX, one of
+// : * ? " < > | [ ], or an apostrophe at either end), or the empty text when the title as a
+// whole is the fault (empty, or longer than a sheet name). Such titles would reach outside
+// Model and Excel, widen the patterns that find and delete files there, or fail at the sheet
+// name after the report file was made.
 std::optional<std::string> UnsafeFileTitle(const std::string& title);
 
 // The message box text refusing such a title, in the message table's language.

@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "frame/sql_literal.h"
 #include "summary/dictionary_tree.h"
+#include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/wage_types.h"
 
@@ -65,6 +66,9 @@ void frmTallysheet::Initialise() {
 
 void frmTallysheet::WriteSettings() {
   const std::string& section = Context().HostTitle;
+  // The confirm command refuses such a title; its section would only litter the file (and
+  // "]" cannot stand in a section name).
+  if (UnsafeFileTitle(section)) return;
   WritePeriodSettings(section);
   classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
 }

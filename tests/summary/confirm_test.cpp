@@ -9,6 +9,7 @@
 
 #include "summary/confirm_command.h"
 #include "summary/field_exists.h"
+#include "tests/common/file_bytes.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/window_fixture.h"
 
@@ -253,8 +254,12 @@ TEST_F(ConfirmTest, DecliningAnInvalidChoiceStopsTheExport) {
 
 // Titles that would name files outside Model and Excel, or widen their patterns, are refused
 // before anything is deleted or renamed.
+// A title that cannot name the report sheet ([ ], too long) is refused the same way, before
+// a report file exists; no refused title leaves a section in the settings file.
 TEST_F(ConfirmTest, TitlesThatCannotNameFilesAreRefused) {
-  for (const std::string title : {"../考勤", "考勤/匯總", "*", "考勤?"}) {
+  for (const std::string title :
+       {"../考勤", "考勤/匯總", "*", "考勤?", "考勤[2024]", "考勤]",
+        "考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤"}) {
     SCOPED_TRACE(title);
     module.reset();
     dialogs->boxes.clear();
@@ -269,6 +274,8 @@ TEST_F(ConfirmTest, TitlesThatCannotNameFilesAreRefused) {
     EXPECT_EQ(Files("Excel"), std::vector<std::string>{"考勤匯總報表_keep.xls"});
     EXPECT_EQ(Files("Model"), std::vector<std::string>{"ReportAtt_2023.xlsx"});
     window.Close();
+    EXPECT_EQ(testing::FileBytes(Settings()).find(title), std::string::npos)
+        << testing::FileBytes(Settings());
   }
 }
 
