@@ -22,7 +22,17 @@ struct StatementFinalizer {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 [[noreturn]] void ThrowDatabaseError(sqlite3* db, std::string_view sql) {
-  ThrowStatementError(sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql, kSource);
+  const int code = sqlite3_extended_errcode(db);
+  std::string message = sqlite3_errmsg(db);
+  const int primary = code & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    // Say whose lock and how long we waited, so nobody looks for the fault in a template.
+    const char* file = sqlite3_db_filename(db, "main");
+    message += ": another connection holds a lock on " +
+               std::string(file && *file ? file : "the database") + "; gave up after " +
+               std::to_string(kBusyTimeoutMs / 1000) + " s";
+  }
+  ThrowStatementError(code, message, sql, kSource);
 }
 
 std::string Upper(std::string_view text) {

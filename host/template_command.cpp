@@ -10,6 +10,7 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "database/driver_error.h"
 #include "host/command.h"
 #include "host/options.h"
 #include "host/template_check.h"
@@ -92,6 +93,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   try {
     scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
   } catch (const Error& error) {
+    // The database's own trouble is not the template's: status 2, as for an unreadable file.
+    if (db::IsDriverError(error)) throw;
     out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
         << "\n(the totals-row number in column A three rows below the reference point must be a "
            "whole number or empty)\nResult: refused\n";

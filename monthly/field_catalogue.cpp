@@ -10,11 +10,14 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
                         const std::string& tableName) {
   if (tableName.empty()) return {};
   std::string name;
-  // A failing query or conversion ends the lookup quietly with what was read so far.
+  // The database's own failure (a lock held elsewhere, a missing catalogue) is no "caption not
+  // found": it goes to the caller, so the scan stops once with the database's message rather
+  // than blaming the template for every caption.
+  db::Recordset found = connection.Execute(
+      "select FieldName, FieldType, FieldLength from TableInfo where TableName = ? and Info = ?",
+      {Variant(tableName), Variant(caption)});
+  // A conversion that fails ends the lookup quietly with what was read so far.
   try {
-    db::Recordset found = connection.Execute(
-        "select FieldName, FieldType, FieldLength from TableInfo where TableName = ? and Info = ?",
-        {Variant(tableName), Variant(caption)});
     if (found.RecordCount() > 0) {
       name = found.Fields().Item("FieldName").Value().ToText();
       fieldType = found.Fields().Item("FieldType").Value().ToText();

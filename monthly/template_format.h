@@ -124,7 +124,8 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options);
 
 // FieldName of the first TableInfo row whose TableName is tableName and whose Info is
 // caption; fieldType and fieldLength get that row's FieldType and FieldLength. Empty when
-// nothing matches, when tableName is empty or when the query fails; never throws. Both values
+// nothing matches or when tableName is empty; a failing conversion keeps what was read. A
+// query the database fails (locked, no catalogue) throws the database's error. Both values
 // are passed as parameters.
 std::string LookupField(db::Connection& connection, const std::string& caption,
                         std::string& fieldType, int16_t& fieldLength,

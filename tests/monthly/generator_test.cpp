@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/registry.h"
+#include "database/connection.h"
 #include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
@@ -352,6 +353,27 @@ TEST(MonthlyRun, AnUnreadableTemplateIsNamedByItsPathInModel) {
     EXPECT_EQ(text.rfind("1004:無法讀取模版文件 " + path.string() + "：", 0), 0u) << text;
     EXPECT_EQ(text.find(output), std::string::npos) << text;
   }
+}
+
+// Another program keeps the database locked: the first caption lookup waits out one busy
+// timeout and the run ends with one message naming the lock, not one per caption and not a
+// complaint about the template.
+TEST(MonthlyRun, ALockedDatabaseEndsTheRunOnceNamingTheLock) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  auto writer = db::OpenConnection("sqlite:" + run.Database().string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "out.xlsx"), -1);
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const std::string& text = run.Dialogs().boxes[0].text;
+  EXPECT_EQ(
+      text.rfind(
+          "5:database is locked: another connection holds a lock on " + run.Database().string(), 0),
+      0u)
+      << text;
+  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::OkCancel);
 }
 
 TEST_P(MonthlyInBothFormats, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {

@@ -173,6 +173,26 @@ TEST_F(ConfirmTest, AFailingCatalogueQueryMeansNoEmployeeNumbers) {
   EXPECT_FALSE(FieldExists(*connection, "EmpID", "Atten'Sum"));
 }
 
+// A lock held elsewhere is no table without employee numbers: the confirm command says so
+// once and writes nothing.
+TEST_F(ConfirmTest, ALockedDatabaseIsReportedOnceAsALock) {
+  const auto file = app.Path() / "host.db";
+  fs::copy_file(testing::SampleDatabase(), file);
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  PutTemplate("考勤匯總報表.xlsx", "考勤匯總報表.xlsx");
+  auto& window = Open();
+  window.ClickNode("Root.0.0");
+  auto writer = db::OpenConnection("sqlite:" + file.string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  window.Confirm();
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_NE(dialogs->boxes[0].text.find("database is locked: another connection holds a lock"),
+            std::string::npos)
+      << dialogs->boxes[0].text;
+  EXPECT_TRUE(Files("Excel").empty());
+}
+
 TEST_F(ConfirmTest, WageReportRenamesItsOlderTemplatesAndOffersThem) {
   PutTemplate("ReportPay_A.xlsx", "工資明細報表.xlsx");
   PutTemplate("reportpay_B.xls", "工資明細報表.xls");

@@ -543,6 +543,24 @@ TEST_P(SummaryGeneratorTest, AFileThatIsNoWorkbookIsReportedByName) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "not a workbook");
 }
 
+// Another program keeps the database locked: one message naming the lock after one busy
+// timeout, from the first caption lookup.
+TEST_P(SummaryGeneratorTest, ALockedDatabaseEndsTheRunOnceNamingTheLock) {
+  const fs::path file = app_.Path() / "host.db";
+  fs::copy_file(testing::SampleDatabase(), file);
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  auto writer = db::OpenConnection("sqlite:" + file.string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(Run("minimal", {"A00001"}), -1);
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  const std::string& text = dialogs_->boxes[0].text;
+  EXPECT_EQ(
+      text.rfind("5:database is locked: another connection holds a lock on " + file.string(), 0),
+      0u)
+      << text;
+}
+
 // Every unreadable template, in both formats: the text names the template in Model in the
 // interface's language, never the copy in Excel.
 TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
