@@ -3,8 +3,10 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "frame/kq.h"
+#include "frame/search_input.h"
 #include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
+#include "resources/message_table.h"
 
 namespace tally::frame {
 
@@ -169,6 +171,13 @@ void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   const std::string number = Trim(TxtEmpID().Text());
   const std::string name = Trim(TxtEmployee().Text());
   if (number.empty() && name.empty()) return;
+  // Refused here: cut at the NUL, the statement would be the database's riddle.
+  int16_t language = res::UiLanguage();
+  if (Context().Messages) language = Context().Messages->Language();
+  if (const auto refusal = UnusableSearchInput(number, name, language)) {
+    UserDialogs().MessageBox(*refusal, Buttons::Ok, BoxTitle(), Icon::Exclamation);
+    return;
+  }
   ReportingFailures([&] {
     const std::string sql = SearchStatement(number, name);
     lstEmpInfo().Clear();
