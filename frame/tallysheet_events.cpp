@@ -214,7 +214,7 @@ void frmTallysheet::Confirm() {
     // The commands guard themselves; this is the last line.
     UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, BoxTitle());
   } catch (const std::exception& error) {
-    UserDialogs().MessageBox(error.what(), Buttons::Ok, "");
+    UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
 }
 

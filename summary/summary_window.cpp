@@ -57,10 +57,10 @@ void frmTallysheet::Initialise() {
     SetCaption(context.HostTitle + kCaptionSuffix);
     FillWageTypes(*context.Connection, context.PersonTable, CmbWageType());
   } catch (const Error& error) {
-    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, {});
+    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, BoxTitle());
   } catch (const std::exception& failure) {
     UserDialogs().MessageBox(Error(errc::kInternalError, failure.what()).Report(":"),
-                             frame::Buttons::Ok, {});
+                             frame::Buttons::Ok, BoxTitle());
   }
 }
 
