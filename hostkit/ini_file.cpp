@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "automation/error.h"
+#include "hostkit/ini_encoding.h"
+#include "resources/message_table.h"
 
 namespace tally::hostkit {
 namespace {
@@ -179,10 +181,18 @@ std::filesystem::path IniPath(std::string_view filePath) {
 std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view filePath) {
   if (filePath.empty()) return {};
-  std::ifstream in(IniPath(filePath), std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return IniDocument(text).Get(section, key).value_or("");
+  const std::filesystem::path path = IniPath(filePath);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {};  // no file to read
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const IniText text = DecodeIni(bytes, res::UiLanguage(), path.string());
+    return IniDocument(text.text).Get(section, key).value_or("");
+  } catch (const std::exception&) {
+    return {};  // unreadable or not text: as the profile functions, nothing is found
+  }
 }
 
 void WriteIniString(std::string_view section, std::string_view key, std::string_view value,
@@ -194,22 +204,33 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
                 "cannot write the settings file " + path.string() + ": " + why);
   };
   if (filePath.empty()) fail("no file name");
+  const int16_t language = res::UiLanguage();
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    throw Error(errc::kPathFileAccessError,
+                language == res::kSimplified
+                    ? "设置文件 " + path.string() +
+                          " 是一个文件夹，不是文件，设置无法保存。请删除或重命名该文件夹。"
+                    : "設定檔 " + path.string() +
+                          " 是一個資料夾，不是檔案，設定無法儲存。請刪除或改名該資料夾。");
+  }
 
-  std::string text;
+  std::string bytes;
   mode_t mode = 0644;
   {
     std::ifstream in(path, std::ios::binary);
     if (in) {
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       struct stat info {};
       if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
     }
   }
-  IniDocument document(text);
+  // Written back in the encoding it was read in; a file that is no text is left alone.
+  const IniText text = DecodeIni(bytes, language, path.string());
+  IniDocument document(text.text);
   document.Set(section, key, value);
-  std::string updated = document.Text();
+  std::string updated = EncodeIni(document.Text(), text, path.string(), language);
 
-  std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) fail(error.message());
   fs::path temporary = path;
