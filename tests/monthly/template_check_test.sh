@@ -76,6 +76,24 @@ grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end no
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"
+# A database another program keeps locked: exit 2 after one busy timeout, the lock named.
+cp "$WORK/app/host.db" "$WORK/locked.db"
+/usr/bin/python3 -c '
+import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+time.sleep(15)' "$WORK/locked.db" > "$WORK/lock.txt" &
+locker=$!
+for _ in $(seq 50); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "sqlite:$WORK/locked.db" \
+  --table AttenResult --lang 1028 > "$WORK/out.txt" 2>&1
+got=$?
+kill $locker 2> /dev/null; wait $locker 2> /dev/null
+[ $got = 2 ] || fail "locked database: exit $got, expected 2"
+grep -qF "database is locked: another connection holds a lock on $WORK/locked.db" "$WORK/out.txt" ||
+  { fail "locked database: the lock is not named"; cat "$WORK/out.txt"; }
+[ "$(grep -c "database is locked" "$WORK/out.txt")" = 1 ] || fail "locked database: more than one message"
 "$HOST" template --help | grep -q "template check FILE" || fail "--help"
 [ $failures = 0 ] && echo "template check: all passed"
 exit $((failures > 0))
