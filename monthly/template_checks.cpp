@@ -35,7 +35,11 @@ std::optional<std::string> FormatMismatch(const std::filesystem::path& file, int
   }
   std::string content;
   if (signature == sheet::FileSignature::Zip && named == Named::Xls) content = ".xlsx";
-  if (signature == sheet::FileSignature::CompoundFile && named == Named::Xlsx) content = ".xls";
+  // A password-protected .xlsx is a compound file too: opening it says so.
+  if (signature == sheet::FileSignature::CompoundFile && named == Named::Xlsx &&
+      !sheet::IsEncryptedPackage(file)) {
+    content = ".xls";
+  }
   if (content.empty()) return std::nullopt;
   const std::string extension = file.extension().string();
   if (language == res::kSimplified) {

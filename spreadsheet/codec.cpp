@@ -10,27 +10,6 @@
 #endif
 
 namespace tally::sheet {
-namespace {
-
-#if TALLY_SHEET_HAS_XLS
-// Password-protected .xlsx files are compound files holding an EncryptedPackage stream.
-bool IsEncryptedPackage(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > (256u << 20)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  try {
-    auto cf = xls::CompoundFile::Parse(bytes);
-    return cf.Find("EncryptedPackage") != nullptr;
-  } catch (...) {
-    return false;  // the .xls reader says what is wrong with it
-  }
-}
-#endif
-
-}  // namespace
 
 FileSignature SniffFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,6 +24,27 @@ FileSignature SniffFile(const std::filesystem::path& path) {
   static const unsigned char kCfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (n == 8 && std::equal(head, head + 8, kCfb)) return FileSignature::CompoundFile;
   return FileSignature::Other;
+}
+
+// Password-protected .xlsx files are compound files holding an EncryptedPackage stream.
+bool IsEncryptedPackage(const std::filesystem::path& path) {
+#if TALLY_SHEET_HAS_XLS
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > (256u << 20)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  try {
+    auto cf = xls::CompoundFile::Parse(bytes);
+    return cf.Find("EncryptedPackage") != nullptr;
+  } catch (...) {
+    return false;  // the .xls reader says what is wrong with it
+  }
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
