@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "automation/error.h"
+#include "automation/interface_language.h"
 
 namespace tally::hostkit {
 
@@ -79,10 +80,10 @@ std::string CharacterAt(std::string_view text, size_t offset) {
                              size_t offset, int16_t language) {
   const std::string at = std::to_string(offset);
   throw Error(errc::kPathFileAccessError,
-              language == 2052 ? "设置文件 " + fileName + " 无法读取：从第 " + at +
-                                     " 个字节起不是 " + encoding + " 编码的文字。"
-                               : "設定檔 " + fileName + " 無法讀取：從第 " + at +
-                                     " 個位元組起不是 " + encoding + " 編碼的文字。");
+              language == kSimplifiedChinese ? "设置文件 " + fileName + " 无法读取：从第 " + at +
+                                                   " 个字节起不是 " + encoding + " 编码的文字。"
+                                             : "設定檔 " + fileName + " 無法讀取：從第 " + at +
+                                                   " 個位元組起不是 " + encoding + " 編碼的文字。");
 }
 
 std::string Decoded(std::string_view bytes, const char* from, const std::string& fileName,
@@ -99,7 +100,7 @@ std::string Encoded(std::string_view text, const char* to, const std::string& fi
   const std::string character = CharacterAt(text, done.stoppedAt);
   const std::string encoding = Described(to);
   throw Error(errc::kPathFileAccessError,
-              language == 2052
+              language == kSimplifiedChinese
                   ? "设置文件 " + fileName + " 以 " + encoding + " 编码保存，无法写入“" +
                         character + "”：这个字符不在该编码中。"
                   : "設定檔 " + fileName + " 以 " + encoding + " 編碼儲存，無法寫入「" + character +
@@ -109,7 +110,7 @@ std::string Encoded(std::string_view text, const char* to, const std::string& fi
 }  // namespace
 
 std::string LegacyCodePage(int16_t language) {
-  return language == 2052 ? "CP936" : "CP950";
+  return language == kSimplifiedChinese ? "CP936" : "CP950";
 }
 
 bool IsUtf8(std::string_view bytes) {

@@ -10,24 +10,13 @@
 #include <iterator>
 #include <system_error>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
+#include "automation/interface_language.h"
 #include "hostkit/ini_encoding.h"
-#include "resources/message_table.h"
 
 namespace tally::hostkit {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Only blanks and tabs: the ideographic space may be part of a value.
 std::string_view TrimBlanks(std::string_view text) {
@@ -98,7 +87,7 @@ long IniDocument::FindSection(std::string_view section) const {
   std::string_view wanted = TrimBlanks(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i].text);
-    if (name && SameName(*name, wanted)) return static_cast<long>(i);
+    if (name && SameLetters(*name, wanted)) return static_cast<long>(i);
   }
   return -1;
 }
@@ -113,7 +102,7 @@ long IniDocument::FindKey(long header, std::string_view key) const {
   std::string_view wanted = TrimBlanks(key);
   for (long i = header + 1; i < SectionEnd(header); ++i) {
     auto name = KeyName(lines_[static_cast<size_t>(i)].text);
-    if (name && SameName(*name, wanted)) return i;
+    if (name && SameLetters(*name, wanted)) return i;
   }
   return -1;
 }
@@ -188,7 +177,7 @@ std::string ReadIniString(std::string_view section, std::string_view key,
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const IniText text = DecodeIni(bytes, res::UiLanguage(), path.string());
+    const IniText text = DecodeIni(bytes, InterfaceLanguage(), path.string());
     return IniDocument(text.text).Get(section, key).value_or("");
   } catch (const std::exception&) {
     return {};  // unreadable or not text: as the profile functions, nothing is found
@@ -204,11 +193,11 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
                 "cannot write the settings file " + path.string() + ": " + why);
   };
   if (filePath.empty()) fail("no file name");
-  const int16_t language = res::UiLanguage();
+  const int16_t language = InterfaceLanguage();
   std::error_code error;
   if (fs::is_directory(path, error)) {
     throw Error(errc::kPathFileAccessError,
-                language == res::kSimplified
+                language == kSimplifiedChinese
                     ? "设置文件 " + path.string() +
                           " 是一个文件夹，不是文件，设置无法保存。请删除或重命名该文件夹。"
                     : "設定檔 " + path.string() +

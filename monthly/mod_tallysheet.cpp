@@ -12,7 +12,7 @@
 #include "monthly/day_rows.h"
 #include "monthly/message_ids.h"
 #include "monthly/report_finishing.h"
-#include "monthly/template_checks.h"
+#include "template/template_checks.h"
 #include "monthly/template_scan.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
@@ -26,7 +26,8 @@ constexpr const char* kSpreadsheetProgId = "Excel.Application";
 // Anything that is not already one of ours becomes an Error with a runtime number.
 Error AsError(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return *error;
-  if (dynamic_cast<const std::bad_alloc*>(&failure)) return Error(7, "Out of memory");
+  if (dynamic_cast<const std::bad_alloc*>(&failure))
+    return Error(errc::kOutOfMemory, "Out of memory");
   return Error(errc::kInvalidArgument, failure.what());
 }
 

@@ -4,7 +4,7 @@
 
 #include "automation/variant.h"
 #include "monthly/message_ids.h"
-#include "monthly/template_checks.h"
+#include "template/template_checks.h"
 #include "spreadsheet/range.h"
 
 namespace tally::monthly {

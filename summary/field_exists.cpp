@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "database/driver_error.h"
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::summary {
 

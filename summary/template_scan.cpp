@@ -1,7 +1,7 @@
 #include "summary/template_scan.h"
 
 #include "automation/variant.h"
-#include "monthly/template_checks.h"
+#include "template/template_checks.h"
 #include "summary/column_alias.h"
 #include "summary/message_ids.h"
 

@@ -9,8 +9,8 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::db {
 namespace {

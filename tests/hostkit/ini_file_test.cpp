@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "automation/error.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 
 namespace tally::hostkit {

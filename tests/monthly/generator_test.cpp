@@ -10,10 +10,10 @@
 
 #include "automation/registry.h"
 #include "database/connection.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
 #include "tests/monthly/monthly_run.h"

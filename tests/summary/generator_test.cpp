@@ -18,9 +18,9 @@
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 

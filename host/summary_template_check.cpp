@@ -6,12 +6,12 @@
 #include "automation/error.h"
 
 #include "host/template_check.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/range.h"
 #include "summary/message_ids.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

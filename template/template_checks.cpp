@@ -1,4 +1,4 @@
-#include "monthly/template_checks.h"
+#include "template/template_checks.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automation/error.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 
