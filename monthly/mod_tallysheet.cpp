@@ -12,10 +12,10 @@
 #include "monthly/day_rows.h"
 #include "monthly/message_ids.h"
 #include "monthly/report_finishing.h"
-#include "template/template_checks.h"
 #include "monthly/template_scan.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_checks.h"
 
 namespace tally::monthly {
 

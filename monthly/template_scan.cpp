@@ -4,8 +4,8 @@
 
 #include "automation/variant.h"
 #include "monthly/message_ids.h"
-#include "template/template_checks.h"
 #include "spreadsheet/range.h"
+#include "template/template_checks.h"
 
 namespace tally::monthly {
 

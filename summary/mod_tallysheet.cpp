@@ -7,13 +7,13 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "frame/messages.h"
-#include "template/template_checks.h"
 #include "spreadsheet/application.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_checks.h"
 #include "template/template_format.h"
 
 namespace tally::summary {

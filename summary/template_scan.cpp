@@ -1,9 +1,9 @@
 #include "summary/template_scan.h"
 
 #include "automation/variant.h"
-#include "template/template_checks.h"
 #include "summary/column_alias.h"
 #include "summary/message_ids.h"
+#include "template/template_checks.h"
 
 namespace tally::summary {
 
