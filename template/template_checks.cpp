@@ -48,9 +48,8 @@ std::optional<std::string> FormatMismatch(const std::filesystem::path& file, int
            "相符的格式另存，或把扩展名改为 " + content + "。";
   }
   return "模版文件 " + file.string() + " 的內容是 " + content + " 格式，副檔名卻是 " + extension +
-         "，報表無法以此格式儲存，無法輸出。\n請在試算表程式中開啟模版，以與副檔名相符的格式另存"
-         "，" +
-         "或把副檔名改為 " + content + "。";
+         "，報表無法以此格式儲存，無法輸出。\n請在試算表程式中開啟模版，以與副檔名相符的格式" +
+         "另存，或把副檔名改為 " + content + "。";
 }
 
 int32_t ColumnOfLetters(std::string_view letters) {
