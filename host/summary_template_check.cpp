@@ -100,7 +100,9 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
   } catch (const Error& error) {
     out << "The database rejects the summary statement: the generator would end with the "
            "message\n  "
-        << error.Report(":") << "\nResult: refused\n";
+        << error.Report(":") << "\n"
+        << host::TableKindHint(connection, request.table, {"Yea", "Mon"}, "summary")
+        << "Result: refused\n";
     return 1;
   }
   out << "Result: accepted\n";

@@ -62,6 +62,18 @@ std::string YesNo(bool value) {
 
 }  // namespace
 
+std::string TableKindHint(db::Connection& connection, const std::string& table,
+                          const std::vector<std::string>& columns, const std::string& kind) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
+  try {
+    connection.Execute("select " + list + " from " + table + " where 1=0");
+    return {};
+  } catch (const Error&) {
+    return "  (" + table + " lacks " + list + ": it is no " + kind + " table)\n";
+  }
+}
+
 int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out) {
   out << "Result: refused\n";
   for (const std::string& refusal : refusals) {
@@ -190,7 +202,9 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     } catch (const Error& error) {
       out << "The database rejects the attendance statement: the generator would end with the "
              "message\n  "
-          << error.Report(":") << "\nResult: refused\n";
+          << error.Report(":") << "\n"
+          << TableKindHint(connection, request.table, {"EmpID", "WkDate"}, "attendance-result")
+          << "Result: refused\n";
       return 1;
     }
     out << "Result: accepted\n";

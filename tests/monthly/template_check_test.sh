@@ -66,6 +66,8 @@ grep -qF "模版沒有標題儲存格 [標題]，無法輸出。" "$WORK/out.txt
 [ $? = 1 ] || fail "monthly template against a summary table must be refused"
 grep -qF "The database rejects the attendance statement" "$WORK/out.txt" ||
   fail "attendance statement on a summary table not rejected"
+grep -qF "(AttenSum lacks EmpID, WkDate: it is no attendance-result table)" "$WORK/out.txt" ||
+  fail "the summary table is not named as the wrong kind"
 # The marker words follow the message table in effect.
 "$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
   --lang 2052 > "$WORK/out.txt" 2>&1 || fail "simplified template with --lang 2052: refused"

@@ -41,7 +41,8 @@ KIND_CASES = [
     ("samples/templates/考勤月報表.xlsx", "AttenSum", ["模版沒有標題儲存格 [標題]，無法輸出。"]),
     # a summary template against the attendance-result table: no Yea, Mon or its captions
     ("samples/templates/考勤匯總報表.xlsx", "AttenResult",
-     ["The database rejects the summary statement", "no such column"]),
+     ["The database rejects the summary statement", "no such column",
+      "(AttenResult lacks Yea, Mon: it is no summary table)"]),
     ("samples/templates/考勤匯總報表.xls", "AttenResult",
      ["The database rejects the summary statement"]),
 ]
