@@ -12,6 +12,7 @@ struct DamagedTemplate {
   std::string name;       // for the test trace
   std::string extension;  // ".xlsx" or ".xls", matching what the bytes pretend to be
   std::string bytes;
+  std::string reason;  // how the traditional-Chinese message gives the reason (its beginning)
 };
 
 // Built from the two sample templates of one language.

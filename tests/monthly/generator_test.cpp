@@ -350,7 +350,8 @@ TEST(MonthlyRun, AnUnreadableTemplateIsNamedByItsPathInModel) {
     EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), path, output), -1);
     ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
     const std::string& text = run.Dialogs().boxes[0].text;
-    EXPECT_EQ(text.rfind("1004:無法讀取模版文件 " + path.string() + "：", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("1004:無法讀取模版文件 " + path.string() + "：" + damaged.reason, 0), 0u)
+        << text;
     EXPECT_EQ(text.find(output), std::string::npos) << text;
   }
 }

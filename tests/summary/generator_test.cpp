@@ -579,7 +579,10 @@ TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
               -1);
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     const std::string& text = dialogs_->boxes[0].text;
-    EXPECT_EQ(text.rfind("1004:無法讀取模版文件 " + templatePath_.string() + "：", 0), 0u) << text;
+    EXPECT_EQ(
+        text.rfind("1004:無法讀取模版文件 " + templatePath_.string() + "：" + damaged.reason, 0),
+        0u)
+        << text;
     EXPECT_EQ(text.find(outputPath_.string()), std::string::npos) << text;
   }
 }
