@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "automation/ascii_case.h"
 #include "automation/variant.h"
 #include "resources/message_table.h"
 
@@ -54,6 +55,21 @@ std::string UnsafeFileTitleMessage(const std::string& title, const std::string& 
                                              : "超過 " + limit + " 個字";
   return "報表標題「" + title + "」不能用作檔案名稱（" + why + "）。標題不可為空，不可超過 " +
          limit + " 個字，也不可含有 \\ / : * ? \" < > | [ ]、「..」、控制字元或首尾的 '。";
+}
+
+std::optional<std::string> SheetTitleClash(const std::string& title,
+                                           const std::string& templateSheetName,
+                                           const std::vector<std::string>& otherSheets,
+                                           const std::string& templatePath, int16_t language) {
+  bool taken = Lowered(title) == Lowered(templateSheetName);
+  for (const std::string& name : otherSheets) taken = taken || Lowered(title) == Lowered(name);
+  if (!taken) return std::nullopt;
+  if (language == res::kSimplified) {
+    return "报表标题“" + title + "”不能用作工作表名称：模版 " + templatePath +
+           " 的报表中已有同名的工作表，无法输出。请改用其他标题，或把模版中的该工作表改名。";
+  }
+  return "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath +
+         " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。";
 }
 
 }  // namespace tally::summary

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tally::summary {
 
@@ -22,5 +23,13 @@ std::optional<std::string> UnsafeFileTitle(const std::string& title);
 // The message box text refusing such a title, in the message table's language.
 std::string UnsafeFileTitleMessage(const std::string& title, const std::string& offending,
                                    int16_t language);
+
+// The report sheet takes the title as its name, beside the template sheet (renamed to
+// templateSheetName) and the template's other sheets. The message box text when the title is
+// one of those names (letter case ignored), naming the template; nullopt when it is free.
+std::optional<std::string> SheetTitleClash(const std::string& title,
+                                           const std::string& templateSheetName,
+                                           const std::vector<std::string>& otherSheets,
+                                           const std::string& templatePath, int16_t language);
 
 }  // namespace tally::summary

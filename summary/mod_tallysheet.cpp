@@ -8,6 +8,7 @@
 #include "automation/registry.h"
 #include "frame/messages.h"
 #include "spreadsheet/application.h"
+#include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
@@ -83,6 +84,21 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
+    // The report sheet is named after the title: a name the workbook already holds would fail
+    // only after the filling began, leaving an unfilled report.
+    std::vector<std::string> otherSheets;
+    for (int32_t i = 1; i <= book->SheetCount(); ++i) {
+      if (&book->Sheet(i) != &templateSheet) otherSheets.push_back(book->Sheet(i).Name());
+    }
+    if (const auto clash = SheetTitleClash(context.HostTitle, messages.Text(msg::kTemplateSheet),
+                                           otherSheets, templatePath, messages.Language())) {
+      dialogs.MessageBox(*clash, frame::Buttons::Ok, boxTitle);
+      app->CloseAll();
+      app->Quit();
+      app.reset();
+      std::filesystem::remove(outputPath, ec);
+      return -1;
+    }
 
     if (!context.Connection)
       throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");

@@ -561,6 +561,26 @@ TEST_P(SummaryGeneratorTest, ALockedDatabaseEndsTheRunOnceNamingTheLock) {
       << text;
 }
 
+// The title names the report sheet: a title the workbook already holds as a sheet name (the
+// template's other sheets, the template sheet's new name 模版) is refused before the fill,
+// and no unfilled report is left behind.
+TEST_P(SummaryGeneratorTest, ATitleThatIsAlreadyASheetNameIsRefusedBeforeTheFill) {
+  for (const auto& [title, fixture] :
+       {std::pair<std::string, std::string>{"說明", "edge_case"}, {"模版", "minimal"}}) {
+    SCOPED_TRACE(title);
+    dialogs_->boxes.clear();
+    context_.HostTitle = title;
+    EXPECT_EQ(Run(fixture, {"A00001"}), -1);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(
+        dialogs_->boxes[0].text,
+        "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath_.string() +
+            " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。");
+    EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
+    EXPECT_FALSE(fs::exists(outputPath_));
+  }
+}
+
 // Every unreadable template, in both formats: the text names the template in Model in the
 // interface's language, never the copy in Excel.
 TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
