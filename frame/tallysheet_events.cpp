@@ -172,7 +172,7 @@ void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   const std::string number = Trim(TxtEmpID().Text());
   const std::string name = Trim(TxtEmployee().Text());
   if (number.empty() && name.empty()) return;
-  // Refused here: cut at the NUL, the statement would be the database's riddle.
+  // A NUL ends the statement text early: refused here, not left to the database's parse error.
   int16_t language = res::UiLanguage();
   if (Context().Messages) language = Context().Messages->Language();
   if (const auto refusal = UnusableSearchInput(number, name, language)) {
