@@ -453,23 +453,14 @@ std::vector<Token> Tokenize(std::string_view s) {
     }
     switch (c) {
       case '<':
-        if (i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>')) {
-          push(TokenKind::Operator, i, i + 2);
-          i += 2;
-        } else {
-          push(TokenKind::Operator, i, i + 1);
-          ++i;
-        }
+      case '>': {
+        // <=, >= and <> are one operator each.
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        const size_t length = next == '=' || (c == '<' && next == '>') ? 2 : 1;
+        push(TokenKind::Operator, i, i + length);
+        i += length;
         continue;
-      case '>':
-        if (i + 1 < s.size() && s[i + 1] == '=') {
-          push(TokenKind::Operator, i, i + 2);
-          i += 2;
-        } else {
-          push(TokenKind::Operator, i, i + 1);
-          ++i;
-        }
-        continue;
+      }
       case '+':
       case '-':
       case '*':
