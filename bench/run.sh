@@ -19,3 +19,7 @@ bash "$ROOT/bench/xls/run.sh" "$BUILD"
 cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
 bash "$ROOT/bench/monthly/run.sh" "$BUILD"
 bash "$ROOT/bench/summary/run.sh" "$BUILD"
+
+# Small packages with huge inflated parts: `sheet dump` time and peak memory.
+cmake --build "$BUILD" --target tallyhost
+bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"
