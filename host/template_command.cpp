@@ -21,7 +21,6 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
-#include "template/template_checks.h"
 #include "template/template_format.h"
 
 namespace tally::host {
@@ -35,8 +34,8 @@ const char* const kHelp =
     "settings cells, the header and day fields with the column each caption resolves to in\n"
     "the field catalogue (TableInfo), the total cells and the select list, then every reason\n"
     "the generator would refuse the template, in the generator's own words: the checks are\n"
-    "the generator's own (content against extension, total columns, the reference point and\n"
-    "the EmpID field of monthly templates, the title cell of summary ones). The attendance\n"
+    "the generator's own (total columns, the reference point and the EmpID field of\n"
+    "monthly templates, the title cell of summary ones). The attendance\n"
     "or summary statement is then run once for no employee, so that a column or a table of\n"
     "the wrong kind is found before a real run.\n\n"
     "  FILE         the template (.xls or .xlsx)\n"
@@ -213,6 +212,23 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   return PrintRefused(scan.Refusals, out);
 }
 
+// Reports are saved in the format the template holds, whatever its name says, so the
+// author hears of a name that says otherwise before users get such reports.
+void WarnAboutMisleadingName(const std::filesystem::path& file, sheet::FileFormat format,
+                             std::ostream& out) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool namedXls = ext == ".xls";
+  const bool isXls = format == sheet::FileFormat::Xls;
+  if (namedXls == isXls || (ext != ".xls" && ext != ".xlsx" && ext != ".xlsm")) return;
+  const char* holds = isXls ? ".xls" : ".xlsx";
+  out << "warning: " << file.string() << " holds " << holds << " content under a " << ext
+      << " name; its reports are saved as " << holds
+      << " content under that name, which some programs refuse to open: rename the template "
+         "to "
+      << file.stem().string() << holds << "\n";
+}
+
 int RunTemplate(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelp;
@@ -242,15 +258,11 @@ int RunTemplate(const std::vector<std::string>& args) {
     }
     request.connection = db::OpenConnection(options.Required("db"), true);
 
-    // The generators refuse such a file before they copy it.
-    if (const auto mismatch = tmpl::FormatMismatch(request.file, request.language)) {
-      std::cout << "Template: " << request.file.string() << "\n";
-      return PrintRefused({*mismatch}, std::cout);
-    }
     // The template is read into memory and never saved.
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();
+    WarnAboutMisleadingName(request.file, book.Format(), std::cout);
     if (options.Has("summary")) {
       if (!SummaryChecker()) {
         std::cerr << "tallyhost template check: the summary scan is not built into this "

@@ -63,12 +63,6 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     tell(messages.Text(msg::kTemplateMissing) + "\n" + templatePath, frame::Buttons::Ok);
     return -1;
   }
-  // A report that could never be saved in its name's format is refused before anything is
-  // written.
-  if (const auto mismatch = tmpl::FormatMismatch(templatePath, messages.Language())) {
-    tell(*mismatch, frame::Buttons::Ok);
-    return -1;
-  }
 
   // Everything up to the finishing steps ends in the error ending below. Dropping the
   // application there closes nothing on disk: the output stays the unfilled template copy.

@@ -8,6 +8,8 @@
 #include "spreadsheet/xls/xls_codec.h"
 
 namespace tally::sheet {
+namespace {
+
 // Password-protected .xlsx files are compound files holding an EncryptedPackage stream.
 bool IsEncryptedPackage(const std::filesystem::path& path) {
   std::error_code ec;
@@ -23,6 +25,8 @@ bool IsEncryptedPackage(const std::filesystem::path& path) {
     return false;  // the .xls reader says what is wrong with it
   }
 }
+
+}  // namespace
 
 FileSignature SniffFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

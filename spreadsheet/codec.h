@@ -16,9 +16,6 @@ enum class FileSignature { Zip, CompoundFile, Other, Empty };
 // Looks at the first bytes only; Error 1004 naming the path when it cannot be read.
 FileSignature SniffFile(const std::filesystem::path& path);
 
-// A compound file holding an EncryptedPackage stream: an .xlsx saved with a password to open.
-bool IsEncryptedPackage(const std::filesystem::path& path);
-
 // The reader that the file's signature calls for (zip: xlsx, compound file: xls).
 std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path);
 

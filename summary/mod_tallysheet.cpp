@@ -72,12 +72,6 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
                          frame::Buttons::Ok, boxTitle);
       return -1;
     }
-    // A report that could never be saved in its name's format is refused before anything is
-    // written.
-    if (const auto mismatch = tmpl::FormatMismatch(templatePath, messages.Language())) {
-      dialogs.MessageBox(*mismatch, frame::Buttons::Ok, boxTitle);
-      return -1;
-    }
     tmpl::CopyTemplate(templatePath, outputPath);
 
     app = spreadsheet_();

@@ -1,26 +1,13 @@
 #include "template/template_checks.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "resources/message_table.h"
-#include "spreadsheet/codec.h"
 #include "spreadsheet/range.h"
 
 namespace tally::tmpl {
 
 namespace {
-
-enum class Named { Xls, Xlsx, Other };
-
-Named NamedFormat(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == ".xls") return Named::Xls;
-  if (ext == ".xlsx" || ext == ".xlsm") return Named::Xlsx;
-  return Named::Other;
-}
 
 // The engine's words for an unreadable file, in both interface languages; the technical
 // detail after them (a part, a record, an offset) stays as the engine wrote it.
@@ -64,34 +51,6 @@ std::string InLanguage(const std::string& reason, int16_t language) {
 }
 
 }  // namespace
-
-std::optional<std::string> FormatMismatch(const std::filesystem::path& file, int16_t language) {
-  const Named named = NamedFormat(file);
-  if (named == Named::Other) return std::nullopt;
-  sheet::FileSignature signature = sheet::FileSignature::Other;
-  try {
-    signature = sheet::SniffFile(file);
-  } catch (const std::exception&) {
-    return std::nullopt;  // unreadable: opening it gives the reason
-  }
-  std::string content;
-  if (signature == sheet::FileSignature::Zip && named == Named::Xls) content = ".xlsx";
-  // A password-protected .xlsx is a compound file too: opening it says so.
-  if (signature == sheet::FileSignature::CompoundFile && named == Named::Xlsx &&
-      !sheet::IsEncryptedPackage(file)) {
-    content = ".xls";
-  }
-  if (content.empty()) return std::nullopt;
-  const std::string extension = file.extension().string();
-  if (language == res::kSimplified) {
-    return "模版文件 " + file.string() + " 的内容是 " + content + " 格式，扩展名却是 " + extension +
-           "，报表无法以此格式保存，无法输出。\n请在电子表格程序中打开模版，以与扩展名" +
-           "相符的格式另存，或把扩展名改为 " + content + "。";
-  }
-  return "模版文件 " + file.string() + " 的內容是 " + content + " 格式，副檔名卻是 " + extension +
-         "，報表無法以此格式儲存，無法輸出。\n請在試算表程式中開啟模版，以與副檔名相符的格式" +
-         "另存，或把副檔名改為 " + content + "。";
-}
 
 int32_t ColumnOfLetters(std::string_view letters) {
   if (letters.empty() || letters.size() > 3) return 0;

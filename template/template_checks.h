@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +13,6 @@
 #include "template/template_format.h"
 
 namespace tally::tmpl {
-
-// The file's content against its extension (.xls bytes under an .xlsx name, or the reverse):
-// the report could never be saved in the format its name asks for. nullopt when they agree,
-// or when the file is no workbook at all (opening it says what is wrong).
-std::optional<std::string> FormatMismatch(const std::filesystem::path& file, int16_t language);
 
 // The column number of spreadsheet letters ("A" 1, "IV" 256, "XFD" 16384; letter case
 // ignored); 0 when the text is not one to three letters.

@@ -310,26 +310,6 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
 }
 
-// .xls bytes under an .xlsx name and the reverse: the report could never be saved in the
-// format its name asks for, so the template is refused before anything is written.
-TEST_P(MonthlyInBothFormats, ContentAgainstExtensionIsRefusedBeforeTheCopy) {
-  ScratchFolder folder;
-  MonthlyRun run(folder);
-  const std::string other = GetParam() == ".xls" ? ".xlsx" : ".xls";
-  const std::filesystem::path misnamed = folder / ("考勤月報表_misnamed" + GetParam());
-  std::filesystem::copy_file(SampleTemplate(other), misnamed);
-  const std::string output = "out" + GetParam();
-  EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), misnamed, output), -1);
-  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
-  EXPECT_EQ(run.Dialogs().boxes[0].text,
-            "模版文件 " + misnamed.string() + " 的內容是 " + other + " 格式，副檔名卻是 " +
-                GetParam() + "，報表無法以此格式儲存，無法輸出。\n請在試算表程式中開啟模版，" +
-                "以與副檔名相符的格式另存，或把副檔名改為 " + other + "。");
-  EXPECT_EQ(run.Dialogs().boxes[0].title, "提示信息");
-  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::Ok);
-  EXPECT_FALSE(std::filesystem::exists(run.Output(output)));
-}
-
 // Every unreadable template: the error ending names the template in Model, which the user
 // has to mend, and never the copy in Excel.
 TEST(MonthlyRun, AnUnreadableTemplateIsNamedByItsPathInModel) {

@@ -49,11 +49,6 @@ for ext in xlsx xls; do
     "[員工號碼] -> not in the catalogue" "Result: refused" "模版沒有對應 EmpID 的表頭欄位（例如 [工號]）"
   check 1 "$SRC/tests/monthly/fixtures/total_bad_column.$ext" "C6 {ZZZZ}" "Result: refused" \
     "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄"
-  # The content decides the format, the name the format of the report: both must agree.
-  other=$([ $ext = xls ] && echo xlsx || echo xls)
-  cp "$SRC/samples/templates/考勤月報表.$other" "$WORK/考勤月報表_misnamed.$ext"
-  check 1 "$WORK/考勤月報表_misnamed.$ext" "Result: refused" \
-    "模版文件 $WORK/考勤月報表_misnamed.$ext 的內容是 .$other 格式，副檔名卻是 .$ext"
 done
 # A monthly template read as a summary template, against the summary table: no title cell.
 "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
@@ -96,6 +91,10 @@ kill $locker 2> /dev/null; wait $locker 2> /dev/null
 grep -qF "database is locked: another connection holds a lock on $WORK/locked.db" "$WORK/out.txt" ||
   { fail "locked database: the lock is not named"; cat "$WORK/out.txt"; }
 [ "$(grep -c "database is locked" "$WORK/out.txt")" = 1 ] || fail "locked database: more than one message"
+# An .xlsx template under an .xls name is accepted with a warning about the name.
+cp "$SRC/samples/templates/考勤月報表.xlsx" "$WORK/考勤月報表.xls"
+check 0 "$WORK/考勤月報表.xls" "warning: " "holds .xlsx content under a .xls name" \
+  "rename the template to 考勤月報表.xlsx" "Result: accepted"
 "$HOST" template --help | grep -q "template check FILE" || fail "--help"
 [ $failures = 0 ] && echo "template check: all passed"
 exit $((failures > 0))

@@ -607,26 +607,6 @@ TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
   }
 }
 
-// .xls bytes under an .xlsx name and the reverse are refused before anything is written.
-TEST_P(SummaryGeneratorTest, ContentAgainstExtensionIsRefusedBeforeTheCopy) {
-  const std::string other = Ext() == "xls" ? "xlsx" : "xls";
-  templatePath_ = app_.Path() / "Model" / (std::string(kTitle) + "_misnamed." + Ext());
-  fs::copy_file(testing::SampleTemplate(std::string(kTitle) + "." + other), templatePath_);
-  outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
-  std::vector<std::string> ids{"A00001"};
-  EXPECT_EQ(report_.GenerateSummaryReport(ids, progress_, templatePath_.string(),
-                                          outputPath_.string(), "AttenSum", {}),
-            -1);
-  ASSERT_EQ(dialogs_->boxes.size(), 1u);
-  EXPECT_EQ(dialogs_->boxes[0].text,
-            "模版文件 " + templatePath_.string() + " 的內容是 ." + other + " 格式，副檔名卻是 ." +
-                Ext() + "，報表無法以此格式儲存，無法輸出。\n請在試算表程式中開啟模版，" +
-                "以與副檔名相符的格式另存，或把副檔名改為 ." + other + "。");
-  EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
-  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::Ok);
-  EXPECT_FALSE(fs::exists(outputPath_));
-}
-
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),
                          [](const auto& info) { return info.param; });
 

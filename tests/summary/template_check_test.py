@@ -63,17 +63,9 @@ def main(argv):
             print(done.stdout + done.stderr)
             return 1
         source = os.path.normpath(os.path.join(fixtures, "..", "..", ".."))
-        # The content against the name: each sample template copied under the other extension.
-        misnamed = []
-        for ext, other in (("xlsx", "xls"), ("xls", "xlsx")):
-            path = os.path.join(work, "考勤匯總報表_misnamed." + ext)
-            shutil.copy(os.path.join(source, "samples", "templates", "考勤匯總報表." + other), path)
-            misnamed.append((path, "AttenSum", [
-                "模版文件 %s 的內容是 .%s 格式，副檔名卻是 .%s" % (path, other, ext)]))
         runs = [(os.path.join(fixtures, f), "AttenSum", status, texts)
                 for f, status, texts in CASES]
         runs += [(os.path.join(source, f), table, 1, texts) for f, table, texts in KIND_CASES]
-        runs += [(path, table, 1, texts) for path, table, texts in misnamed]
         for path, table, status, texts in runs:
             fixture = os.path.relpath(path, source)
             run = subprocess.run([tallyhost, "template", "check", path,
