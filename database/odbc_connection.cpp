@@ -7,6 +7,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/connection_text.h"
 #include "database/driver_error.h"
 #include "database/fault_injection.h"
 
@@ -215,6 +216,24 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
   }
 }
 
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// The name in names equal to name, else equal without regard to letter case.
+std::optional<std::string> Matching(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& n : names) {
+    if (n == name) return n;
+  }
+  const std::string wanted = Lowered(name);
+  for (const std::string& n : names) {
+    if (Lowered(n) == wanted) return n;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnly)
@@ -233,23 +252,84 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
   const SQLRETURN rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
                                         sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
   if (!Succeeded(rc)) {
-    // The connection string may hold a password: only the driver's words are shown.
+    // The connection is named with its password masked; the driver's words follow.
     const OdbcDiagnostics d = ReadDiagnostics(connection_);
     throw Error(d.native == 0 ? kUnspecifiedFailure : d.native,
-                "cannot connect through ODBC: " + d.message, kSource);
+                "cannot connect to odbc:" + MaskedConnectionText(connectionString) + ": " +
+                    (d.message.empty() ? std::string("the driver gave no reason") : d.message),
+                kSource);
   }
   connected_ = true;
-  if (readOnly) EnforceReadOnly();
+  const std::string dbms = DbmsName();
+  dialect_ = SqlDialect::ForDbms(dbms);
+  if (readOnly) EnforceReadOnly(Lowered(dbms));
 }
 
-// Drivers may ignore the access mode; the SQLite one does, so the database is asked itself.
-void OdbcConnection::EnforceReadOnly() {
+std::string OdbcConnection::DbmsName() {
   SQLCHAR name[128] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) return;
-  std::string dbms(reinterpret_cast<const char*>(name));
-  for (char& c : dbms) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(name));
+}
+
+// Drivers may ignore the access mode (the SQLite and the server drivers do), so the database
+// is asked itself: every later transaction of the session refuses writes.
+void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
   if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
+  switch (dialect_.Kind()) {
+    case DialectKind::PostgreSql:
+      Run("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", {});
+      break;
+    case DialectKind::MariaDb:
+      Run("SET SESSION TRANSACTION READ ONLY", {});
+      break;
+    case DialectKind::Host:
+      break;
+  }
+}
+
+const std::vector<std::string>& OdbcConnection::Tables() {
+  if (tables_) return *tables_;
+  std::vector<std::string> names;
+  OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
+  SQLCHAR types[] = "TABLE,VIEW";
+  constexpr std::string_view kSql = "(table list)";
+  if (!Succeeded(SQLTables(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
+    ThrowFrom(statement, kSql);
+  }
+  std::vector<char> buffer(static_cast<size_t>(kChunk));
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(statement.Get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) ThrowFrom(statement, kSql);
+    const Variant name = ReadLong(statement, 3, SQL_C_CHAR, kSql, buffer);
+    if (name.IsText()) names.push_back(name.Text());
+  }
+  tables_ = std::move(names);
+  return *tables_;
+}
+
+std::string OdbcConnection::CatalogTableName(std::string_view table) {
+  return Matching(Tables(), table).value_or(std::string(table));
+}
+
+std::string OdbcConnection::CatalogColumnName(std::string_view table, std::string_view column) {
+  const std::string stored = CatalogTableName(table);
+  const std::string key = Lowered(stored);
+  auto found = columns_.find(key);
+  if (found == columns_.end()) {
+    // The result's own column names are the stored ones; no row is read.
+    std::vector<std::string> names;
+    try {
+      names = Run("SELECT * FROM " + dialect_.Quoted(stored) + " WHERE 1=0", {}).ColumnNames();
+    } catch (const Error&) {
+      // An unknown table: the statement that names it fails with the server's own message.
+    }
+    found = columns_.emplace(key, std::move(names)).first;
+  }
+  return Matching(found->second, column).value_or(std::string(column));
 }
 
 OdbcConnection::~OdbcConnection() {

@@ -10,6 +10,7 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "database/sql_names.h"
 #include "host/command.h"
 #include "host/options.h"
 #include "host/template_check.h"
@@ -71,7 +72,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
       << ", monthly scan, message table " << request.language << ")\n";
   monthly::MonthlyScan scan;
   try {
-    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
+    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup,
+                                        tmpl::SelectListNamesFor(connection, request.table));
   } catch (const Error& error) {
     out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
         << "\n(the totals-row number in column A three rows below the reference point must be a "
@@ -167,7 +169,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     // will run. Ask it with an employee list that matches nobody.
     const Date today = Today();
     const std::string sql =
-        monthly::AttendanceStatement(layout.SelectList, request.table, {}, today, today, "'");
+        monthly::AttendanceStatement(layout.SelectList, db::TableRef(connection, request.table),
+                                     {}, today, today, "'");
     try {
       connection.Execute(sql);
     } catch (const Error& error) {

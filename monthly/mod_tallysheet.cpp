@@ -7,6 +7,7 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/sql_names.h"
 #include "monthly/attendance_query.h"
 #include "monthly/block_filling.h"
 #include "monthly/day_rows.h"
@@ -78,7 +79,8 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
       int16_t fieldLength = 0;
       return tmpl::LookupField(connection, caption, fieldType, fieldLength, resultTable);
     };
-    const MonthlyScan scan = ScanMonthlyTemplate(templateSheet, messages, lookup);
+    const MonthlyScan scan = ScanMonthlyTemplate(templateSheet, messages, lookup,
+                                                 tmpl::SelectListNamesFor(connection, resultTable));
     if (!scan.Accepted()) {
       for (const std::string& refusal : scan.Refusals) tell(refusal, frame::Buttons::Ok);
       SaveAndQuit(*app, book);
@@ -89,7 +91,8 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     FilledReport report;
     {
       const db::Recordset rows = connection.Execute(
-          AttendanceStatement(layout.SelectList, resultTable, employeeIds, period_.BeginDate,
+          AttendanceStatement(layout.SelectList, db::TableRef(connection, resultTable),
+                              employeeIds, period_.BeginDate,
                               period_.EndDate, context_->DateDelimiter));
       if (rows.RecordCount() < 1) {
         statusText_ = messages.Text(msg::kNoRecords);

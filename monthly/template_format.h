@@ -105,12 +105,27 @@ struct FieldScan {
   std::vector<std::string> SelectItems;
 };
 
+// How names are written into the select list: the connection's dialect, for the table the
+// statement reads. An unset function leaves its text as the template gives it.
+struct SelectListNames {
+  std::function<std::string(const std::string& column)> Column;
+  std::function<std::string(const std::string& expression)> Expression;
+  // alias: the plain alias the report reads back; hostText: the alias as the host writes it.
+  std::function<std::string(const std::string& alias, const std::string& hostText)> Alias;
+};
+
+// The names of the connection's dialect for table (unchanged for the host's databases).
+SelectListNames SelectListNamesFor(db::Connection& connection, const std::string& table);
+
 struct FieldScanOptions {
   int32_t RowCount = 0;
   int32_t ColumnCount = 0;
   int32_t ReferenceRow = 0;                          // rows from here down hold body fields
   std::string SpecialCaption;                        // not looked up; its cell is recorded
   std::function<std::string(int32_t column)> Alias;  // the body fields' column alias
+  // The alias as the host's statement writes it, when it differs from Alias ("[AS]").
+  std::function<std::string(int32_t column)> HostAlias;
+  SelectListNames Names;
   // Catalogue lookup: caption -> column name ("" when unknown), the type given back.
   std::function<std::string(const std::string& caption, std::string& fieldType)> Lookup;
 };

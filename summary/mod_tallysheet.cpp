@@ -6,6 +6,7 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/sql_names.h"
 #include "frame/messages.h"
 #include "monthly/template_format.h"
 #include "spreadsheet/application.h"
@@ -80,7 +81,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       int16_t fieldLength = 0;
       return tmpl::LookupField(connection, caption, fieldType, fieldLength, tableName);
     };
-    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup);
+    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup,
+                                           tmpl::SelectListNamesFor(connection, tableName));
     if (!scan.Accepted()) {
       for (const std::string& refusal : scan.Refusals) {
         dialogs.MessageBox(refusal, frame::Buttons::Ok, boxTitle);
@@ -97,7 +99,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     }
     const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
     db::Recordset records = connection.Execute(
-        SummaryStatement(scan.Layout.SelectList, context.ResultTable, where, period_));
+        SummaryStatement(scan.Layout.SelectList, db::TableRef(connection, context.ResultTable),
+                         where, period_));
     if (records.RecordCount() < 1) {
       statusText_ = messages.Text(msg::kNoRecords);
       EndWithoutReport(*app, *book);

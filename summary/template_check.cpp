@@ -37,7 +37,8 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
   const SummaryPeriod period{"yyyy", "mm", ""};
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
       << ", summary scan, message table " << request.language << ")\n";
-  const SummaryScan scan = ScanSummaryTemplate(*request.sheet, messages, period, lookup);
+  const SummaryScan scan = ScanSummaryTemplate(*request.sheet, messages, period, lookup,
+                                               tmpl::SelectListNamesFor(connection, request.table));
   const SummaryLayout& layout = scan.Layout;
   const std::string& end = messages.Text(msg::kEndMarker);
 
