@@ -5,6 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 target_sources(tallyhost PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plugin_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_database.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../frame/script_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../frame/scripted_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../frame/script_driver.cpp

@@ -12,6 +12,7 @@
 #include "database/connection.h"
 #include "database/sql_names.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
@@ -219,7 +220,7 @@ int RunTemplate(const std::vector<std::string>& args) {
       if (*lang != "1028" && *lang != "2052") throw UsageError("--lang takes 1028 or 2052");
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
-    request.connection = db::OpenConnection(options.Required("db"), true);
+    request.connection = OpenHostDatabase(options.Required("db"));
 
     // The template is read into memory and never saved.
     sheet::Application app;
