@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test of a configured and built tree: CTest with the sanitizers' options set.
-# The server ODBC drivers keep a little memory for the life of the process: not our leaks.
 set -euo pipefail
 build=${1:-build-test}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-drivers.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Tests keep their files in per-test folders under this one.
 export TALLY_TEST_TMP=${TALLY_TEST_TMP:-$(mktemp -d /tmp/tally-tests.XXXXXX)}
+# CTest starts the test servers (servers_start) and stops them (servers_stop); should the run
+# itself be cut short, they stop here.
+trap 'bash "$(dirname "$0")/test-servers.sh" stop "$build/test-servers" || true' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
