@@ -115,6 +115,9 @@ stop_mariadb() {
 
 case $action in
   start)
+    # Instances left by an earlier run that was cut short go first.
+    stop_postgres
+    stop_mariadb
     rm -f "$dir/connections.env"
     start_postgres
     start_mariadb
