@@ -19,3 +19,7 @@ bash "$ROOT/bench/xls/run.sh" "$BUILD"
 cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
 bash "$ROOT/bench/monthly/run.sh" "$BUILD"
 bash "$ROOT/bench/summary/run.sh" "$BUILD"
+
+# The monthly report over SQLite, PostgreSQL and MariaDB (private servers started there).
+cmake --build "$BUILD" --target tally_server_bench tallyhost Tallymonth Tallysum
+bash "$ROOT/bench/servers/run.sh" "$BUILD"

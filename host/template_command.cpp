@@ -64,9 +64,10 @@ std::string ColumnSpan(int32_t count) {
 int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   const res::MessageTable& messages = res::MonthlyMessages(request.language);
   db::Connection& connection = *request.connection;
+  tmpl::FieldCatalogue catalogue(connection, request.table);
   const monthly::FieldLookup lookup = [&](const std::string& caption, std::string& type) {
     int16_t length = 0;
-    return tmpl::LookupField(connection, caption, type, length, request.table);
+    return catalogue.Lookup(caption, type, length);
   };
 
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())

@@ -40,4 +40,44 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
   return name;
 }
 
+FieldCatalogue::FieldCatalogue(db::Connection& connection, std::string tableName)
+    : connection_(&connection), tableName_(std::move(tableName)) {}
+
+std::string FieldCatalogue::Lookup(const std::string& caption, std::string& fieldType,
+                                   int16_t& fieldLength) {
+  const db::SqlDialect& dialect = connection_->Dialect();
+  if (dialect.HostTexts()) return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
+  if (tableName_.empty()) return {};
+  if (!entries_) {
+    entries_.emplace();
+    try {
+      db::Recordset rows = connection_->Execute(
+          "select Info, FieldName, FieldType, FieldLength from " +
+              db::TableRef(*connection_, "TableInfo") + " where " +
+              dialect.CaseBlindEquals("TableName", "?"),
+          {Variant(tableName_)});
+      for (; !rows.AtEnd(); rows.MoveNext()) {
+        entries_->push_back({rows.Fields().Item("Info").Value().ToText(),
+                             rows.Fields().Item("FieldName").Value(),
+                             rows.Fields().Item("FieldType").Value(),
+                             rows.Fields().Item("FieldLength").Value()});
+      }
+    } catch (const std::exception&) {
+      // As a failing lookup: every caption counts as not in the catalogue.
+    }
+  }
+  std::string name;
+  for (const Entry& entry : *entries_) {
+    if (entry.caption != caption) continue;
+    try {
+      name = entry.name.ToText();
+      fieldType = entry.type.ToText();
+      fieldLength = entry.length.ToInt16();
+    } catch (const std::exception&) {
+    }
+    break;
+  }
+  return name;
+}
+
 }  // namespace tally::tmpl

@@ -75,9 +75,10 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
       throw Error(errc::kObjectRequired, "Object required: the host's database connection");
     }
     db::Connection& connection = *context_->Connection;
+    tmpl::FieldCatalogue catalogue(connection, resultTable);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
-      return tmpl::LookupField(connection, caption, fieldType, fieldLength, resultTable);
+      return catalogue.Lookup(caption, fieldType, fieldLength);
     };
     const MonthlyScan scan = ScanMonthlyTemplate(templateSheet, messages, lookup,
                                                  tmpl::SelectListNamesFor(connection, resultTable));

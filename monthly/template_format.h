@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "automation/variant.h"
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
 
@@ -144,6 +146,27 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options);
 std::string LookupField(db::Connection& connection, const std::string& caption,
                         std::string& fieldType, int16_t& fieldLength,
                         const std::string& tableName = {});
+
+// The catalogue lookups of one generator run. For the host's databases every caption is one
+// LookupField statement, as the host's own code runs them; on a server, where each statement
+// is a round trip, the table's whole catalogue is read with its first lookup.
+class FieldCatalogue {
+ public:
+  FieldCatalogue(db::Connection& connection, std::string tableName);
+  // As LookupField: the column name, "" when the caption is unknown; never throws.
+  std::string Lookup(const std::string& caption, std::string& fieldType, int16_t& fieldLength);
+
+ private:
+  struct Entry {
+    std::string caption;
+    Variant name;
+    Variant type;
+    Variant length;
+  };
+  db::Connection* connection_;
+  std::string tableName_;
+  std::optional<std::vector<Entry>> entries_;
+};
 
 // The template copy made before the spreadsheet opens it, replacing a file of that name.
 // Error 53 when the template is missing, 76 when the target folder is missing, 70 when

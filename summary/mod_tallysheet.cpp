@@ -77,9 +77,10 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     if (!context.Connection)
       throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
+    tmpl::FieldCatalogue catalogue(connection, tableName);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
-      return tmpl::LookupField(connection, caption, fieldType, fieldLength, tableName);
+      return catalogue.Lookup(caption, fieldType, fieldLength);
     };
     SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup,
                                            tmpl::SelectListNamesFor(connection, tableName));

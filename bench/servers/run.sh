@@ -1,0 +1,41 @@
+#!/bin/bash
+# bench/servers/run.sh [BUILD] -- the monthly report of every sample employee over SQLite,
+# PostgreSQL and MariaDB in one run, on private server instances started (and stopped) here.
+#   N=1000    employees of the sample
+# Each database runs the sample template as it is, and a copy without exchanged-rest marks
+# (whose look-up is one statement per empty day row).
+set -euo pipefail
+HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
+ROOT="$HERE/../.."
+BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
+N="${N:-1000}"
+BENCH="$BUILD/bin/tally_server_bench"
+HOST="$BUILD/bin/tallyhost"
+[ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
+
+WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
+trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"' EXIT
+bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
+set -a
+. "$WORK/servers/connections.env"
+set +a
+export TALLY_REGISTRY="$WORK/registry.reg"
+
+"$HOST" sample "$WORK/pg" --employees "$N" --no-register --db "odbc:$TALLY_TEST_POSTGRES" > /dev/null
+"$HOST" sample "$WORK/maria" --employees "$N" --no-register --db "odbc:$TALLY_TEST_MARIADB" > /dev/null
+
+TEMPLATE="$ROOT/samples/templates/考勤月報表.xlsx"
+/usr/bin/python3 - "$TEMPLATE" "$WORK/no_exchange.xlsx" <<'PY'
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+book.active["B13"] = None  # exchanged rest days: off
+book.save(sys.argv[2])
+PY
+
+for template in "$TEMPLATE" "$WORK/no_exchange.xlsx"; do
+  echo "== $(basename "$template")"
+  for db in "sqlite:$WORK/pg/host.db" "odbc:$TALLY_TEST_POSTGRES" "odbc:$TALLY_TEST_MARIADB"; do
+    "$BENCH" "$db" "$template" "$WORK/out.xlsx"
+  done
+done
+echo "(files in $WORK)"
