@@ -31,7 +31,6 @@ class OdbcConnection : public Connection {
   std::string DbmsName();
   const std::vector<std::string>& Tables();
 
-
   std::string connectionString_;
   OdbcHandle environment_;
   OdbcHandle connection_;

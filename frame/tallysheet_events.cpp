@@ -114,8 +114,8 @@ void frmTallysheet::ClickNode(const std::string& key) {
       }
     }
     const auto condition = NodeConditionFor(depth, node->text, parent, grandparent);
-    const std::string sql = "SELECT EmpID, Employee FROM " + PersonTableRef(Context()) + "  WHERE " +
-                            condition.value_or(std::string()) + NodeStatementSuffix();
+    const std::string sql = "SELECT EmpID, Employee FROM " + PersonTableRef(Context()) +
+                            "  WHERE " + condition.value_or(std::string()) + NodeStatementSuffix();
     if (condition) {
       SetNodeCondition(*condition);
     } else {

@@ -123,8 +123,7 @@ int Sample(const std::vector<std::string>& args) {
         samples::CopySampleToServer(dir / "host.db", *connection);
     WriteConnectionSetting(dir, *server);
     std::cout << "  " << connection->Dialect().Name() << ": " << copied.tables << " tables, "
-              << copied.rows << " rows; " << ConnectionSettingFile(dir).string()
-              << " names it\n";
+              << copied.rows << " rows; " << ConnectionSettingFile(dir).string() << " names it\n";
   }
   for (const std::string& progId : report.registered) {
     std::cout << "  registered " << progId << "\n";

@@ -320,9 +320,9 @@ Date LatestMonth(db::Connection& connection) {
   if (rows.RecordCount() > 0) {
     // Servers give a date, SQLite its 'YYYY-MM-DD' text.
     const Variant& value = rows.Fields().Item("Latest").Value();
-    const std::optional<Date> latest =
-        value.GetType() == Variant::Type::Date ? std::optional<Date>(value.ToDate())
-                                               : ParseDate(value.ToText());
+    const std::optional<Date> latest = value.GetType() == Variant::Type::Date
+                                           ? std::optional<Date>(value.ToDate())
+                                           : ParseDate(value.ToText());
     if (latest) {
       return MakeDate(Year(*latest), Month(*latest), 1);
     }

@@ -170,9 +170,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     // The scan takes any caption; only the database knows whether the statement it builds
     // will run. Ask it with an employee list that matches nobody.
     const Date today = Today();
-    const std::string sql =
-        monthly::AttendanceStatement(layout.SelectList, db::TableRef(connection, request.table),
-                                     {}, today, today, "'");
+    const std::string sql = monthly::AttendanceStatement(
+        layout.SelectList, db::TableRef(connection, request.table), {}, today, today, "'");
     try {
       connection.Execute(sql);
     } catch (const Error& error) {

@@ -25,9 +25,8 @@ struct DictionaryItem {
 // Children of every dictionary item, in identifier order.
 std::map<std::string, std::vector<DictionaryItem>> ChildrenByParent(db::Connection& connection) {
   std::map<std::string, std::vector<DictionaryItem>> children;
-  db::Recordset rows =
-      connection.Execute("SELECT ChiID, SubItem, ParID FROM " + db::TableRef(connection, "Dict_Pub") +
-                         " ORDER BY ChiID");
+  db::Recordset rows = connection.Execute("SELECT ChiID, SubItem, ParID FROM " +
+                                          db::TableRef(connection, "Dict_Pub") + " ORDER BY ChiID");
   for (; !rows.AtEnd(); rows.MoveNext()) {
     std::string id = rows.Fields().Item("ChiID").Value().ToText();
     std::string parent = rows.Fields().Item("ParID").Value().ToText();
@@ -44,9 +43,10 @@ void AuthComponent::InitMainTree(ConnectionPtr& connection, TreeView& tree,
   db::Connection& cn = Required(connection, "InitMainTree");
   // The factory item of the dictionary is the one the personnel table's Factory field names.
   const db::SqlDialect& dialect = cn.Dialect();
-  db::Recordset caption = cn.Execute("SELECT Info FROM " + db::TableRef(cn, "TableInfo") +
-                                     " WHERE " + dialect.CaseBlindEquals("TableName", "'PersInfo'") +
-                                     " AND " + dialect.CaseBlindEquals("FieldName", "'Factory'"));
+  db::Recordset caption =
+      cn.Execute("SELECT Info FROM " + db::TableRef(cn, "TableInfo") + " WHERE " +
+                 dialect.CaseBlindEquals("TableName", "'PersInfo'") + " AND " +
+                 dialect.CaseBlindEquals("FieldName", "'Factory'"));
   if (caption.RecordCount() < 1) {
     throw Error(errc::kSubscriptOutOfRange,
                 "the field catalogue TableInfo has no caption for PersInfo.Factory");

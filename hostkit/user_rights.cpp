@@ -18,10 +18,10 @@ UserRights UserRights::Load(db::Connection& connection, const std::string& userN
   rights.admin_ = !admin.IsNull() && admin.ToDouble() != 0;
   if (rights.admin_) return rights;
 
-  db::Recordset granted = connection.Execute(
-      "SELECT Factory, Dept FROM " + db::TableRef(connection, "UserRight") +
-          " WHERE UPPER(UserName) = UPPER(?)",
-      user);
+  db::Recordset granted =
+      connection.Execute("SELECT Factory, Dept FROM " + db::TableRef(connection, "UserRight") +
+                             " WHERE UPPER(UserName) = UPPER(?)",
+                         user);
   for (; !granted.AtEnd(); granted.MoveNext()) {
     std::string factory = Trim(granted.Fields().Item("Factory").Value().ToText());
     std::string dept = Trim(granted.Fields().Item("Dept").Value().ToText());

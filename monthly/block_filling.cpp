@@ -205,8 +205,7 @@ class BlockFiller {
     const std::string& d = in_.DateDelimiter;
     db::Recordset rest = in_.Connection.Execute(
         "select WorkDate, RestDate from " + db::TableRef(in_.Connection, "Ex_Rest") +
-            " where EmpID = ? and WorkDate = " + d +
-            FormatIsoDate(workDate) + d,
+            " where EmpID = ? and WorkDate = " + d + FormatIsoDate(workDate) + d,
         {Variant(employee)});
     if (rest.RecordCount() < 1) return {};
     const Date work = rest.Fields().Item("WorkDate").Value().ToDate();

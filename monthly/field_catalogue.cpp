@@ -28,8 +28,8 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
   std::string name;
   // A failing query or conversion ends the lookup quietly with what was read so far.
   try {
-    db::Recordset found = connection.Execute(LookupStatement(connection),
-                                             {Variant(tableName), Variant(caption)});
+    db::Recordset found =
+        connection.Execute(LookupStatement(connection), {Variant(tableName), Variant(caption)});
     if (found.RecordCount() > 0) {
       name = found.Fields().Item("FieldName").Value().ToText();
       fieldType = found.Fields().Item("FieldType").Value().ToText();
@@ -46,21 +46,21 @@ FieldCatalogue::FieldCatalogue(db::Connection& connection, std::string tableName
 std::string FieldCatalogue::Lookup(const std::string& caption, std::string& fieldType,
                                    int16_t& fieldLength) {
   const db::SqlDialect& dialect = connection_->Dialect();
-  if (dialect.HostTexts()) return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
+  if (dialect.HostTexts())
+    return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
   if (tableName_.empty()) return {};
   if (!entries_) {
     entries_.emplace();
     try {
-      db::Recordset rows = connection_->Execute(
-          "select Info, FieldName, FieldType, FieldLength from " +
-              db::TableRef(*connection_, "TableInfo") + " where " +
-              dialect.CaseBlindEquals("TableName", "?"),
-          {Variant(tableName_)});
+      db::Recordset rows =
+          connection_->Execute("select Info, FieldName, FieldType, FieldLength from " +
+                                   db::TableRef(*connection_, "TableInfo") + " where " +
+                                   dialect.CaseBlindEquals("TableName", "?"),
+                               {Variant(tableName_)});
       for (; !rows.AtEnd(); rows.MoveNext()) {
-        entries_->push_back({rows.Fields().Item("Info").Value().ToText(),
-                             rows.Fields().Item("FieldName").Value(),
-                             rows.Fields().Item("FieldType").Value(),
-                             rows.Fields().Item("FieldLength").Value()});
+        entries_->push_back(
+            {rows.Fields().Item("Info").Value().ToText(), rows.Fields().Item("FieldName").Value(),
+             rows.Fields().Item("FieldType").Value(), rows.Fields().Item("FieldLength").Value()});
       }
     } catch (const std::exception&) {
       // As a failing lookup: every caption counts as not in the catalogue.

@@ -92,9 +92,8 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     FilledReport report;
     {
       const db::Recordset rows = connection.Execute(
-          AttendanceStatement(layout.SelectList, db::TableRef(connection, resultTable),
-                              employeeIds, period_.BeginDate,
-                              period_.EndDate, context_->DateDelimiter));
+          AttendanceStatement(layout.SelectList, db::TableRef(connection, resultTable), employeeIds,
+                              period_.BeginDate, period_.EndDate, context_->DateDelimiter));
       if (rows.RecordCount() < 1) {
         statusText_ = messages.Text(msg::kNoRecords);
         SaveAndQuit(*app, book);

@@ -30,8 +30,7 @@ struct MonthlyScan {
 // row number that is text throws Error 13, as the generator's conversion does.
 // names writes the select list for the connection's dialect (default: as the host writes it).
 MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const FieldLookup& lookup,
-                                const tmpl::SelectListNames& names = {});
+                                const FieldLookup& lookup, const tmpl::SelectListNames& names = {});
 
 // Alias of a day field's column: letter c mod 25 from A (Z never occurs), doubled above 25.
 std::string DayFieldAlias(int32_t column);

@@ -42,21 +42,19 @@ std::vector<TableDefinition> ReadTables(db::Connection& sqlite) {
   for (; !names.AtEnd(); names.MoveNext()) {
     TableDefinition table;
     table.name = names.Fields().Item(0).Value().ToText();
-    db::Recordset info = sqlite.Execute("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)",
-                                        {Variant(table.name)});
+    db::Recordset info = sqlite.Execute(
+        "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)", {Variant(table.name)});
     for (; !info.AtEnd(); info.MoveNext()) {
-      table.columns.push_back({info.Fields().Item(0).Value().ToText(),
-                               Upper(info.Fields().Item(1).Value().ToText()),
-                               info.Fields().Item(2).Value().ToInt32() != 0,
-                               info.Fields().Item(3).Value().ToInt32()});
+      table.columns.push_back(
+          {info.Fields().Item(0).Value().ToText(), Upper(info.Fields().Item(1).Value().ToText()),
+           info.Fields().Item(2).Value().ToInt32() != 0, info.Fields().Item(3).Value().ToInt32()});
     }
-    db::Recordset indexes = sqlite.Execute(
-        "SELECT name FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY name",
-        {Variant(table.name)});
+    db::Recordset indexes =
+        sqlite.Execute("SELECT name FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY name",
+                       {Variant(table.name)});
     for (; !indexes.AtEnd(); indexes.MoveNext()) {
-      db::Recordset columns =
-          sqlite.Execute("SELECT name FROM pragma_index_info(?) ORDER BY seqno",
-                         {indexes.Fields().Item(0).Value()});
+      db::Recordset columns = sqlite.Execute("SELECT name FROM pragma_index_info(?) ORDER BY seqno",
+                                             {indexes.Fields().Item(0).Value()});
       std::vector<std::string> names;
       for (; !columns.AtEnd(); columns.MoveNext()) {
         names.push_back(columns.Fields().Item(0).Value().ToText());

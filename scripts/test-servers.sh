@@ -14,6 +14,7 @@ if [ -z "$action" ] || [ -z "$dir" ] || [ "$action" = --help ]; then
 fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+chmod 755 "$dir"
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 password=tally-test-pw
 
@@ -41,8 +42,13 @@ start_postgres() {
   printf '%s\n' "$password" >"$root/pwfile"
   chown -R "$user" "$root"
   chmod 700 "$root"
+  if ! as_user "$user" test -x "$root"; then
+    echo "test-servers: the user $user cannot reach $root (a folder above it is private)" >&2
+    return 1
+  fi
   as_user "$user" "$pg_bin/initdb" -D "$root/data" -U tally --pwfile="$root/pwfile" \
-    --auth-host=scram-sha-256 --auth-local=trust -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1
+    --auth-host=scram-sha-256 --auth-local=trust -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 ||
+    { echo "test-servers: initdb failed, see $root/initdb.log" >&2; return 1; }
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
@@ -67,7 +73,8 @@ start_mariadb() {
   chown -R "$user" "$root"
   chmod 700 "$root"
   mariadb-install-db --no-defaults --datadir="$root/data" --user="$user" \
-    --auth-root-authentication-method=normal --skip-test-db >"$root/install.log" 2>&1
+    --auth-root-authentication-method=normal --skip-test-db >"$root/install.log" 2>&1 ||
+    { echo "test-servers: mariadb-install-db failed, see $root/install.log" >&2; return 1; }
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$(free_port)

@@ -23,10 +23,9 @@ Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) 
     db::Connection& cn = fill.connection;
     const std::string literal = "'" + frame::QuoteLiteral(item) + "'";
     db::Recordset found = cn.Execute(
-        cn.Dialect().HostTexts()
-            ? "SELECT ChiID FROM Dict_Pub WHERE SubItem=" + literal + " "
-            : "SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
-                  cn.Dialect().CaseBlindEquals("SubItem", literal) + " ");
+        cn.Dialect().HostTexts() ? "SELECT ChiID FROM Dict_Pub WHERE SubItem=" + literal + " "
+                                 : "SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
+                                       cn.Dialect().CaseBlindEquals("SubItem", literal) + " ");
     if (found.RecordCount() > 0) return found.Fields().Item("ChiID").Value();
     fill.dialogs.MessageBox(fill.messages.Text(msg::kNoDictionaryItem), frame::Buttons::Ok,
                             fill.messages.Text(msg::kNoticeTitle), frame::Icon::Information);
@@ -46,9 +45,9 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, 
                                               std::to_string(parentId) + " under " + parentKey +
                                               " is its own ancestor");
     }
-    db::Recordset children = fill.connection.Execute(
-        "SELECT ChiID, SubItem FROM " + db::TableRef(fill.connection, "dict_pub") +
-        " WHERE ParID=" + std::to_string(parentId));
+    db::Recordset children = fill.connection.Execute("SELECT ChiID, SubItem FROM " +
+                                                     db::TableRef(fill.connection, "dict_pub") +
+                                                     " WHERE ParID=" + std::to_string(parentId));
     if (children.RecordCount() <= 0) return;
     ancestors.push_back(parentId);
     struct Pop {

@@ -14,12 +14,11 @@ bool FieldExists(db::Connection& connection, const std::string& fieldName,
     const std::string field = "'" + frame::QuoteLiteral(fieldName) + "'";
     const db::SqlDialect& dialect = connection.Dialect();
     const std::string sql =
-        dialect.HostTexts()
-            ? "SELECT  FieldName From TableInfo  WHERE (TableName = " + table +
-                  ") AND (FieldName = " + field + ")"
-            : "SELECT  FieldName From " + db::TableRef(connection, "TableInfo") + "  WHERE (" +
-                  dialect.CaseBlindEquals("TableName", table) + ") AND (" +
-                  dialect.CaseBlindEquals("FieldName", field) + ")";
+        dialect.HostTexts() ? "SELECT  FieldName From TableInfo  WHERE (TableName = " + table +
+                                  ") AND (FieldName = " + field + ")"
+                            : "SELECT  FieldName From " + db::TableRef(connection, "TableInfo") +
+                                  "  WHERE (" + dialect.CaseBlindEquals("TableName", table) +
+                                  ") AND (" + dialect.CaseBlindEquals("FieldName", field) + ")";
     return connection.Execute(sql).RecordCount() > 0;
   } catch (...) {
     return false;

@@ -99,9 +99,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       return -1;
     }
     const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
-    db::Recordset records = connection.Execute(
-        SummaryStatement(scan.Layout.SelectList, db::TableRef(connection, context.ResultTable),
-                         where, period_));
+    db::Recordset records = connection.Execute(SummaryStatement(
+        scan.Layout.SelectList, db::TableRef(connection, context.ResultTable), where, period_));
     if (records.RecordCount() < 1) {
       statusText_ = messages.Text(msg::kNoRecords);
       EndWithoutReport(*app, *book);

@@ -14,11 +14,15 @@ HOST="$BUILD/bin/tallyhost"
 [ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
 
 WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
+chmod 755 "$WORK"  # the servers run as their own users
 trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"' EXIT
 bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
-set -a
-. "$WORK/servers/connections.env"
-set +a
+while IFS='=' read -r key value; do
+  case $key in
+    TALLY_TEST_POSTGRES) TALLY_TEST_POSTGRES=$value ;;
+    TALLY_TEST_MARIADB) TALLY_TEST_MARIADB=$value ;;
+  esac
+done <"$WORK/servers/connections.env"
 export TALLY_REGISTRY="$WORK/registry.reg"
 
 "$HOST" sample "$WORK/pg" --employees "$N" --no-register --db "odbc:$TALLY_TEST_POSTGRES" > /dev/null

@@ -81,15 +81,16 @@ int main(int argc, char** argv) {
   tally::bench::NoProgress progress;
   std::remove(argv[3]);
   const auto start = std::chrono::steady_clock::now();
-  const int16_t blocks = module.GenerateMonthlyReport(ids, progress, argv[2], argv[3], "AttenResult");
+  const int16_t blocks =
+      module.GenerateMonthlyReport(ids, progress, argv[2], argv[3], "AttenResult");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf(
       "{\"database\":\"%s\",\"dialect\":\"%s\",\"employees\":%zu,\"blocks\":%d,"
       "\"seconds\":%.3f,\"statements\":%d,\"catalogue_calls\":%d,\"peak_rss_mb\":%.1f}\n",
-      tally::db::MaskedConnectionText(spec).c_str(), counting->Dialect().Name().c_str(),
-      ids.size(), blocks, seconds, counting->statements, counting->catalogue,
+      tally::db::MaskedConnectionText(spec).c_str(), counting->Dialect().Name().c_str(), ids.size(),
+      blocks, seconds, counting->statements, counting->catalogue,
       tally::bench::PeakResidentMegabytes());
   return blocks > 0 && !dialogs->Shown() ? 0 : 1;
 }

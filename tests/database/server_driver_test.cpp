@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "automation/calendar.h"
 #include "automation/error.h"
@@ -71,10 +71,10 @@ std::vector<std::string> RowsOf(const Recordset& rows) {
 void CreateTables(Connection& db, const std::string& server) {
   const std::string timestamp = server == "postgresql" ? "TIMESTAMP" : "DATETIME";
   const std::string real = server == "postgresql" ? "DOUBLE PRECISION" : "DOUBLE";
-  db.Execute("CREATE TABLE PersInfo (EmpID VARCHAR(15) PRIMARY KEY, Employee VARCHAR(20), "
-             "Age INTEGER, Rate " +
-             real + ", Big BIGINT, HireDate DATE, LastPunch " + timestamp +
-             ", Note VARCHAR(50))");
+  db.Execute(
+      "CREATE TABLE PersInfo (EmpID VARCHAR(15) PRIMARY KEY, Employee VARCHAR(20), "
+      "Age INTEGER, Rate " +
+      real + ", Big BIGINT, HireDate DATE, LastPunch " + timestamp + ", Note VARCHAR(50))");
   db.Execute(
       "INSERT INTO PersInfo VALUES ('A001', '王小明', 30, 12.5, 5000000000, '2024-01-26', "
       "'2024-01-26 08:30:00', 'first'), ('A002', 'Bob', NULL, NULL, NULL, NULL, NULL, NULL), "
@@ -204,8 +204,10 @@ TEST_P(ServerDriverTest, TheDialectQuotesNamesAsTheServerStoresThem) {
   EXPECT_EQ(rs.Fields().Item("IN").Value(), Variant(12.5));
 
   // An unknown name is quoted as given, so the server names it in its own error.
-  const Error e = ErrorOf([&] { Run("SELECT " + ColumnRef(*connection_, "PersInfo", "工號") +
-                                    " FROM " + TableRef(*connection_, "PersInfo")); });
+  const Error e = ErrorOf([&] {
+    Run("SELECT " + ColumnRef(*connection_, "PersInfo", "工號") + " FROM " +
+        TableRef(*connection_, "PersInfo"));
+  });
   EXPECT_NE(e.Description().find("工號"), std::string::npos) << e.Description();
 }
 
@@ -239,18 +241,19 @@ TEST_P(SampleOnServerTest, EveryRowArrivesIntact) {
     ASSERT_EQ(got.ColumnNames().size(), want.ColumnNames().size()) << table;
     EXPECT_EQ(RowsOf(got), RowsOf(want)) << table;
   }
-  EXPECT_EQ(server->Execute("SELECT Employee FROM PersInfo WHERE EmpID = 'O''Neil01'")
-                .RecordCount(),
-            1);
+  EXPECT_EQ(
+      server->Execute("SELECT Employee FROM PersInfo WHERE EmpID = 'O''Neil01'").RecordCount(), 1);
   EXPECT_GT(server->Execute("SELECT EmpID FROM PersInfo WHERE Team = 'O''Neil'").RecordCount(), 0);
-  EXPECT_EQ(server->Execute("SELECT Info FROM TableInfo WHERE TableName = 'PersInfo' AND "
-                            "FieldName = 'Factory'")
+  EXPECT_EQ(server
+                ->Execute("SELECT Info FROM TableInfo WHERE TableName = 'PersInfo' AND "
+                          "FieldName = 'Factory'")
                 .Fields()
                 .Item("Info")
                 .Value()
                 .ToText(),
-            sqlite->Execute("SELECT Info FROM TableInfo WHERE TableName = 'PersInfo' AND "
-                            "FieldName = 'Factory'")
+            sqlite
+                ->Execute("SELECT Info FROM TableInfo WHERE TableName = 'PersInfo' AND "
+                          "FieldName = 'Factory'")
                 .Fields()
                 .Item("Info")
                 .Value()
@@ -271,7 +274,8 @@ TEST(ServerConnection, FailuresNameTheConnectionWithoutItsPassword) {
   for (const std::string& server : testing::TestServers()) {
     const std::string good = testing::ServerConnectionText(server);
     const std::string wrongPassword = good.substr(0, good.find("Pwd=")) + "Pwd=NotThePassword;";
-    const std::string down = good.substr(0, good.find("Port=")) + "Port=1;Database=tally;Uid=tally;Pwd=NotThePassword;";
+    const std::string down =
+        good.substr(0, good.find("Port=")) + "Port=1;Database=tally;Uid=tally;Pwd=NotThePassword;";
     for (const std::string& spec : {wrongPassword, down}) {
       const Error e = ErrorOf([&] { OpenConnection(spec, true); });
       EXPECT_NE(e.Number(), 0) << spec;

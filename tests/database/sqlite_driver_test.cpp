@@ -108,8 +108,9 @@ TEST(MaskedConnectionText, HidesEveryPasswordValueAndNothingElse) {
     const char* shown;
   } cases[] = {
       {"sqlite:/tmp/host.db", "sqlite:/tmp/host.db"},
-      {"odbc:Driver=PostgreSQL Unicode;Server=h;Uid=hr;Pwd=s3cret;", "odbc:Driver=PostgreSQL "
-                                                                    "Unicode;Server=h;Uid=hr;Pwd=***;"},
+      {"odbc:Driver=PostgreSQL Unicode;Server=h;Uid=hr;Pwd=s3cret;",
+       "odbc:Driver=PostgreSQL "
+       "Unicode;Server=h;Uid=hr;Pwd=***;"},
       {"odbc:DSN=hr;PASSWORD=a=b;UID=x", "odbc:DSN=hr;PASSWORD=***;UID=x"},
       {"odbc:DSN=hr;pwd={semi;colon}}x};Port=5", "odbc:DSN=hr;pwd=***;Port=5"},
       {"odbc:pwd=first", "odbc:pwd=***"},

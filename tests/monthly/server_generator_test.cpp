@@ -102,14 +102,14 @@ TEST_P(MonthlyOverServers, ReportEqualsTheSqliteRunCellForCell) {
       << differences;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, MonthlyOverServers,
-    ::testing::Combine(::testing::ValuesIn(TestServers()), ::testing::ValuesIn(kCases),
-                       ::testing::Values(".xlsx", ".xls")),
-    [](const auto& info) {
-      return std::get<0>(info.param) + "_" + std::get<1>(info.param).name + "_" +
-             std::get<2>(info.param).substr(1);
-    });
+INSTANTIATE_TEST_SUITE_P(Servers, MonthlyOverServers,
+                         ::testing::Combine(::testing::ValuesIn(TestServers()),
+                                            ::testing::ValuesIn(kCases),
+                                            ::testing::Values(".xlsx", ".xls")),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_" + std::get<1>(info.param).name +
+                                  "_" + std::get<2>(info.param).substr(1);
+                         });
 
 // The comparison can fail: a value changed on the server only is found and named.
 TEST(MonthlyOverServers, AValueChangedOnTheServerOnlyIsFound) {
@@ -124,9 +124,8 @@ TEST(MonthlyOverServers, AValueChangedOnTheServerOnlyIsFound) {
     ASSERT_EQ(run->Generate(ids, SampleTemplate(".xlsx"), "report.xlsx"), 1);
   }
   std::string differences;
-  EXPECT_EQ(CompareWorkbooks(local.Output("report.xlsx"), remote.Output("report.xlsx"),
-                             &differences),
-            1);
+  EXPECT_EQ(
+      CompareWorkbooks(local.Output("report.xlsx"), remote.Output("report.xlsx"), &differences), 1);
   EXPECT_NE(differences.find("77"), std::string::npos) << differences;
 }
 
