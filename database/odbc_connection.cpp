@@ -10,6 +10,8 @@
 #include "database/connection_text.h"
 #include "database/driver_error.h"
 #include "database/fault_injection.h"
+#include "database/odbc_block_fetch.h"
+#include "database/odbc_values.h"
 
 namespace tally::db {
 
@@ -23,11 +25,7 @@ constexpr SQLLEN kChunk = 4096;
   ThrowStatementError(d.native, d.message, sql, kSource);
 }
 
-struct Column {
-  std::string name;
-  SQLSMALLINT type = SQL_VARCHAR;
-  SQLSMALLINT scale = 0;
-};
+using Column = OdbcColumn;
 
 // Buffers of one bound parameter; they must stay put until the statement has run.
 struct Parameter {
@@ -97,15 +95,14 @@ std::vector<Column> DescribeColumns(const OdbcHandle& statement, SQLSMALLINT cou
     std::vector<SQLCHAR> name(256);
     SQLSMALLINT length = 0;
     Column column;
-    SQLULEN size = 0;
     SQLSMALLINT nullable = 0;
     SQLRETURN rc =
         SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                       &length, &column.type, &size, &column.scale, &nullable);
+                       &length, &column.type, &column.size, &column.scale, &nullable);
     if (Succeeded(rc) && length >= static_cast<SQLSMALLINT>(name.size())) {
       name.resize(static_cast<size_t>(length) + 1);
       rc = SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                          &length, &column.type, &size, &column.scale, &nullable);
+                          &length, &column.type, &column.size, &column.scale, &nullable);
     }
     if (!Succeeded(rc)) ThrowFrom(statement, sql);
     column.name.assign(reinterpret_cast<const char*>(name.data()),
@@ -146,17 +143,7 @@ Variant ReadDateText(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLIN
                      std::string_view sql, std::vector<char>& buffer) {
   Variant value = ReadLong(statement, index, SQL_C_CHAR, sql, buffer);
   if (!value.IsText()) return value;
-  const bool timeOnly = type == SQL_TYPE_TIME || type == SQL_TIME;
-  const auto date = ParseDate(timeOnly ? "1899-12-30 " + value.Text() : value.Text());
-  return date ? Variant(*date) : value;
-}
-
-Variant FromInteger(SQLBIGINT value) {
-  if (value >= std::numeric_limits<int32_t>::min() &&
-      value <= std::numeric_limits<int32_t>::max()) {
-    return Variant(static_cast<int32_t>(value));
-  }
-  return Variant(static_cast<double>(value));
+  return FromDateText(value.Text(), type);
 }
 
 template <class T>
@@ -188,10 +175,7 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
     case SQL_DECIMAL: {
       double v = 0;
       if (!ReadFixed(statement, index, SQL_C_DOUBLE, v, sql)) return Variant(Null{});
-      if (column.scale == 0 && std::trunc(v) == v && std::fabs(v) <= 2147483647.0) {
-        return Variant(static_cast<int32_t>(v));
-      }
-      return Variant(v);
+      return FromExactNumber(v, column.scale);
     }
     case SQL_REAL:
     case SQL_FLOAT:
@@ -371,6 +355,12 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
   if (!Succeeded(SQLNumResultCols(statement.Get(), &count))) ThrowFrom(statement, sql);
   if (count == 0) return Recordset();
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
+  std::vector<std::string> names;
+  for (const auto& c : columns) names.push_back(c.name);
+  // The server drivers report their text columns' sizes truly; the SQLite one does not.
+  if (auto block = dialect_.HostTexts() ? std::nullopt : FetchInBlocks(statement, columns, sql)) {
+    return Recordset(std::move(names), std::move(*block));
+  }
 
   std::vector<std::vector<Variant>> rows;
   std::vector<char> buffer(static_cast<size_t>(kChunk));
@@ -386,8 +376,6 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
     }
     rows.push_back(std::move(row));
   }
-  std::vector<std::string> names;
-  for (const auto& c : columns) names.push_back(c.name);
   return Recordset(std::move(names), std::move(rows));
 }
 

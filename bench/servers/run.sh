@@ -2,6 +2,7 @@
 # bench/servers/run.sh [BUILD] -- the monthly report of every sample employee over SQLite,
 # PostgreSQL and MariaDB in one run, on private server instances started (and stopped) here.
 #   N=1000    employees of the sample
+#   RUNS=5    runs per database and template; the median is shown
 # Each database runs the sample template as it is, and a copy without exchanged-rest marks
 # (whose look-up is one statement per empty day row).
 set -euo pipefail
@@ -9,6 +10,7 @@ HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
 ROOT="$HERE/../.."
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 N="${N:-1000}"
+RUNS="${RUNS:-5}"
 BENCH="$BUILD/bin/tally_server_bench"
 HOST="$BUILD/bin/tallyhost"
 [ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
@@ -36,10 +38,20 @@ book.active["B13"] = None  # exchanged rest days: off
 book.save(sys.argv[2])
 PY
 
+SQLITE_ODBC=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
 for template in "$TEMPLATE" "$WORK/no_exchange.xlsx"; do
-  echo "== $(basename "$template")"
-  for db in "sqlite:$WORK/pg/host.db" "odbc:$TALLY_TEST_POSTGRES" "odbc:$TALLY_TEST_MARIADB"; do
-    "$BENCH" "$db" "$template" "$WORK/out.xlsx"
+  echo "== $(basename "$template"), $RUNS runs each, median seconds"
+  for db in "sqlite:$WORK/pg/host.db" "odbc:Driver=$SQLITE_ODBC;Database=$WORK/pg/host.db;" \
+            "odbc:$TALLY_TEST_POSTGRES" "odbc:$TALLY_TEST_MARIADB"; do
+    for _ in $(seq 1 "$RUNS"); do "$BENCH" "$db" "$template" "$WORK/out.xlsx"; done |
+      /usr/bin/python3 -c '
+import json, statistics, sys
+runs = [json.loads(line) for line in sys.stdin]
+last = runs[-1]
+print("%-12s %-58.58s median %.3f s (min %.3f, max %.3f)  statements %d  blocks %d" % (
+    last["dialect"], last["database"], statistics.median(r["seconds"] for r in runs),
+    min(r["seconds"] for r in runs), max(r["seconds"] for r in runs), last["statements"],
+    last["blocks"]))'
   done
 done
 echo "(files in $WORK)"

@@ -136,6 +136,27 @@ TEST_P(ServerDriverTest, DatesCompareAsTheReportStatementsWriteThem) {
   EXPECT_EQ(rs.Fields().Item("Latest").Value(), Variant(MakeDate(2024, 1, 2)));
 }
 
+TEST_P(ServerDriverTest, LongTextsAndResultsOfManyBlocksArriveWhole) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "工時" + std::to_string(i % 10);  // ~21,000 bytes
+  Recordset rs = Run("SELECT ? AS t", {Variant(text)});
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs.Fields().Item("t").Value().ToText(), text);
+
+  // 600 rows: more than one block of bound rows, the last one partly filled.
+  rs =
+      Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+          "SELECT n.i, p.Employee, p.HireDate, p.Rate FROM n CROSS JOIN PersInfo p "
+          "WHERE p.EmpID = 'A001' ORDER BY n.i");
+  ASSERT_EQ(rs.RecordCount(), 600);
+  for (int32_t i = 1; i <= 600; ++i, rs.MoveNext()) {
+    ASSERT_EQ(rs.Fields().Item("i").Value().ToInt32(), i);
+    ASSERT_EQ(rs.Fields().Item("Employee").Value(), Variant("王小明"));
+    ASSERT_EQ(rs.Fields().Item("HireDate").Value(), Variant(MakeDate(2024, 1, 26)));
+    ASSERT_EQ(rs.Fields().Item("Rate").Value(), Variant(12.5));
+  }
+}
+
 TEST_P(ServerDriverTest, FieldNamesMatchWithoutRegardToCase) {
   Recordset rs = Run("SELECT EmpID, Employee AS 姓名 FROM PersInfo ORDER BY EmpID");
   EXPECT_EQ(rs.Fields().Item("empid").Value(), Variant("A001"));
