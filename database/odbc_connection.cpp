@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/connection_text.h"
@@ -198,12 +199,6 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
     default:
       return ReadLong(statement, index, SQL_C_CHAR, sql, buffer);
   }
-}
-
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
 }
 
 // The name in names equal to name, else equal without regard to letter case.

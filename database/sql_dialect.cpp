@@ -1,16 +1,10 @@
 #include "database/sql_dialect.h"
 
-#include <cctype>
+#include "automation/ascii_case.h"
 
 namespace tally::db {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
 
 std::string Enclosed(std::string_view name, char open, char close) {
   std::string quoted(1, open);

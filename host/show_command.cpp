@@ -11,13 +11,13 @@
 #include "automation/registry.h"
 #include "database/sql_names.h"
 #include "frame/plugin_context.h"
-#include "frame/script_driver.h"
-#include "frame/script_events.h"
-#include "frame/scripted_dialogs.h"
 #include "host/command.h"
 #include "host/host_database.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
+#include "host/script_driver.h"
+#include "host/script_events.h"
+#include "host/scripted_dialogs.h"
 
 namespace tally::host {
 

@@ -26,7 +26,8 @@ constexpr const char* kSpreadsheetProgId = "Excel.Application";
 // Anything that is not already one of ours becomes an Error with a runtime number.
 Error AsError(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return *error;
-  if (dynamic_cast<const std::bad_alloc*>(&failure)) return Error(7, "Out of memory");
+  if (dynamic_cast<const std::bad_alloc*>(&failure))
+    return Error(errc::kOutOfMemory, "Out of memory");
   return Error(errc::kInvalidArgument, failure.what());
 }
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "monthly/template_format.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::monthly {
 

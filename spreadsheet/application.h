@@ -25,9 +25,8 @@ class Application : public Object {
   // Workbooks collection.
   Workbook& Open(const std::filesystem::path& path);  // Error 1004 naming the path
   void CloseAll();                                    // Workbooks.Close: without saving
-  int32_t WorkbookCount() const;
-  Workbook* ActiveWorkbook();  // nullptr when none is open
-  void CloseActiveWindow();    // ActiveWindow.Close: closes the active workbook unsaved
+  Workbook* ActiveWorkbook();                         // nullptr when none is open
+  void CloseActiveWindow();  // ActiveWindow.Close: closes the active workbook unsaved
 
   void ClearClipboard();  // CutCopyMode = False
   Clipboard& GetClipboard();

@@ -2,10 +2,10 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/sql_literal.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
 #include "frame/messages.h"
-#include "frame/sql_literal.h"
 #include "summary/field_exists.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"

@@ -21,8 +21,8 @@ struct Restriction {
   bool ByEmployees = false;
 };
 
-// Step 4 and 5 of the command on the window's state; EmployeeIds are collected only for a
-// table with EmpID (an empty list is the caller's refusal).
+// Which rows the command exports, from the window's state: the chosen employees for a table
+// with EmpID (an empty list is the caller's refusal), else the node's group and wage type.
 Restriction RestrictionFor(frame::frmTallysheet& window);
 
 // The whole command: checks, restriction, folders, template, output name, generator call and

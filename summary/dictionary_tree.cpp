@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "database/sql_literal.h"
 #include "database/sql_names.h"
-#include "frame/sql_literal.h"
 #include "summary/message_ids.h"
 
 namespace tally::summary {

@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "database/sql_literal.h"
 #include "database/sql_names.h"
-#include "frame/sql_literal.h"
 
 namespace tally::summary {
 

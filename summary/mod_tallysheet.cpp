@@ -8,13 +8,13 @@
 #include "automation/registry.h"
 #include "database/sql_names.h"
 #include "frame/messages.h"
-#include "monthly/template_format.h"
 #include "spreadsheet/application.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

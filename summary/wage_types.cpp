@@ -1,7 +1,7 @@
 #include "summary/wage_types.h"
 
+#include "database/sql_literal.h"
 #include "database/sql_names.h"
-#include "frame/sql_literal.h"
 
 namespace tally::summary {
 

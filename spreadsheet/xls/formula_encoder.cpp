@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "automation/ascii_case.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/function_table.h"
 #include "spreadsheet/xls/utf16.h"
@@ -370,10 +371,7 @@ class Compiler {
     }
     CellPart a;
     if (ParseCellPart(word, a) && a.row >= 0 && a.col >= 0) return Cell(a, cls, nullptr);
-    std::string upper = word;
-    for (char& ch : upper) {
-      if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-    }
+    const std::string upper = Uppered(word);
     if (upper == "TRUE" || upper == "FALSE") {
       Emit(0x1D);
       Emit(upper == "TRUE");
@@ -620,10 +618,7 @@ class Compiler {
         sink.U8(0x01);
         sink.Double(negative ? -v : v);
       } else {
-        std::string w = Word();
-        for (char& ch : w) {
-          if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-        }
+        const std::string w = Uppered(Word());
         if (w != "TRUE" && w != "FALSE") Bad("unsupported array constant element");
         sink.U8(0x04);
         sink.U8(w == "TRUE");

@@ -17,8 +17,9 @@
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
 #include "samples/server_copy.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/error_of.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/test_servers.h"
 
 namespace tally::db {
@@ -26,14 +27,7 @@ namespace {
 
 using testing::ServerDatabase;
 
-Error ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error(0, "no error");
-}
+using testing::ErrorOf;
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -5,14 +5,14 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/connection.h"
+#include "database/sql_literal.h"
 #include "frame/kq.h"
-#include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/frame/test_host.h"
 
 namespace tally::testing {

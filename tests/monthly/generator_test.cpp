@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "automation/registry.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 #include "tests/monthly/monthly_run.h"
 
 namespace tally::testing {

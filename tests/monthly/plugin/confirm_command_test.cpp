@@ -13,7 +13,7 @@
 #include "monthly/plugin/confirm_command.h"
 #include "resources/message_table.h"
 #include "tests/common/recording_dialogs.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::monthly {
 namespace {
@@ -38,7 +38,6 @@ class ConfirmCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TALLY_UI_LANG", "1028", 1);
-    app_ = testing::MakeTestFolder("confirm");
     fs::create_directories(app_ / "plugins");
     fs::create_directories(app_ / "Model");
     frame::Deliverable deliverable;
@@ -92,7 +91,7 @@ class ConfirmCommandTest : public ::testing::Test {
     ConfirmMonthlyReport(*window_, run);
   }
 
-  fs::path app_;
+  testing::ScratchFolder app_{"confirm"};
   std::unique_ptr<frame::PluginModule> module_;
   std::shared_ptr<RecordingDialogs> dialogs_;
   std::shared_ptr<frame::frmTallysheet> window_;

@@ -2,7 +2,7 @@
 
 #include "automation/variant.h"
 #include "database/sql_names.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 
