@@ -48,9 +48,11 @@ for template in "$TEMPLATE" "$WORK/no_exchange.xlsx"; do
 import json, statistics, sys
 runs = [json.loads(line) for line in sys.stdin]
 last = runs[-1]
-print("%-12s %-58.58s median %.3f s (min %.3f, max %.3f)  statements %d  blocks %d" % (
+print("%-10s %-40.40s median %.3f s (min %.3f, max %.3f), in the database %.3f s, "
+      "statements %d, blocks %d" % (
     last["dialect"], last["database"], statistics.median(r["seconds"] for r in runs),
-    min(r["seconds"] for r in runs), max(r["seconds"] for r in runs), last["statements"],
+    min(r["seconds"] for r in runs), max(r["seconds"] for r in runs),
+    statistics.median(r["database_seconds"] for r in runs), last["statements"],
     last["blocks"]))'
   done
 done

@@ -28,7 +28,10 @@ class CountingConnection : public tally::db::Connection {
   tally::db::Recordset Execute(std::string_view sql,
                                const std::vector<tally::Variant>& params) override {
     ++statements;
-    return inner_->Execute(sql, params);
+    const auto start = std::chrono::steady_clock::now();
+    tally::db::Recordset rows = inner_->Execute(sql, params);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return rows;
   }
   std::string DriverName() const override { return inner_->DriverName(); }
   const tally::db::SqlDialect& Dialect() const override { return inner_->Dialect(); }
@@ -43,6 +46,7 @@ class CountingConnection : public tally::db::Connection {
 
   int statements = 0;
   int catalogue = 0;
+  double seconds = 0;  // in Execute: statement, round trips and fetching the rows
 
  private:
   std::shared_ptr<tally::db::Connection> inner_;
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   tally::db::Recordset found = counting->Execute("select EmpID from PersInfo order by EmpID", {});
   for (; !found.AtEnd(); found.MoveNext()) ids.push_back(found.Fields().Item(0).Value().ToText());
   counting->statements = 0;
+  counting->seconds = 0;
 
   tally::monthly::modTallysheet module(context);
   auto& period = module.Period();
@@ -88,9 +93,10 @@ int main(int argc, char** argv) {
 
   std::printf(
       "{\"database\":\"%s\",\"dialect\":\"%s\",\"employees\":%zu,\"blocks\":%d,"
-      "\"seconds\":%.3f,\"statements\":%d,\"catalogue_calls\":%d,\"peak_rss_mb\":%.1f}\n",
+      "\"seconds\":%.3f,\"database_seconds\":%.3f,\"statements\":%d,\"catalogue_calls\":%d,\"peak_"
+      "rss_mb\":%.1f}\n",
       tally::db::MaskedConnectionText(spec).c_str(), counting->Dialect().Name().c_str(), ids.size(),
-      blocks, seconds, counting->statements, counting->catalogue,
+      blocks, seconds, counting->seconds, counting->statements, counting->catalogue,
       tally::bench::PeakResidentMegabytes());
   return blocks > 0 && !dialogs->Shown() ? 0 : 1;
 }
