@@ -16,6 +16,10 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 chmod 755 "$dir"
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+# The data live in DIR when the servers' users can reach it, else (DIR under a private home
+# folder) in a folder of their own under /tmp that DIR/elsewhere names.
+base=$dir
+if [ -f "$dir/elsewhere" ]; then base=$(cat "$dir/elsewhere"); fi
 password=tally-test-pw
 
 # A port nobody listens on now; the server gets it a moment later.
@@ -35,17 +39,13 @@ owner_of() {
 }
 
 start_postgres() {
-  local root=$dir/postgres user
+  local root=$base/postgres user
   user=$(owner_of postgres)
   rm -rf "$root"
   mkdir -p "$root/sock"
   printf '%s\n' "$password" >"$root/pwfile"
   chown -R "$user" "$root"
   chmod 700 "$root"
-  if ! as_user "$user" test -x "$root"; then
-    echo "test-servers: the user $user cannot reach $root (a folder above it is private)" >&2
-    return 1
-  fi
   as_user "$user" "$pg_bin/initdb" -D "$root/data" -U tally --pwfile="$root/pwfile" \
     --auth-host=scram-sha-256 --auth-local=trust -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 ||
     { echo "test-servers: initdb failed, see $root/initdb.log" >&2; return 1; }
@@ -66,7 +66,7 @@ start_postgres() {
 }
 
 start_mariadb() {
-  local root=$dir/mariadb user
+  local root=$base/mariadb user
   user=$(owner_of mysql)
   rm -rf "$root"
   mkdir -p "$root/data" "$root/sock"
@@ -103,13 +103,13 @@ start_mariadb() {
 }
 
 stop_postgres() {
-  local root=$dir/postgres
+  local root=$base/postgres
   [ -f "$root/data/postmaster.pid" ] || return 0
   as_user "$(owner_of postgres)" "$pg_bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
 stop_mariadb() {
-  local root=$dir/mariadb pid
+  local root=$base/mariadb pid
   [ -f "$root/mysqld.pid" ] || return 0
   pid=$(cat "$root/mysqld.pid")
   kill "$pid" 2>/dev/null || true
@@ -126,17 +126,27 @@ case $action in
     stop_postgres
     stop_mariadb
     rm -f "$dir/connections.env"
+    if [ "$base" != "$dir" ]; then rm -rf "$base"; fi
+    rm -f "$dir/elsewhere"
+    base=$dir
+    if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$dir"; then
+      base=$(mktemp -d /tmp/tally-test-servers.XXXXXX)
+      chmod 755 "$base"
+      echo "$base" >"$dir/elsewhere"
+    fi
     start_postgres
     start_mariadb
     {
-      echo "TALLY_TEST_POSTGRES=Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$(cat "$dir/postgres/port");Database=tally;Uid=tally;Pwd=$password;"
-      echo "TALLY_TEST_MARIADB=Driver=MariaDB Unicode;Server=127.0.0.1;Port=$(cat "$dir/mariadb/port");Database=tally;Uid=tally;Pwd=$password;"
+      echo "TALLY_TEST_POSTGRES=Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$(cat "$base/postgres/port");Database=tally;Uid=tally;Pwd=$password;"
+      echo "TALLY_TEST_MARIADB=Driver=MariaDB Unicode;Server=127.0.0.1;Port=$(cat "$base/mariadb/port");Database=tally;Uid=tally;Pwd=$password;"
     } >"$dir/connections.env"
     ;;
   stop)
     stop_postgres
     stop_mariadb
     rm -f "$dir/connections.env"
+    if [ "$base" != "$dir" ]; then rm -rf "$base"; fi
+    rm -f "$dir/elsewhere"
     ;;
   *)
     echo "usage: $0 start|stop DIR" >&2

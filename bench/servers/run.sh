@@ -16,7 +16,6 @@ HOST="$BUILD/bin/tallyhost"
 [ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
 
 WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
-chmod 755 "$WORK"  # the servers run as their own users
 trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"' EXIT
 bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
 while IFS='=' read -r key value; do
