@@ -13,6 +13,7 @@
 #include "database/fault_injection.h"
 #include "database/odbc_block_fetch.h"
 #include "database/odbc_values.h"
+#include "database/statement_text.h"
 
 namespace tally::db {
 
@@ -321,6 +322,11 @@ std::string OdbcConnection::ConnectionString() const {
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
+  // One statement per call, as the embedded driver: psqlODBC would run every one of a text.
+  if (!dialect_.HostTexts() && HoldsSecondStatement(sql)) {
+    ThrowStatementError(kUnspecifiedFailure, "Execute runs one statement, this text holds more",
+                        sql, kSource);
+  }
   return Run(sql, params);
 }
 

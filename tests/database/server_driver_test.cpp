@@ -180,6 +180,15 @@ TEST_P(ServerDriverTest, TheSessionRefusesWritesOfEveryKind) {
     const Error e = ErrorOf([&] { Run(write); });
     EXPECT_NE(e.Number(), 0) << "the read-only connection ran: " << write;
   }
+  // Nor can a second statement in one text open the session for writing.
+  const Error stacked = ErrorOf([&] {
+    Run("SELECT 1 AS a; SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE; "
+        "DELETE FROM AttenResult");
+  });
+  EXPECT_NE(stacked.Description().find("one statement"), std::string::npos)
+      << stacked.Description();
+  EXPECT_EQ(Run("SELECT ';' AS semicolon").Fields().Item("semicolon").Value(), Variant(";"));
+
   auto writable = database_->Open(false);
   EXPECT_EQ(writable->Execute("SELECT count(*) AS n FROM PersInfo").Fields().Item("n").Value(),
             Variant(int32_t{3}));

@@ -4,6 +4,7 @@
 #include "database/connection.h"
 #include "database/sql_dialect.h"
 #include "database/sql_names.h"
+#include "database/statement_text.h"
 #include "tests/common/scratch_folder.h"
 
 namespace tally::db {
@@ -34,6 +35,24 @@ TEST(SqlDialect, QuotesAndComparesTheServersWay) {
   EXPECT_EQ(maria.Quoted("a`b"), "`a``b`");
   EXPECT_EQ(host.CaseBlindEquals("TableName", "?"), "TableName = ?");
   EXPECT_EQ(postgres.CaseBlindEquals("TableName", "'x'"), "UPPER(TableName) = UPPER('x')");
+}
+
+TEST(StatementText, ASecondStatementIsFoundOutsideQuotesAndComments) {
+  const struct {
+    const char* sql;
+    bool second;
+  } cases[] = {
+      {"SELECT 1", false},
+      {"SELECT 1;", false},
+      {"SELECT 1 ; -- done\n  /* really */ ", false},
+      {"SELECT ';DROP TABLE x' AS t", false},
+      {"SELECT 'it''s; fine' AS \"a;b\", `c;d`, [e;f] FROM t", false},
+      {"SELECT 1 -- ; DELETE FROM t", false},
+      {"SELECT 1; SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE", true},
+      {"SELECT 1 /* x */; DELETE FROM t", true},
+      {"SELECT 'a''';DELETE FROM t", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldsSecondStatement(c.sql), c.second) << c.sql;
 }
 
 // SQLite keeps the host's own statements: every name helper gives its input back.
