@@ -16,8 +16,8 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 chmod 755 "$dir"
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-# The data live in DIR when the servers' users can reach it, else (DIR under a private home
-# folder) in a folder of their own under /tmp that DIR/elsewhere names.
+# The data live in DIR when the servers' users can reach it and its path is short enough for
+# unix sockets, else in a folder of their own under /tmp that DIR/elsewhere names.
 base=$dir
 if [ -f "$dir/elsewhere" ]; then base=$(cat "$dir/elsewhere"); fi
 password=tally-test-pw
@@ -129,7 +129,8 @@ case $action in
     if [ "$base" != "$dir" ]; then rm -rf "$base"; fi
     rm -f "$dir/elsewhere"
     base=$dir
-    if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$dir"; then
+    # Unix socket paths end at 107 bytes: a deep build folder keeps its data under /tmp too.
+    if [ ${#dir} -gt 60 ] || { [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$dir"; }; then
       base=$(mktemp -d /tmp/tally-test-servers.XXXXXX)
       chmod 755 "$base"
       echo "$base" >"$dir/elsewhere"
