@@ -1,5 +1,6 @@
 #pragma once
-// The spreadsheet application the generators create by ProgID "Excel.Application".
+// The spreadsheet application. The generators start it as the engine they link; callers that
+// ask for it by name create it by ProgID "Excel.Application".
 
 #include <filesystem>
 #include <memory>

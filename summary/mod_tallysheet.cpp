@@ -2,10 +2,11 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "automation/error.h"
-#include "automation/registry.h"
 #include "database/sql_names.h"
 #include "frame/messages.h"
 #include "spreadsheet/application.h"
@@ -45,6 +46,11 @@ void EndWithoutReport(sheet::Application& app, sheet::Workbook& book) {
 
 }  // namespace
 
+modTallysheet::modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet)
+    : context_(&context), spreadsheet_(std::move(spreadsheet)) {
+  if (!spreadsheet_) spreadsheet_ = [] { return std::make_shared<sheet::Application>(); };
+}
+
 int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeIds,
                                              frame::ProgressBar& progressBar,
                                              const std::string& templatePath,
@@ -67,7 +73,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     }
     tmpl::CopyTemplate(templatePath, outputPath);
 
-    app = CreateObjectAs<sheet::Application>("Excel.Application");
+    app = spreadsheet_();
     app->SetVisible(false);
     app->Open(outputPath);
     sheet::Workbook* book = app->ActiveWorkbook();

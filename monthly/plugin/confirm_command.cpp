@@ -33,7 +33,7 @@ std::string FillFirst(frame::frmTallysheet& window, const std::string& text,
   return ReplacePlaceholder(text, value);
 }
 
-void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
+void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   auto& context = window.Context();
   auto message = [&](int16_t number) -> const std::string& {
     return frame::Message(context, number);
@@ -57,7 +57,6 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
   period.DayCount = Variant(DayDifference(period.BeginDate, period.EndDate) + 1).ToInt16();
   period.YearText = Trim(window.TxtYear().Text());
   period.MonthText = Trim(window.TxtMonth().Text());
-  *run.period = period;
 
   const std::vector<std::string> employeeIds = frame::CollectEmployeeNumbers(list);
   if (list.ListCount() == 0) {
@@ -97,13 +96,13 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
       (excelFolder / frame::OutputName(title, Now(), count, templateName)).string();
 
   window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
-  const int16_t result = run.generate(employeeIds, window.ProgressBar(), templatePath, outputPath,
-                                      context.ResultTable);
+  const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
+                                        outputPath, context.ResultTable);
+  const int16_t result = run.blocks;
   window.NotifyReport(result, outputPath);
 
   if (result < 0) {
-    const std::string failure = run.statusText ? run.statusText() : std::string();
-    window.SetStatusText(failure.empty() ? message(msg::kFailed) : failure);
+    window.SetStatusText(run.statusText.empty() ? message(msg::kFailed) : run.statusText);
   } else {
     window.SetStatusText(message(msg::kSucceeded) + std::to_string(result));
   }
@@ -111,9 +110,9 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
 
 }  // namespace
 
-void ConfirmMonthlyReport(frame::frmTallysheet& window, const MonthlyReportRun& run) {
+void ConfirmMonthlyReport(frame::frmTallysheet& window, const GenerateFunction& generate) {
   try {
-    Run(window, run);
+    Run(window, generate);
   } catch (const Error& error) {
     window.UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok,
                                     frame::Message(window.Context(), msg::kNoticeTitle));

@@ -79,23 +79,20 @@ class ConfirmCommandTest : public ::testing::Test {
 
   // Runs the command with a generator that records its call and returns `result`.
   void Confirm(int16_t result = 3, std::string statusText = {}) {
-    MonthlyReportRun run;
-    run.period = &period_;
-    run.generate = [&, result](const std::vector<std::string>& ids, frame::ProgressBar&,
-                               const std::string& templatePath, const std::string& outputPath,
-                               const std::string& table) {
-      calls_.push_back({ids, templatePath, outputPath, table, window_->StatusText(), period_});
-      return result;
-    };
-    run.statusText = [statusText] { return statusText; };
-    ConfirmMonthlyReport(*window_, run);
+    ConfirmMonthlyReport(
+        *window_,
+        [&, result, statusText](const MonthlyPeriod& period, const std::vector<std::string>& ids,
+                                frame::ProgressBar&, const std::string& templatePath,
+                                const std::string& outputPath, const std::string& table) {
+          calls_.push_back({ids, templatePath, outputPath, table, window_->StatusText(), period});
+          return MonthlyRunResult{result, statusText};
+        });
   }
 
   testing::ScratchFolder app_{"confirm"};
   std::unique_ptr<frame::PluginModule> module_;
   std::shared_ptr<RecordingDialogs> dialogs_;
   std::shared_ptr<frame::frmTallysheet> window_;
-  MonthlyPeriod period_;
   std::vector<GeneratorCall> calls_;
 };
 
