@@ -109,6 +109,13 @@ int Sample(const std::vector<std::string>& args) {
             << " attendance rows, " << report.database.summaryRows << " monthly summaries\n"
             << "  plugins: " << report.plugins.size() << ", templates: " << report.templates.size()
             << "\n";
+  if (!options->Value("db")) {
+    // A folder written again without a server reads its new host.db, not an older server.
+    std::error_code ignored;
+    if (fs::remove(ConnectionSettingFile(dir), ignored)) {
+      std::cout << "  removed " << ConnectionSettingFile(dir).string() << ": DIR uses host.db\n";
+    }
+  }
   if (auto server = options->Value("db")) {
     const std::string shown = db::MaskedConnectionText(*server);
     std::shared_ptr<db::Connection> connection;

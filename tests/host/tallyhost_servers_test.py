@@ -152,6 +152,18 @@ class OverServers(unittest.TestCase):
                                        "AttenSum", "2024-03-01",
                                        "node Root.0\nanswer %s\nconfirm\n" % answer)
 
+    def test_the_folder_names_its_server_until_written_again_without_one(self):
+        server = next(iter(SERVERS))
+        app = os.path.join(TMP, "rewritten")
+        shutil.copytree(APPS[server], app)
+        setting = os.path.join(app, "system", "host.connection")
+        with open(setting, encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), SERVERS[server])
+        self.assertEqual(os.stat(setting).st_mode & 0o077, 0, "others may read the password")
+        proc = tallyhost("sample", app, "--employees", "40", "--no-register")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertFalse(os.path.exists(setting))
+
     def test_failing_connections_are_named_with_the_password_masked(self):
         app = os.path.join(TMP, "untouched")
         shutil.copytree(APPS[next(iter(SERVERS))], app)
