@@ -106,7 +106,9 @@ void Unbind(const OdbcHandle& statement) {
 }  // namespace
 
 std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
-    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql) {
+    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
+    bool& rerun) {
+  rerun = false;
   std::vector<Binding> bindings;
   for (const OdbcColumn& column : columns) {
     auto binding = BindingFor(column);
@@ -150,15 +152,15 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
       row.reserve(columns.size());
       for (size_t c = 0; c < columns.size(); ++c) {
         const Binding& b = bindings[c];
-        // Text longer than its column said (a driver's miscount) would be cut: refuse it.
+        // Text longer than its column said (psqlODBC gives 255 for varchar without a
+        // length) would be cut: the rows are read again, value by value.
         const bool variable = b.kind == Kind::Text || b.kind == Kind::Date;
         if (variable && b.indicators[r] != SQL_NULL_DATA &&
             (b.indicators[r] == SQL_NO_TOTAL || b.indicators[r] >= b.width)) {
           Unbind(statement);
-          ThrowStatementError(
-              kUnspecifiedFailure,
-              "the driver gave more data for column " + columns[c].name + " than the column holds",
-              sql, "ODBC");
+          SQLFreeStmt(h, SQL_CLOSE);
+          rerun = true;
+          return std::nullopt;
         }
         row.push_back(ValueAt(b, columns[c], r));
       }

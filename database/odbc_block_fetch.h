@@ -13,9 +13,12 @@
 namespace tally::db {
 
 // Every row of the executed statement, when each column has a small known size and the
-// driver takes bound row arrays; nullopt, with nothing fetched and the statement as it was,
-// otherwise. A failing fetch throws the driver's error.
+// driver takes bound row arrays. nullopt otherwise, with the statement unbound: untouched
+// (rerun false), or with its cursor closed because a value was longer than its column said
+// (rerun true: execute it again and read value by value). A failing fetch throws the
+// driver's error.
 std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
-    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql);
+    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
+    bool& rerun);
 
 }  // namespace tally::db

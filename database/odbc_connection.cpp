@@ -358,9 +358,14 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
   std::vector<std::string> names;
   for (const auto& c : columns) names.push_back(c.name);
-  // The server drivers report their text columns' sizes truly; the SQLite one does not.
-  if (auto block = dialect_.HostTexts() ? std::nullopt : FetchInBlocks(statement, columns, sql)) {
-    return Recordset(std::move(names), std::move(*block));
+  // Only the server drivers: the SQLite one reports sizes that its data exceed.
+  if (!dialect_.HostTexts()) {
+    bool rerun = false;
+    if (auto block = FetchInBlocks(statement, columns, sql, rerun)) {
+      return Recordset(std::move(names), std::move(*block));
+    }
+    const SQLRETURN again = rerun ? SQLExecute(statement.Get()) : SQL_SUCCESS;
+    if (!Succeeded(again) && again != SQL_NO_DATA) ThrowFrom(statement, sql);
   }
 
   std::vector<std::vector<Variant>> rows;

@@ -137,6 +137,17 @@ TEST_P(ServerDriverTest, LongTextsAndResultsOfManyBlocksArriveWhole) {
   ASSERT_EQ(rs.RecordCount(), 1);
   EXPECT_EQ(rs.Fields().Item("t").Value().ToText(), text);
 
+  // A varchar without a length (psqlODBC says 255 characters) holding far more.
+  const std::string body(2000, 'x');
+  database_->Open(false)->Execute(std::string("CREATE TABLE Notes (Id INTEGER, Body ") +
+                                  (GetParam() == "postgresql" ? "VARCHAR" : "TEXT") + ")");
+  database_->Open(false)->Execute("INSERT INTO Notes VALUES (1, 'short'), (2, ?)", {Variant(body)});
+  rs = Run("SELECT Id, Body FROM Notes ORDER BY Id");
+  ASSERT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs.Fields().Item("Body").Value(), Variant("short"));
+  rs.MoveNext();
+  EXPECT_EQ(rs.Fields().Item("Body").Value().ToText(), body);
+
   // 600 rows: more than one block of bound rows, the last one partly filled.
   rs =
       Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
