@@ -8,7 +8,11 @@ set -euo pipefail
 
 action=${1:-}
 dir=${2:-}
-if [ -z "$action" ] || [ -z "$dir" ] || [ "$action" = --help ]; then
+if [ "$action" = --help ] || [ "$action" = -h ]; then
+  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
+if [ -z "$action" ] || [ -z "$dir" ]; then
   echo "usage: $0 start|stop DIR" >&2
   exit 2
 fi
