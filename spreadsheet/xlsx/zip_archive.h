@@ -6,20 +6,34 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace tally::sheet::xlsx {
 
 // Largest part we inflate, and largest total; beyond them the file is refused.
 inline constexpr uint64_t kMaxPartBytes = 512ull << 20;
 inline constexpr uint64_t kMaxTotalBytes = 2048ull << 20;
+// Past the first kRatioFreeBytes, a part may inflate to at most kMaxInflateRatio times its
+// compressed size, and the whole package to kMaxInflateRatio times the compressed sum: what a
+// file can make us hold stays in proportion to what it really contains.
+inline constexpr uint64_t kMaxInflateRatio = 100;
+inline constexpr uint64_t kRatioFreeBytes = 16ull << 20;
 
 struct ZipEntry {
   std::string name;
   std::string data;
+  // The name as stored, when it had to be made a safe part name (absolute, "..", "." or
+  // empty segments); empty otherwise.
+  std::string renamedFrom;
 };
+
+// A stored name as a part name inside the package: backslashes as slashes, no leading slash
+// or drive, "." and empty segments dropped, ".." resolved without climbing above the root.
+std::string SafeEntryName(std::string_view stored);
 
 // All entries in file order. Error 1004 naming the file (and entry) when it is no zip, is
 // damaged, encrypted, or inflates past the caps.
@@ -29,8 +43,9 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
 
 class ZipWriter {
  public:
-  explicit ZipWriter(const std::filesystem::path& path);  // creates or truncates
-  ~ZipWriter();                                           // discards when Close was not reached
+  // Nothing reaches path before Close, which replaces it in one step (AtomicFile).
+  explicit ZipWriter(const std::filesystem::path& path);
+  ~ZipWriter();  // discards when Close was not reached
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
@@ -40,6 +55,7 @@ class ZipWriter {
 
  private:
   std::filesystem::path path_;
+  zip_source* source_ = nullptr;
   zip* archive_ = nullptr;
   std::vector<std::unique_ptr<std::string>> buffers_;  // alive until Close
 };
