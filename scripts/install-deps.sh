@@ -10,7 +10,7 @@ packages=(
   postgresql odbc-postgresql mariadb-server odbc-mariadb
   libzip-dev libpugixml-dev libexpat1-dev zlib1g-dev
   qt6-base-dev libgl-dev
-  python3 python3-openpyxl python3-xlrd python3-xlwt
+  python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
   libreoffice-calc-nogui python3-uno fonts-noto-cjk xvfb xauth
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format
