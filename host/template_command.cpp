@@ -11,7 +11,9 @@
 #include "automation/variant.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
+#include "database/sql_names.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
@@ -96,16 +98,18 @@ std::string ColumnSpan(int32_t count) {
 int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   const res::MessageTable& messages = res::MonthlyMessages(request.language);
   db::Connection& connection = *request.connection;
+  tmpl::FieldCatalogue catalogue(connection, request.table);
   const monthly::FieldLookup lookup = [&](const std::string& caption, std::string& type) {
     int16_t length = 0;
-    return tmpl::LookupField(connection, caption, type, length, request.table);
+    return catalogue.Lookup(caption, type, length);
   };
 
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
       << ", monthly scan, message table " << request.language << ")\n";
   monthly::MonthlyScan scan;
   try {
-    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
+    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup,
+                                        tmpl::SelectListNamesFor(connection, request.table));
   } catch (const Error& error) {
     // The database's own trouble is not the template's: status 2, as for an unreadable file.
     if (db::IsDriverError(error)) throw;
@@ -194,8 +198,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     // The scan takes any caption; only the database knows whether the statement it builds
     // will run. Ask it with an employee list that matches nobody.
     const Date today = Today();
-    const std::string sql =
-        monthly::AttendanceStatement(layout.SelectList, request.table, {}, today, today, "'");
+    const std::string sql = monthly::AttendanceStatement(
+        layout.SelectList, db::TableRef(connection, request.table), {}, today, today, "'");
     try {
       connection.Execute(sql);
     } catch (const Error& error) {
@@ -256,7 +260,7 @@ int RunTemplate(const std::vector<std::string>& args) {
       if (*lang != "1028" && *lang != "2052") throw UsageError("--lang takes 1028 or 2052");
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
-    request.connection = db::OpenConnection(options.Required("db"), true);
+    request.connection = OpenHostDatabase(options.Required("db"));
 
     // The template is read into memory and never saved.
     sheet::Application app;
