@@ -23,3 +23,7 @@ bash "$ROOT/bench/summary/run.sh" "$BUILD"
 # Small packages with huge inflated parts: `sheet dump` time and peak memory.
 cmake --build "$BUILD" --target tallyhost
 bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"
+
+# The monthly report over SQLite, PostgreSQL and MariaDB (private servers started there).
+cmake --build "$BUILD" --target tally_server_bench tallyhost Tallymonth Tallysum
+bash "$ROOT/bench/servers/run.sh" "$BUILD"

@@ -5,7 +5,9 @@
 #include "database/sql_literal.h"
 #include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/search_input.h"
 #include "frame/tallysheet_window.h"
+#include "resources/message_table.h"
 
 namespace tally::frame {
 
@@ -115,8 +117,8 @@ void frmTallysheet::ClickNode(const std::string& key) {
       }
     }
     const auto condition = NodeConditionFor(depth, node->text, parent, grandparent);
-    const std::string sql = "SELECT EmpID, Employee FROM " + Context().PersonTable + "  WHERE " +
-                            condition.value_or(std::string()) + NodeStatementSuffix();
+    const std::string sql = "SELECT EmpID, Employee FROM " + PersonTableRef(Context()) +
+                            "  WHERE " + condition.value_or(std::string()) + NodeStatementSuffix();
     if (condition) {
       SetNodeCondition(*condition);
     } else {
@@ -154,7 +156,7 @@ void frmTallysheet::SelectNone() {
 std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {
   // PersonTable rather than PersInfo, so that leavers mode finds leavers.
-  std::string sql = "Select EmpID,Employee From " + Context().PersonTable + " where 1=1 ";
+  std::string sql = "Select EmpID,Employee From " + PersonTableRef(Context()) + " where 1=1 ";
   if (!number.empty()) sql += " And EmpID='" + QuoteLiteral(number) + "' ";
   if (!name.empty()) sql += " And Employee Like '%" + QuoteLiteral(name) + "%' ";
   return sql;
@@ -170,6 +172,13 @@ void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   const std::string number = Trim(TxtEmpID().Text());
   const std::string name = Trim(TxtEmployee().Text());
   if (number.empty() && name.empty()) return;
+  // A NUL ends the statement text early: refused here, not left to the database's parse error.
+  int16_t language = res::UiLanguage();
+  if (Context().Messages) language = Context().Messages->Language();
+  if (const auto refusal = UnusableSearchInput(number, name, language)) {
+    UserDialogs().MessageBox(*refusal, Buttons::Ok, BoxTitle(), Icon::Exclamation);
+    return;
+  }
   ReportingFailures([&] {
     const std::string sql = SearchStatement(number, name);
     lstEmpInfo().Clear();
@@ -206,7 +215,7 @@ void frmTallysheet::Confirm() {
     // The commands guard themselves; this is the last line.
     UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, BoxTitle());
   } catch (const std::exception& error) {
-    UserDialogs().MessageBox(error.what(), Buttons::Ok, "");
+    UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
 }
 

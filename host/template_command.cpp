@@ -10,7 +10,10 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "database/driver_error.h"
+#include "database/sql_names.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
@@ -32,9 +35,11 @@ const char* const kHelp =
     "file, and prints the end markers, the report area, the row reference point, the\n"
     "settings cells, the header and day fields with the column each caption resolves to in\n"
     "the field catalogue (TableInfo), the total cells and the select list, then every reason\n"
-    "the generator would refuse the template, in the generator's own words. The attendance\n"
-    "statement is run once for no employee, so that a column the database does not know\n"
-    "is found before a real run.\n\n"
+    "the generator would refuse the template, in the generator's own words: the checks are\n"
+    "the generator's own (total columns, the reference point and the EmpID field of\n"
+    "monthly templates, the title cell of summary ones). The attendance\n"
+    "or summary statement is then run once for no employee, so that a column or a table of\n"
+    "the wrong kind is found before a real run.\n\n"
     "  FILE         the template (.xls or .xlsx)\n"
     "  --db CONN    the host database: sqlite:PATH or odbc:CONNECTION-STRING\n"
     "  --table TBL  the attendance-result table whose catalogue entries resolve captions\n"
@@ -56,6 +61,36 @@ std::string YesNo(bool value) {
   return value ? "yes" : "no";
 }
 
+}  // namespace
+
+std::string TableKindHint(db::Connection& connection, const std::string& table,
+                          const std::vector<std::string>& columns, const std::string& kind) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
+  try {
+    connection.Execute("select " + list + " from " + table + " where 1=0");
+    return {};
+  } catch (const Error&) {
+    return "  (" + table + " lacks " + list + ": it is no " + kind + " table)\n";
+  }
+}
+
+int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out) {
+  out << "Result: refused\n";
+  for (const std::string& refusal : refusals) {
+    size_t start = 0;
+    for (;;) {
+      const size_t stop = refusal.find('\n', start);
+      out << "  " << refusal.substr(start, stop - start) << "\n";
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
 std::string ColumnSpan(int32_t count) {
   return count < 1 ? "" : "A.." + sheet::ColumnName(count);
 }
@@ -63,17 +98,21 @@ std::string ColumnSpan(int32_t count) {
 int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   const res::MessageTable& messages = res::MonthlyMessages(request.language);
   db::Connection& connection = *request.connection;
+  tmpl::FieldCatalogue catalogue(connection, request.table);
   const monthly::FieldLookup lookup = [&](const std::string& caption, std::string& type) {
     int16_t length = 0;
-    return tmpl::LookupField(connection, caption, type, length, request.table);
+    return catalogue.Lookup(caption, type, length);
   };
 
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
       << ", monthly scan, message table " << request.language << ")\n";
   monthly::MonthlyScan scan;
   try {
-    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
+    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup,
+                                        tmpl::SelectListNamesFor(connection, request.table));
   } catch (const Error& error) {
+    // The database's own trouble is not the template's: status 2, as for an unreadable file.
+    if (db::IsDriverError(error)) throw;
     out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
         << "\n(the totals-row number in column A three rows below the reference point must be a "
            "whole number or empty)\nResult: refused\n";
@@ -152,14 +191,6 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     }
     out << "Select list: " << layout.SelectList << "\n";
 
-    bool empId = false;
-    for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
-      if (layout.Fields[f].Name == "EmpID") empId = true;
-    }
-    if (scan.Accepted() && !empId) {
-      out << "Warning: no header field maps to EmpID; the run fails at the first attendance "
-             "row\n";
-    }
     for (const auto& total : layout.Totals) {
       if (total.Row >= layout.ReferenceRow && total.Row < layout.ReferenceRow + 3) {
         out << "Warning: total cell " << monthly::CellName(total.Row, total.Column)
@@ -172,27 +203,22 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     // The scan takes any caption; only the database knows whether the statement it builds
     // will run. Ask it with an employee list that matches nobody.
     const Date today = Today();
-    const std::string sql =
-        monthly::AttendanceStatement(layout.SelectList, request.table, {}, today, today, "'");
+    const std::string sql = monthly::AttendanceStatement(
+        layout.SelectList, db::TableRef(connection, request.table), {}, today, today, "'");
     try {
       connection.Execute(sql);
     } catch (const Error& error) {
       out << "The database rejects the attendance statement: the generator would end with the "
              "message\n  "
-          << error.Report(":") << "\nResult: refused\n";
+          << error.Report(":") << "\n"
+          << TableKindHint(connection, request.table, {"EmpID", "WkDate"}, "attendance-result")
+          << "Result: refused\n";
       return 1;
     }
     out << "Result: accepted\n";
     return 0;
   }
-  out << "Result: refused\n";
-  for (const std::string& refusal : scan.Refusals) {
-    out << "  " << refusal.substr(0, refusal.find('\n')) << "\n";
-    if (refusal.find('\n') != std::string::npos) {
-      out << "  " << refusal.substr(refusal.find('\n') + 1) << "\n";
-    }
-  }
-  return 1;
+  return PrintRefused(scan.Refusals, out);
 }
 
 // Reports are saved in the format the template holds, whatever its name says, so the
@@ -239,7 +265,7 @@ int RunTemplate(const std::vector<std::string>& args) {
       if (*lang != "1028" && *lang != "2052") throw UsageError("--lang takes 1028 or 2052");
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
-    request.connection = db::OpenConnection(options.Required("db"), true);
+    request.connection = OpenHostDatabase(options.Required("db"));
 
     // The template is read into memory and never saved.
     sheet::Application app;

@@ -2,6 +2,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/sql_names.h"
 #include "monthly/message_ids.h"
 #include "monthly/mod_tallysheet.h"
 #include "spreadsheet/workbook.h"
@@ -203,8 +204,8 @@ class BlockFiller {
   std::string ExchangedRest(const std::string& employee, Date workDate) {
     const std::string& d = in_.DateDelimiter;
     db::Recordset rest = in_.Connection.Execute(
-        "select WorkDate, RestDate from Ex_Rest where EmpID = ? and WorkDate = " + d +
-            FormatIsoDate(workDate) + d,
+        "select WorkDate, RestDate from " + db::TableRef(in_.Connection, "Ex_Rest") +
+            " where EmpID = ? and WorkDate = " + d + FormatIsoDate(workDate) + d,
         {Variant(employee)});
     if (rest.RecordCount() < 1) return {};
     const Date work = rest.Fields().Item("WorkDate").Value().ToDate();

@@ -7,13 +7,16 @@
 #include <utility>
 
 #include "automation/error.h"
+#include "database/sql_names.h"
 #include "frame/messages.h"
 #include "spreadsheet/application.h"
+#include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_checks.h"
 #include "template/template_format.h"
 
 namespace tally::summary {
@@ -74,19 +77,40 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
 
     app = spreadsheet_();
     app->SetVisible(false);
-    app->Open(outputPath);
+    try {
+      app->Open(outputPath);
+    } catch (const Error& error) {
+      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+    }
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
+    // The report sheet is named after the title: a name the workbook already holds would fail
+    // only after the filling began, leaving an unfilled report.
+    std::vector<std::string> otherSheets;
+    for (int32_t i = 1; i <= book->SheetCount(); ++i) {
+      if (&book->Sheet(i) != &templateSheet) otherSheets.push_back(book->Sheet(i).Name());
+    }
+    if (const auto clash = SheetTitleClash(context.HostTitle, messages.Text(msg::kTemplateSheet),
+                                           otherSheets, templatePath, messages.Language())) {
+      dialogs.MessageBox(*clash, frame::Buttons::Ok, boxTitle);
+      app->CloseAll();
+      app->Quit();
+      app.reset();
+      std::filesystem::remove(outputPath, ec);
+      return -1;
+    }
 
     if (!context.Connection)
       throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
+    tmpl::FieldCatalogue catalogue(connection, tableName);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
-      return tmpl::LookupField(connection, caption, fieldType, fieldLength, tableName);
+      return catalogue.Lookup(caption, fieldType, fieldLength);
     };
-    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup);
+    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup,
+                                           tmpl::SelectListNamesFor(connection, tableName));
     if (!scan.Accepted()) {
       for (const std::string& refusal : scan.Refusals) {
         dialogs.MessageBox(refusal, frame::Buttons::Ok, boxTitle);
@@ -102,8 +126,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       return -1;
     }
     const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
-    db::Recordset records = connection.Execute(
-        SummaryStatement(scan.Layout.SelectList, context.ResultTable, where, period_));
+    db::Recordset records = connection.Execute(SummaryStatement(
+        scan.Layout.SelectList, db::TableRef(connection, context.ResultTable), where, period_));
     if (records.RecordCount() < 1) {
       statusText_ = messages.Text(msg::kNoRecords);
       EndWithoutReport(*app, *book);

@@ -3,6 +3,7 @@
 #include "automation/variant.h"
 #include "summary/column_alias.h"
 #include "summary/message_ids.h"
+#include "template/template_checks.h"
 
 namespace tally::summary {
 
@@ -24,15 +25,18 @@ void ScanMarkers(sheet::Worksheet& sheet, const res::MessageTable& messages,
 }
 
 void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                const SummaryPeriod& period, const FieldLookup& lookup, SummaryScan& result) {
+                const SummaryPeriod& period, const FieldLookup& lookup,
+                const tmpl::SelectListNames& names, SummaryScan& result) {
   SummaryLayout& layout = result.Layout;
   tmpl::FieldScanOptions options;
   options.RowCount = layout.RowCount;
   options.ColumnCount = layout.ColumnCount;
   options.ReferenceRow = layout.ReferenceRow;
   options.SpecialCaption = messages.Text(msg::kTitleCaption);
-  options.Alias = [](int32_t column) { return QuotedColumnAlias(column); };
+  options.Alias = [](int32_t column) { return ColumnAlias(column); };
+  options.HostAlias = [](int32_t column) { return QuotedColumnAlias(column); };
   options.Lookup = lookup;
+  options.Names = names;
   tmpl::FieldScan scan = tmpl::ScanFields(sheet, options);
 
   // Body fields are read back by their plain letters; only the select list quotes them.
@@ -49,10 +53,23 @@ void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
   result.Captions = std::move(scan.Captions);
 }
 
+// The title is written into the title cell; without one the run fails after the query.
+std::string NoTitleCellText(const res::MessageTable& messages) {
+  const std::string caption = "[" + messages.Text(msg::kTitleCaption) + "]";
+  const std::string& base = messages.Text(msg::kBasePoint);
+  if (messages.Language() == res::kSimplified) {
+    return "模版没有标题单元格 " + caption + "，无法输出。\n'" + base + "'之上须有一个写着 " +
+           caption + " 的单元格，报表标题写在那里。";
+  }
+  return "模版沒有標題儲存格 " + caption + "，無法輸出。\n'" + base + "'之上須有一個寫著 " +
+         caption + " 的儲存格，報表標題寫在那裡。";
+}
+
 }  // namespace
 
 SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const SummaryPeriod& period, const FieldLookup& lookup) {
+                                const SummaryPeriod& period, const FieldLookup& lookup,
+                                const tmpl::SelectListNames& names) {
   SummaryScan result;
   ScanMarkers(sheet, messages, result.Layout);
   if (result.Layout.RowCount < 1) {
@@ -64,9 +81,16 @@ SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable
                               messages.Text(msg::kColumnEndHint));
   }
   if (!result.Accepted()) return result;
-  ScanFields(sheet, messages, period, lookup, result);
-  if (result.Layout.Fields.empty()) {
+  ScanFields(sheet, messages, period, lookup, names, result);
+  const SummaryLayout& layout = result.Layout;
+  if (layout.Fields.empty()) {
     result.Refusals.push_back(messages.Text(msg::kNoField) + "\n" + messages.Text(msg::kFieldHint));
+    return result;
+  }
+  if (layout.TitleRow == 0) result.Refusals.push_back(NoTitleCellText(messages));
+  for (std::string& refusal :
+       tmpl::BadTotalColumns(layout.Totals, sheet.MaxColumns(), messages.Language())) {
+    result.Refusals.push_back(std::move(refusal));
   }
   return result;
 }
