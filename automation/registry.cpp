@@ -60,7 +60,8 @@ LibraryCache& Libraries() {
   return cache;
 }
 
-CreateEntry LoadEntry(const std::string& progId, const fs::path& path) {
+// The library's entry; nullptr when it exports none and `required` is false.
+CreateEntry LoadEntry(const std::string& progId, const fs::path& path, bool required) {
   auto& cache = Libraries();
   std::lock_guard lock(cache.mutex);
   auto it = cache.byPath.find(path.string());
@@ -77,10 +78,23 @@ CreateEntry LoadEntry(const std::string& progId, const fs::path& path) {
     it = cache.byPath.emplace(path.string(), std::make_unique<LoadedLibrary>(handle)).first;
   }
   auto entry = reinterpret_cast<CreateEntry>(it->second->Symbol(kCreateSymbol));
-  if (!entry) {
+  if (!entry && required) {
     ThrowCannotCreate(progId, path.string() + " does not export " + std::string(kCreateSymbol));
   }
   return entry;
+}
+
+std::shared_ptr<Object> AskLibrary(const std::string& progId, const fs::path& library,
+                                   CreateEntry entry) {
+  std::shared_ptr<Object> object;
+  try {
+    entry(progId.c_str(), &object);
+  } catch (const Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    ThrowCannotCreate(progId, library.string() + " failed: " + e.what());
+  }
+  return object;
 }
 
 std::shared_ptr<Object> CreateFromLibrary(const std::string& progId) {
@@ -92,15 +106,7 @@ std::shared_ptr<Object> CreateFromLibrary(const std::string& progId) {
     ThrowCannotCreate(progId,
                       "the registered library path '" + library->string() + "' is not absolute");
   }
-  const CreateEntry entry = LoadEntry(progId, *library);
-  std::shared_ptr<Object> object;
-  try {
-    entry(progId.c_str(), &object);
-  } catch (const Error&) {
-    throw;
-  } catch (const std::exception& e) {
-    ThrowCannotCreate(progId, library->string() + " failed: " + e.what());
-  }
+  std::shared_ptr<Object> object = AskLibrary(progId, *library, LoadEntry(progId, *library, true));
   if (!object) ThrowCannotCreate(progId, library->string() + " does not provide it");
   return object;
 }
@@ -117,6 +123,12 @@ void UnregisterFactory(const std::string& progId) {
   auto& table = Factories();
   std::lock_guard lock(table.mutex);
   table.byFoldedId.erase(Lowered(progId));
+}
+
+std::shared_ptr<Object> CreateObjectIn(const fs::path& library, const std::string& progId) {
+  const fs::path path = fs::absolute(library);
+  const CreateEntry entry = LoadEntry(progId, path, false);
+  return entry ? AskLibrary(progId, path, entry) : nullptr;
 }
 
 std::shared_ptr<Object> CreateObject(const std::string& progId) {

@@ -25,6 +25,11 @@ void UnregisterFactory(const std::string& progId);
 // Error 429 naming it.
 std::shared_ptr<Object> CreateObject(const std::string& progId);
 
+// Asks the plug-in library itself (checked, then loaded once) for progId, without the
+// registry file; nullptr when the library does not serve it or is no plug-in library.
+std::shared_ptr<Object> CreateObjectIn(const std::filesystem::path& library,
+                                       const std::string& progId);
+
 // Typed form: CreateObject plus a cast; Error 13 when the object is of another kind.
 template <class T>
 std::shared_ptr<T> CreateObjectAs(const std::string& progId);

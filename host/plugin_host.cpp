@@ -20,23 +20,10 @@ namespace tally::host {
 
 namespace {
 
-constexpr const char* kRegistryVariable = "TALLY_REGISTRY";
-
 // QApplication keeps references to these for its whole life.
 int qtArgc = 1;
 char qtProgramName[] = "tallyhost";
 char* qtArgv[] = {qtProgramName, nullptr};
-
-std::filesystem::path MakeTemporaryFolder() {
-  std::error_code ec;
-  auto base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "tallyhost-registry.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw Error(errc::kPathNotFound, "cannot create a temporary folder under " + base.string());
-  }
-  return pattern;
-}
 
 }  // namespace
 
@@ -73,31 +60,6 @@ std::string ConnectionSpec(const HostOptions& options) {
   }
   throw UsageError("no database: give --db CONN or --app DIR");
 }
-
-// A registry file of its own for the time of one creation: the user's registry is left as
-// it is, and nothing stays behind once the plug-in is made.
-class ScopedRegistry {
- public:
-  ScopedRegistry() : folder_(MakeTemporaryFolder()) {
-    if (const char* previous = std::getenv(kRegistryVariable)) previous_ = previous;
-    setenv(kRegistryVariable, (folder_ / "components.reg").c_str(), 1);
-  }
-  ~ScopedRegistry() {
-    if (previous_) {
-      setenv(kRegistryVariable, previous_->c_str(), 1);
-    } else {
-      unsetenv(kRegistryVariable);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  ScopedRegistry(const ScopedRegistry&) = delete;
-  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
- private:
-  std::filesystem::path folder_;
-  std::optional<std::string> previous_;
-};
 
 PluginHost::PluginHost(const HostOptions& options) : app_(options.app) {
   connection_ = OpenHostDatabase(ConnectionSpec(options));
@@ -136,22 +98,6 @@ std::vector<std::filesystem::path> PluginCandidates(const std::filesystem::path&
 
 }  // namespace
 
-// The library registers itself, as its installer would, into the current registry file.
-// False when it is no plug-in library (no DllRegisterServer).
-bool PluginHost::RegisterPlugin(const std::filesystem::path& library) {
-  // Kept loaded until the process ends: the plug-in's module state (its window among it)
-  // must outlive every object the host holds, as with any in-process server.
-  void* handle = OpenLibraryChecked(library, RTLD_NOW | RTLD_LOCAL);
-  using RegisterFunction = int (*)();
-  auto registerServer = reinterpret_cast<RegisterFunction>(dlsym(handle, "DllRegisterServer"));
-  if (registerServer == nullptr) return false;
-  if (registerServer() != 0) {
-    throw Error(errc::kCannotCreateObject,
-                "plug-in " + library.string() + " failed to register itself");
-  }
-  return true;
-}
-
 // Only the library of the ProgID asked for is loaded, so a damaged library elsewhere in the
 // folder cannot stop this one.
 std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
@@ -161,20 +107,20 @@ std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
   if (!std::filesystem::is_directory(folder, ec)) {
     throw Error(errc::kPathNotFound, "plug-in folder not found: " + folder.string());
   }
-  ScopedRegistry registry;
+  // Asked directly, as the host asks a library it found: the user's registry is left alone.
   std::optional<Error> loadFailure;
   for (const std::filesystem::path& library : PluginCandidates(folder, progId)) {
     try {
-      if (!RegisterPlugin(library)) continue;
+      // Kept loaded until the process ends: the plug-in's module state (its window among it)
+      // must outlive every object the host holds, as with any in-process server.
+      OpenLibraryChecked(library, RTLD_NOW | RTLD_LOCAL);
+      if (auto object = CreateObjectIn(library, progId)) return object;
     } catch (const Error& error) {
       if (!loadFailure) loadFailure = error;
-      continue;
     }
-    if (RegisteredLibrary(progId)) return CreateObject(progId);
   }
   // A damaged library may be the one that serves it: say what is wrong with it.
   if (loadFailure) throw *loadFailure;
-  // The run's own registry is gone by the time the message is read: name the folder.
   throw Error(errc::kCannotCreateObject, "ActiveX component can't create object: '" + progId +
                                              "' (no plug-in in " + folder.string() + " serves it)");
 }

@@ -70,8 +70,6 @@ class PluginHost {
   static void ShowA(Object& plugin, const ShowArguments& arguments);
 
  private:
-  static bool RegisterPlugin(const std::filesystem::path& library);
-
   std::optional<std::filesystem::path> app_;
   std::shared_ptr<db::Connection> connection_;
 };
