@@ -1,5 +1,5 @@
 // `tallyhost template check --summary`: the summary scan of a template, reported for template
-// authors. Listed in the launcher's sources; registers itself with the template command.
+// authors.
 
 #include <ostream>
 
@@ -111,8 +111,14 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
   return 0;
 }
 
-const bool registered = host::RegisterSummaryTemplateCheck(CheckSummary);
-
 }  // namespace
 
 }  // namespace tally::summary
+
+namespace tally::host {
+
+int CheckSummaryTemplate(const TemplateCheckRequest& request, std::ostream& out) {
+  return summary::CheckSummary(request, out);
+}
+
+}  // namespace tally::host

@@ -1,10 +1,8 @@
 #pragma once
 // `tallyhost template check`: scans a template as a generator would and reports what it found.
-// The monthly scan is built in; the summary scan registers itself here (a static registrar in
-// its own source file listed in host/link.cmake), and `--summary` runs it.
+// The monthly scan and, with `--summary`, the summary scan (in summary_template_check.cpp).
 
 #include <filesystem>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -25,9 +23,7 @@ struct TemplateCheckRequest {
 
 // Prints the findings and every refusal to out; returns 0 when the generator would accept the
 // template, 1 when it would refuse it.
-using TemplateChecker = std::function<int(const TemplateCheckRequest&, std::ostream& out)>;
-
-bool RegisterSummaryTemplateCheck(TemplateChecker checker);
+int CheckSummaryTemplate(const TemplateCheckRequest& request, std::ostream& out);
 
 // After a rejected statement: whether the table is of the kind the generator reads (it has
 // the columns given, e.g. Yea and Mon of a summary table). An explanation line naming the

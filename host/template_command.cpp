@@ -48,11 +48,6 @@ const char* const kHelp =
     "               user-interface language\n\n"
     "Exit status: 0 accepted, 1 refused, 2 usage error or unreadable file or database.\n";
 
-TemplateChecker& SummaryChecker() {
-  static TemplateChecker checker;
-  return checker;
-}
-
 std::string Quote(const std::string& text) {
   return "\"" + text + "\"";
 }
@@ -272,14 +267,7 @@ int RunTemplate(const std::vector<std::string>& args) {
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();
     WarnAboutMisleadingName(request.file, book.Format(), std::cout);
-    if (options.Has("summary")) {
-      if (!SummaryChecker()) {
-        std::cerr << "tallyhost template check: the summary scan is not built into this "
-                     "launcher\n";
-        return 2;
-      }
-      return SummaryChecker()(request, std::cout);
-    }
+    if (options.Has("summary")) return CheckSummaryTemplate(request, std::cout);
     return CheckMonthly(request, std::cout);
   } catch (const UsageError& error) {
     std::cerr << "tallyhost template check: " << error.what() << "\n\n" << kHelp;
@@ -294,11 +282,6 @@ int RunTemplate(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-
-bool RegisterSummaryTemplateCheck(TemplateChecker checker) {
-  SummaryChecker() = std::move(checker);
-  return true;
-}
 
 static bool registered = RegisterCommand(
     {"template", "check a report template the way the generators read it", RunTemplate});
