@@ -1,6 +1,6 @@
 #include "database/sql_literal.h"
 
-namespace tally::frame {
+namespace tally::db {
 
 std::string QuoteLiteral(const std::string& text) {
   std::string quoted;
@@ -12,4 +12,4 @@ std::string QuoteLiteral(const std::string& text) {
   return quoted;
 }
 
-}  // namespace tally::frame
+}  // namespace tally::db

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace tally::frame {
+namespace tally::db {
 
 // Text with every apostrophe doubled, for a quoted SQL literal.
 std::string QuoteLiteral(const std::string& text);
 
-}  // namespace tally::frame
+}  // namespace tally::db

@@ -22,12 +22,13 @@ std::optional<std::string> NodeConditionFor(int32_t depth, const std::string& no
     case 0:
       return std::string(" Factory=Factory");
     case 1:
-      return " Factory='" + QuoteLiteral(node) + "' ";
+      return " Factory='" + db::QuoteLiteral(node) + "' ";
     case 2:
-      return " Factory='" + QuoteLiteral(parent) + "' AND Dept='" + QuoteLiteral(node) + "' ";
+      return " Factory='" + db::QuoteLiteral(parent) + "' AND Dept='" + db::QuoteLiteral(node) +
+             "' ";
     case 3:
-      return " Factory='" + QuoteLiteral(grandparent) + "' AND Dept='" + QuoteLiteral(parent) +
-             "' AND Team='" + QuoteLiteral(node) + "' ";
+      return " Factory='" + db::QuoteLiteral(grandparent) + "' AND Dept='" +
+             db::QuoteLiteral(parent) + "' AND Team='" + db::QuoteLiteral(node) + "' ";
     default:
       return std::nullopt;
   }

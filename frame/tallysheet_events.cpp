@@ -157,8 +157,8 @@ std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {
   // PersonTable rather than PersInfo, so that leavers mode finds leavers.
   std::string sql = "Select EmpID,Employee From " + PersonTableRef(Context()) + " where 1=1 ";
-  if (!number.empty()) sql += " And EmpID='" + QuoteLiteral(number) + "' ";
-  if (!name.empty()) sql += " And Employee Like '%" + QuoteLiteral(name) + "%' ";
+  if (!number.empty()) sql += " And EmpID='" + db::QuoteLiteral(number) + "' ";
+  if (!name.empty()) sql += " And Employee Like '%" + db::QuoteLiteral(name) + "%' ";
   return sql;
 }
 

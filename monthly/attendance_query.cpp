@@ -6,7 +6,7 @@
 namespace tally::monthly {
 
 std::string TextLiteral(const std::string& text) {
-  return "'" + frame::QuoteLiteral(text) + "'";
+  return "'" + db::QuoteLiteral(text) + "'";
 }
 
 std::string EmployeeList(const std::vector<std::string>& employeeIds) {

@@ -31,7 +31,7 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
     restriction.Condition = window.NodeCondition();
     if (FieldExists(connection, "WageType", context.ResultTable)) {
       restriction.Condition +=
-          " and WageType='" + frame::QuoteLiteral(Trim(ChosenWageType(window))) + "' ";
+          " and WageType='" + db::QuoteLiteral(Trim(ChosenWageType(window))) + "' ";
     }
     return restriction;
   }

@@ -21,7 +21,7 @@ void Report(const DictionaryTreeFill& fill, const Error& error) {
 Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) {
   try {
     db::Connection& cn = fill.connection;
-    const std::string literal = "'" + frame::QuoteLiteral(item) + "'";
+    const std::string literal = "'" + db::QuoteLiteral(item) + "'";
     db::Recordset found = cn.Execute(
         cn.Dialect().HostTexts() ? "SELECT ChiID FROM Dict_Pub WHERE SubItem=" + literal + " "
                                  : "SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
@@ -72,7 +72,7 @@ void FillDictionaryTree(const DictionaryTreeFill& fill, const std::string& perso
   try {
     db::Connection& cn = fill.connection;
     const db::SqlDialect& dialect = cn.Dialect();
-    const std::string table = "'" + frame::QuoteLiteral(personTable) + "'";
+    const std::string table = "'" + db::QuoteLiteral(personTable) + "'";
     db::Recordset factory = cn.Execute(
         dialect.HostTexts()
             ? "SELECT Info FROM TableInfo WHERE TableName=" + table + " AND FieldName='Factory'"

@@ -11,8 +11,8 @@ namespace tally::summary {
 bool FieldExists(db::Connection& connection, const std::string& fieldName,
                  const std::string& tableName) {
   try {
-    const std::string table = "'" + frame::QuoteLiteral(tableName) + "'";
-    const std::string field = "'" + frame::QuoteLiteral(fieldName) + "'";
+    const std::string table = "'" + db::QuoteLiteral(tableName) + "'";
+    const std::string field = "'" + db::QuoteLiteral(fieldName) + "'";
     const db::SqlDialect& dialect = connection.Dialect();
     const std::string sql =
         dialect.HostTexts() ? "SELECT  FieldName From TableInfo  WHERE (TableName = " + table +

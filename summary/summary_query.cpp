@@ -6,7 +6,7 @@ namespace tally::summary {
 
 std::string EmployeeCondition(const std::vector<std::string>& employeeIds) {
   std::string condition = "EmpID in ('',";
-  for (const std::string& id : employeeIds) condition += "'" + frame::QuoteLiteral(id) + "',";
+  for (const std::string& id : employeeIds) condition += "'" + db::QuoteLiteral(id) + "',";
   condition.back() = ')';
   return condition;
 }
@@ -14,8 +14,8 @@ std::string EmployeeCondition(const std::vector<std::string>& employeeIds) {
 std::string SummaryStatement(const std::string& selectList, const std::string& table,
                              const std::string& condition, const SummaryPeriod& period) {
   return "select " + selectList + "  from " + table + " where " + condition + " And Yea='" +
-         frame::QuoteLiteral(period.YearText) + "' And Mon='" +
-         frame::QuoteLiteral(period.MonthText) + "' ";
+         db::QuoteLiteral(period.YearText) + "' And Mon='" + db::QuoteLiteral(period.MonthText) +
+         "' ";
 }
 
 }  // namespace tally::summary

@@ -20,8 +20,8 @@ constexpr const char* kCaptionSuffix = "_v5.2";
 std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
                                    const std::string& name) {
   std::string sql = "Select EmpID,Employee From " + personTable + " where 1=1 ";
-  if (!number.empty()) sql += " And EmpID like '%" + frame::QuoteLiteral(number) + "%' ";
-  if (!name.empty()) sql += " and Employee Like '%" + frame::QuoteLiteral(name) + "%' ";
+  if (!number.empty()) sql += " And EmpID like '%" + db::QuoteLiteral(number) + "%' ";
+  if (!name.empty()) sql += " and Employee Like '%" + db::QuoteLiteral(name) + "%' ";
   return sql;
 }
 
@@ -80,7 +80,7 @@ std::string frmTallysheet::SettingsSection() const {
 std::string frmTallysheet::NodeStatementSuffix() const {
   const std::string wageType = Trim(ChosenWageType(*this));
   if (wageType.empty()) return {};
-  return " and WageType='" + frame::QuoteLiteral(wageType) + "' ";
+  return " and WageType='" + db::QuoteLiteral(wageType) + "' ";
 }
 
 void frmTallysheet::DeepNodeClicked() {

@@ -8,7 +8,7 @@ namespace tally::summary {
 std::string WageTypeStatement(const std::string& personTable) {
   return "SELECT C.SubItem FROM (TableInfo AS B INNER JOIN Dict_Pub AS A ON B.Info = A.SubItem) "
          "INNER JOIN Dict_Pub AS C ON A.ChiID = C.ParID Where B.TableName = '" +
-         frame::QuoteLiteral(personTable) + "' And B.FieldName = 'WageType' ORDER BY C.SubItem";
+         db::QuoteLiteral(personTable) + "' And B.FieldName = 'WageType' ORDER BY C.SubItem";
 }
 
 std::string WageTypeStatement(db::Connection& connection, const std::string& personTable) {
@@ -19,7 +19,7 @@ std::string WageTypeStatement(db::Connection& connection, const std::string& per
   return "SELECT C.SubItem FROM (" + tableInfo + " AS B INNER JOIN " + dictionary +
          " AS A ON B.Info = A.SubItem) INNER JOIN " + dictionary +
          " AS C ON A.ChiID = C.ParID Where " +
-         dialect.CaseBlindEquals("B.TableName", "'" + frame::QuoteLiteral(personTable) + "'") +
+         dialect.CaseBlindEquals("B.TableName", "'" + db::QuoteLiteral(personTable) + "'") +
          " And " + dialect.CaseBlindEquals("B.FieldName", "'WageType'") + " ORDER BY C.SubItem";
 }
 

@@ -79,7 +79,7 @@ TEST_P(SampleWindow, TreeClickListsTheNodesEmployees) {
   for (const auto& item : window->lstEmpInfo().Items()) {
     const std::string number = frame::EmployeeNumberOf(item);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PersInfo WHERE Team='O''Neil' AND EmpID='" +
-                    frame::QuoteLiteral(number) + "'"),
+                    db::QuoteLiteral(number) + "'"),
               1)
         << item;
   }
