@@ -1,5 +1,7 @@
 // The window's event handlers: period boxes, tree node click, list click, search, confirm.
 
+#include <utility>
+
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "frame/kq.h"
@@ -198,7 +200,9 @@ void frmTallysheet::ChooseEntry(const std::string& control, const std::string& t
 // ---- Confirm ----------------------------------------------------------------------------
 
 void frmTallysheet::Confirm() {
-  if (!confirmHandler_) return;
+  if (!confirmHandler_ || confirming_) return;
+  confirming_ = true;
+  closeRequested_ = false;
   try {
     confirmHandler_(*this);
   } catch (const Error& error) {
@@ -207,6 +211,9 @@ void frmTallysheet::Confirm() {
   } catch (const std::exception& error) {
     UserDialogs().MessageBox(error.what(), Buttons::Ok, "");
   }
+  confirming_ = false;
+  // The close box pressed while the report was built.
+  if (std::exchange(closeRequested_, false)) Unload();
 }
 
 }  // namespace tally::frame

@@ -112,6 +112,11 @@ void frmTallysheet::BuildControls() {
 
   if (HasControl("TxtYear")) TxtYear().SetOnChange([this] { YearChanged(); });
   if (HasControl("TxtMonth")) TxtMonth().SetOnChange([this] { MonthChanged(); });
+  if (HasControl("ProgressBar")) {
+    ProgressBar().SetOnShownChange([this](int32_t value, int32_t max) {
+      if (progressListener_ && ProgressBar().Visible()) progressListener_(value, max);
+    });
+  }
   if (HasControl("StatusBar")) {
     StatusBar().SetOnFirstPanelChange([this](const std::string& text) {
       if (statusListener_) statusListener_(text);
@@ -324,8 +329,13 @@ void frmTallysheet::Unload() {
   if (closedListener_) closedListener_();
 }
 
-void frmTallysheet::ViewClosedByUser() {
+bool frmTallysheet::ViewClosedByUser() {
+  if (confirming_) {
+    closeRequested_ = true;
+    return false;
+  }
   Unload();
+  return true;
 }
 
 void frmTallysheet::AttachView() {

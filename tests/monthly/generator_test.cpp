@@ -70,6 +70,12 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
   EXPECT_EQ(run.Progress().Max(), std::stoi(rows) + 1);
   EXPECT_EQ(run.Progress().Value(), std::stoi(rows));
   EXPECT_FALSE(run.Progress().Visible());
+  // The exchanged rest days of every day row come from one statement; the report check below
+  // holds the remark texts against the table.
+  EXPECT_EQ(run.StatementsWith("Ex_Rest"), 1u);
+  ASSERT_NE(run.Column("select count(*) from Ex_Rest where EmpID in ('" + ids[0] + "','" + ids[1] +
+                       "') and WorkDate between '2024-01-26' and '2024-02-25'")[0],
+            "0");
 
   // 29 January is the fourth day row, row 7: 0, NULL and 00:00 show empty, the punch beside
   // them does not.
