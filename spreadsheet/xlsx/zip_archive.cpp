@@ -95,37 +95,4 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
   return ReadAll(z, label);
 }
 
-ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
-  int code = 0;
-  archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!archive_) Fail(path.string(), "cannot create the file (" + ZipErrorText(code) + ")");
-}
-
-ZipWriter::~ZipWriter() {
-  if (archive_) zip_discard(archive_);
-}
-
-void ZipWriter::Add(const std::string& name, std::string data) {
-  buffers_.push_back(std::make_unique<std::string>(std::move(data)));
-  const std::string& bytes = *buffers_.back();
-  zip_source_t* src = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
-  if (!src) Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));
-  zip_int64_t index =
-      zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-  if (index < 0) {
-    zip_source_free(src);
-    Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));
-  }
-  // Fast deflate: the parts are XML and compress well even at level 1.
-  zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-  zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800, 0);
-}
-
-void ZipWriter::Close() {
-  if (zip_close(archive_) != 0)
-    Fail(path_.string(), std::string("cannot write the file: ") + zip_strerror(archive_));
-  archive_ = nullptr;
-  buffers_.clear();
-}
-
 }  // namespace tally::sheet::xlsx

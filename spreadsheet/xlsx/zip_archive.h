@@ -1,14 +1,11 @@
 #pragma once
-// The zip container of an .xlsx, through libzip: reading every entry with a size cap (a
-// hostile file cannot make us inflate without end) and writing entries with fast deflate.
+// Reading the zip container of an .xlsx through libzip, every entry with a size cap (a
+// hostile file cannot make us inflate without end). Writing: zip_writer.h.
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-struct zip;
 
 namespace tally::sheet::xlsx {
 
@@ -26,22 +23,5 @@ struct ZipEntry {
 std::vector<ZipEntry> ReadZip(const std::filesystem::path& path);
 // The same from memory (fuzzing, tests).
 std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string& label);
-
-class ZipWriter {
- public:
-  explicit ZipWriter(const std::filesystem::path& path);  // creates or truncates
-  ~ZipWriter();                                           // discards when Close was not reached
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  // Takes the bytes over; they are compressed at Close.
-  void Add(const std::string& name, std::string data);
-  void Close();
-
- private:
-  std::filesystem::path path_;
-  zip* archive_ = nullptr;
-  std::vector<std::unique_ptr<std::string>> buffers_;  // alive until Close
-};
 
 }  // namespace tally::sheet::xlsx

@@ -15,6 +15,7 @@
 #include "spreadsheet/worksheet.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/zip_archive.h"
+#include "spreadsheet/xlsx/zip_writer.h"
 
 namespace tally::sheet {
 namespace {
