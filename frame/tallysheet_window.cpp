@@ -8,7 +8,9 @@
 #include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/qt_dialogs.h"
+#include "frame/qt_translations.h"
 #include "frame/tallysheet_view.h"
+#include "resources/message_table.h"
 
 namespace tally::frame {
 
@@ -340,6 +342,8 @@ bool frmTallysheet::ViewClosedByUser() {
 
 void frmTallysheet::AttachView() {
   if (view_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // The boxes' standard buttons in the interface's language.
+  InstallQtTranslations(Context().Messages ? Context().Messages->Language() : res::UiLanguage());
   view_ = std::make_unique<TallysheetView>(*this);
   view_->Show();
 }

@@ -1,6 +1,8 @@
 // tallyhost show, run and demo: the launcher as the host of a plug-in's selection window,
 // shown on the display, driven by a script, or run on the sample application folder.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -58,6 +60,7 @@ const char* const kRunHelp =
     "max, as often as the window would repaint its bar), msgbox, inputbox, report, state.\n"
     "A box with only OK needs no reply; another box takes the next queued reply or its\n"
     "default button; an input box the next queued answer or its preset.\n"
+    "Reports open in no viewer unless TALLY_VIEWER names one.\n"
     "Exit 0 when the script ran through; 2 with a message on standard error for an\n"
     "unknown action, a bad argument or a node key that does not exist.\n";
 
@@ -157,7 +160,8 @@ class FactoryRegistration {
 class ScriptedHost {
  public:
   ScriptedHost(const Session& session, std::ostream& eventStream)
-      : qt_(/*offscreen=*/true),
+      : viewer_(ScriptedViewer()),
+        qt_(/*offscreen=*/true),
         host_(session.host),
         events_(eventStream),
         dialogs_(std::make_shared<frame::ScriptedDialogs>(events_)),
@@ -211,6 +215,10 @@ class ScriptedHost {
   const std::string& LastPath() const { return lastPath_; }
 
  private:
+  // Nobody watches a scripted run: its reports open nowhere unless a viewer is asked for.
+  static bool ScriptedViewer() { return ::setenv("TALLY_VIEWER", "none", /*overwrite=*/0) == 0; }
+
+  bool viewer_;
   QtSession qt_;
   PluginHost host_;
   frame::ScriptEvents events_;
