@@ -38,8 +38,12 @@ std::filesystem::path MakeTemporaryFolder() {
 }  // namespace
 
 QtSession::QtSession(bool offscreen) {
-  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
-  app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  if (offscreen) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+  } else {
+    app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  }
 }
 
 QtSession::~QtSession() = default;
