@@ -81,7 +81,10 @@ bool ParseCellPart(std::string_view w, CellPart& out) {
 class Compiler {
  public:
   Compiler(std::string_view text, FormulaContext& ctx, FormulaUse use)
-      : s_(text), ctx_(ctx), use_(use) {}
+      : s_(text), ctx_(ctx), use_(use) {
+    // Token streams run a little longer than a third of the text: one allocation, no growth.
+    out_.tokens.reserve(text.size() / 2 + 16);
+  }
 
   CompiledFormula Run() {
     Class top = use_ == FormulaUse::Name ? Class::Reference : Class::Value;
