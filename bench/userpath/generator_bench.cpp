@@ -40,9 +40,7 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc != 9) return Usage();
   const std::string kind = argv[1];
   const std::filesystem::path app = argv[2];
@@ -91,4 +89,15 @@ int main(int argc, char** argv) {
       "\"peak_rss_mb\":%.1f}\n",
       kind.c_str(), ids.size(), result, seconds, bench::PeakResidentMegabytes());
   return result >= 0 && !dialogs->Shown() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "tally_userpath_generator: " << failure.what() << "\n";
+    return 1;
+  }
 }

@@ -7,6 +7,7 @@
 #   XLS_NS="100 1000 5000"     monthly sizes (.xls; 5,000 employees exceed the format's rows)
 #   SUM_NS="30000"             summary rows
 #   PEER_NS="1000 5000"        sizes of the bench-template and libxlsxwriter runs
+#   REPEAT=3                   runs of each command; the best time counts
 # Every output is opened with openpyxl or xlrd and its cells counted and summed; the user's
 # report must match the generator's, and the blocks the database, before a time counts.
 set -u
@@ -33,13 +34,19 @@ RES="$WORK/results.tsv"
 printf 'case\tN\tformat\tuser path s\tgenerator s\tratio\tms/employee\tfile MB\tRSS MB\tprogress events\tchecked\n' > "$RES"
 FAILED=0
 
-# timed OUT_PREFIX command...: runs it, leaves OUT_PREFIX.out/.err, prints "seconds rssMB rc"
+# timed OUT_PREFIX command...: runs it REPEAT times (the first also warms the file cache),
+# leaves the last run's OUT_PREFIX.out/.err, prints "best-seconds rssMB rc" (rc of any failure)
+REPEAT="${REPEAT:-3}"
 timed() {
   local prefix=$1; shift
-  /usr/bin/time -o "$prefix.time" -f '%e %M' "$@" > "$prefix.out" 2> "$prefix.err"
-  local rc=$?
-  read -r secs rss < <(tail -n 1 "$prefix.time")
-  echo "$secs $(awk -v r="$rss" 'BEGIN{printf "%.0f", r/1024}') $rc"
+  local best="" rss=0 rc=0 i secs peak
+  for ((i = 0; i < REPEAT; i++)); do
+    /usr/bin/time -o "$prefix.time" -f '%e %M' "$@" > "$prefix.out" 2> "$prefix.err" || rc=$?
+    read -r secs peak < <(tail -n 1 "$prefix.time")
+    if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$secs; fi
+    [ "$peak" -gt "$rss" ] && rss=$peak
+  done
+  echo "$best $(awk -v r="$rss" 'BEGIN{printf "%.0f", r/1024}') $rc"
 }
 
 json() {  # json FILE KEY: the key of the last JSON line holding it

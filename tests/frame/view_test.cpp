@@ -163,6 +163,24 @@ TEST_F(WindowView, ConfirmRunsTheDeliverablesHandler) {
   EXPECT_EQ(window->StatusText(), "done");
 }
 
+// The close box while a report is being built: the window stays until the command has
+// returned (it holds the progress bar and the status the command still writes), then unloads.
+TEST_F(WindowView, CloseBoxDuringAnExportClosesTheWindowAfterIt) {
+  auto window = Open();
+  bool stillLoaded = false;
+  window->SetConfirmHandler([&](frame::frmTallysheet& w) {
+    w.View()->Widget()->close();
+    stillLoaded = w.IsLoaded() && w.View() != nullptr;
+    w.SetStatusText("done");
+  });
+  Find<QPushButton>("CmdConfirm")->click();
+  FlushDeletes();
+  EXPECT_TRUE(stillLoaded);
+  EXPECT_FALSE(window->IsLoaded());
+  EXPECT_EQ(window->StatusText(), "done");
+  EXPECT_EQ(Ini("考勤月報表", "EndDateValue"), "31");  // the unload wrote the settings
+}
+
 TEST_F(WindowView, ProgressBarShowsWhatTheGeneratorDrives) {
   auto window = Open();
   auto* bar = Find<QProgressBar>("ProgressBar");
