@@ -7,7 +7,7 @@
 #   XLS_NS="100 1000 5000"     monthly sizes (.xls; 5,000 employees exceed the format's rows)
 #   SUM_NS="30000"             summary rows
 #   PEER_NS="1000 5000"        sizes of the bench-template and libxlsxwriter runs
-#   REPEAT=3                   runs of each command; the best time counts
+#   REPEAT=5                   runs of each command; the best time counts (shared machines)
 # Every output is opened with openpyxl or xlrd and its cells counted and summed; the user's
 # report must match the generator's, and the blocks the database, before a time counts.
 set -u
@@ -31,22 +31,26 @@ export TALLY_VIEWER=none
 
 WORK="$(mktemp -d /tmp/tally-userpath.XXXXXX)"
 RES="$WORK/results.tsv"
-printf 'case\tN\tformat\tuser path s\tgenerator s\tratio\tms/employee\tfile MB\tRSS MB\tprogress events\tchecked\n' > "$RES"
+printf 'case\tN\tformat\tuser path s (cpu)\tgenerator s (cpu)\tratio (cpu)\tms/employee (cpu)\tfile MB\tRSS MB\tprogress events\tchecked\n' > "$RES"
 FAILED=0
 
 # timed OUT_PREFIX command...: runs it REPEAT times (the first also warms the file cache),
 # leaves the last run's OUT_PREFIX.out/.err, prints "best-seconds rssMB rc" (rc of any failure)
-REPEAT="${REPEAT:-3}"
+REPEAT="${REPEAT:-5}"
+# On a loaded machine the processor time (user + system) says more than the wall time, so
+# both are given: "best-wall rssMB rc best-cpu".
 timed() {
   local prefix=$1; shift
-  local best="" rss=0 rc=0 i secs peak
+  local best="" cpu="" rss=0 rc=0 i secs peak u sy c
   for ((i = 0; i < REPEAT; i++)); do
-    /usr/bin/time -o "$prefix.time" -f '%e %M' "$@" > "$prefix.out" 2> "$prefix.err" || rc=$?
-    read -r secs peak < <(tail -n 1 "$prefix.time")
+    /usr/bin/time -o "$prefix.time" -f '%e %M %U %S' "$@" > "$prefix.out" 2> "$prefix.err" || rc=$?
+    read -r secs peak u sy < <(tail -n 1 "$prefix.time")
+    c=$(awk -v u="$u" -v s="$sy" 'BEGIN{printf "%.2f", u + s}')
     if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$secs; fi
+    if [ -z "$cpu" ] || awk -v a="$c" -v b="$cpu" 'BEGIN{exit !(a < b)}'; then cpu=$c; fi
     [ "$peak" -gt "$rss" ] && rss=$peak
   done
-  echo "$best $(awk -v r="$rss" 'BEGIN{printf "%.0f", r/1024}') $rc"
+  echo "$best $(awk -v r="$rss" 'BEGIN{printf "%.0f", r/1024}') $rc $cpu"
 }
 
 json() {  # json FILE KEY: the key of the last JSON line holding it
@@ -82,15 +86,15 @@ monthly() {  # monthly N FORMAT
   prefix="$WORK/month_${n}_$format"
   rm -rf "$app/Excel"
   printf 'node Root\nanswer %s\nconfirm\n' "$index" > "$prefix.script"
-  read -r usecs urss urc < <(timed "$prefix.user" "$HOST" run Tallymonth.KQ --app "$app" \
+  read -r usecs urss urc ucpu < <(timed "$prefix.user" "$HOST" run Tallymonth.KQ --app "$app" \
       --user admin --title 考勤月報表 --table AttenResult --date 2024-02-01 --script "$prefix.script")
   local path result events
   path=$(json "$prefix.user.out" path); result=$(json "$prefix.user.out" result)
   events=$(grep -c '"event":"progress"' "$prefix.user.out")
-  read -r gsecs grss grc < <(timed "$prefix.gen" "$GEN" monthly "$app" \
+  read -r gsecs grss grc gcpu < <(timed "$prefix.gen" "$GEN" monthly "$app" \
       "$app/Model/考勤月報表.$format" "$prefix.gen.$format" 2024-01-26 2024-02-25 2024 2)
   if [ "$result" = "-1" ] && grep -q '65536' "$prefix.user.out"; then
-    printf 'monthly\t%s\t.%s\trefused: more than 65,536 rows, told in a message box\t-\t-\t-\t-\t%s\t%s\tok\n' \
+    printf 'monthly\t%s\t.%s\trefused: more than 65,536 rows (message box)\t-\t-\t-\t-\t%s\t%s\tok\n' \
       "$n" "$format" "$urss" "$events" >> "$RES"
     return
   fi
@@ -100,9 +104,12 @@ monthly() {  # monthly N FORMAT
   local verdict; verdict=$(check "$path" "$prefix.gen.$format" "$expected" "$result")
   [ "$urc" = 0 ] && [ "$grc" = 0 ] || verdict="exit codes $urc/$grc: $verdict"
   case "$verdict" in ok*) ;; *) FAILED=1 ;; esac
-  printf 'monthly\t%s\t.%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$format" "$usecs" "$gsecs" \
+  printf 'monthly\t%s\t.%s\t%s (%s)\t%s (%s)\t%s (%s)\t%s (%s)\t%s\t%s\t%s\t%s\n' "$n" "$format" \
+    "$usecs" "$ucpu" "$gsecs" "$gcpu" \
     "$(awk -v u="$usecs" -v g="$gsecs" 'BEGIN{printf "%.2f", u/g}')" \
+    "$(awk -v u="$ucpu" -v g="$gcpu" 'BEGIN{printf "%.2f", (g > 0 ? u / g : 0)}')" \
     "$(awk -v u="$usecs" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
+    "$(awk -v u="$ucpu" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
     "$(awk -v b="$(stat -c %s "$path")" 'BEGIN{printf "%.2f", b/1048576}')" "$urss" "$events" \
     "$verdict" >> "$RES"
 }
@@ -114,21 +121,24 @@ summary() {  # summary N FORMAT
   prefix="$WORK/sum_${n}_$format"
   rm -rf "$app/Excel"
   printf 'node Root\nanswer %s\nconfirm\n' "$index" > "$prefix.script"
-  read -r usecs urss urc < <(timed "$prefix.user" "$HOST" run Tallysum.KQ --app "$app" \
+  read -r usecs urss urc ucpu < <(timed "$prefix.user" "$HOST" run Tallysum.KQ --app "$app" \
       --user admin --title 考勤匯總報表 --table AttenSum --date 2024-03-01 --script "$prefix.script")
   local path result events
   path=$(json "$prefix.user.out" path); result=$(json "$prefix.user.out" result)
   events=$(grep -c '"event":"progress"' "$prefix.user.out")
-  read -r gsecs grss grc < <(timed "$prefix.gen" "$GEN" summary "$app" \
+  read -r gsecs grss grc gcpu < <(timed "$prefix.gen" "$GEN" summary "$app" \
       "$app/Model/考勤匯總報表.$format" "$prefix.gen.$format" 2024 3 考勤匯總報表 AttenSum)
   expected=$(sqlite3 "$app/host.db" "select count(*) from AttenSum where Yea = '2024' and \
     Mon = '03' and EmpID in (select EmpID from PersInfo)")
   local verdict; verdict=$(check "$path" "$prefix.gen.$format" "$expected" "$result")
   [ "$urc" = 0 ] && [ "$grc" = 0 ] || verdict="exit codes $urc/$grc: $verdict"
   case "$verdict" in ok*) ;; *) FAILED=1 ;; esac
-  printf 'summary\t%s\t.%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$format" "$usecs" "$gsecs" \
+  printf 'summary\t%s\t.%s\t%s (%s)\t%s (%s)\t%s (%s)\t%s (%s)\t%s\t%s\t%s\t%s\n' "$n" "$format" \
+    "$usecs" "$ucpu" "$gsecs" "$gcpu" \
     "$(awk -v u="$usecs" -v g="$gsecs" 'BEGIN{printf "%.2f", u/g}')" \
+    "$(awk -v u="$ucpu" -v g="$gcpu" 'BEGIN{printf "%.2f", (g > 0 ? u / g : 0)}')" \
     "$(awk -v u="$usecs" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
+    "$(awk -v u="$ucpu" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
     "$(awk -v b="$(stat -c %s "$path")" 'BEGIN{printf "%.2f", b/1048576}')" "$urss" "$events" \
     "$verdict" >> "$RES"
 }
@@ -144,10 +154,10 @@ cp -r "$PEERS" "$WORK/peers"
 gcc -O2 -o "$WORK/peers/limit_xlsxwriter" "$WORK/peers/limit_xlsxwriter.c" -lxlsxwriter -lsqlite3 || exit 1
 for n in $PEER_NS; do
   $PY "$HERE/../monthly/make_bench_workload.py" "$n" "$WORK/bench_$n" "$WORK/peers" > /dev/null || exit 1
-  read -r tsecs _ trc < <(timed "$WORK/bench_$n/ours" "$MONTHLY_BENCH" "$WORK/bench_$n" "$n" xlsx)
+  read -r tsecs _ trc _ < <(timed "$WORK/bench_$n/ours" "$MONTHLY_BENCH" "$WORK/bench_$n" "$n" xlsx)
   ours="$WORK/bench_$n/ours_$n.xlsx"
   (cd "$WORK/peers" && $PY make_workload.py "$n" > /dev/null 2>&1 && mkdir -p out) || exit 1
-  read -r lsecs _ lrc < <(cd "$WORK/peers" && timed "$WORK/peers/lxw_$n" ./limit_xlsxwriter "$n")
+  read -r lsecs _ lrc _ < <(cd "$WORK/peers" && timed "$WORK/peers/lxw_$n" ./limit_xlsxwriter "$n")
   theirs="$WORK/peers/out/xlsxwriter_$n.xlsx"
   a=$($PY "$HERE/check_report.py" "$ours"); b=$($PY "$HERE/check_report.py" "$theirs")
   verdict="ok"
