@@ -16,7 +16,9 @@ NS="${NS:-100 1000 5000}"
 PEER_NS="${PEER_NS:-$NS}"
 XLS_MAX_N="${XLS_MAX_N:-1000}"
 UNO_MAX_N="${UNO_MAX_N:-100}"
+# ../shared/peers beside the project (a worktree stands one folder deeper).
 PEERS="${PEERS:-$HERE/../../../shared/peers}"
+[ -d "$PEERS" ] || PEERS="$HERE/../../../../shared/peers"
 PY=/usr/bin/python3
 [ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_monthly_bench)"; exit 1; }
 
