@@ -18,7 +18,8 @@ demo: build
 	$(BUILD)/bin/tallyhost demo --app $(APP)
 
 test-build: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTALLY_SANITIZE=ON -DTALLY_BENCH=OFF
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTALLY_SANITIZE=ON -DTALLY_BENCH=OFF \
+	  -DTALLY_WERROR=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 
 namespace tally {
@@ -17,14 +18,6 @@ namespace fs = std::filesystem;
 
 using CreateEntry = void (*)(const char*, std::shared_ptr<Object>*);
 constexpr const char* kCreateSymbol = "TallyCreateObject";
-
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 [[noreturn]] void ThrowCannotCreate(const std::string& progId, const std::string& why) {
   throw Error(errc::kCannotCreateObject,
@@ -113,13 +106,13 @@ std::shared_ptr<Object> CreateFromLibrary(const std::string& progId) {
 void RegisterFactory(const std::string& progId, ObjectFactory factory) {
   auto& table = Factories();
   std::lock_guard lock(table.mutex);
-  table.byFoldedId[Folded(progId)] = {progId, std::move(factory)};
+  table.byFoldedId[Lowered(progId)] = {progId, std::move(factory)};
 }
 
 void UnregisterFactory(const std::string& progId) {
   auto& table = Factories();
   std::lock_guard lock(table.mutex);
-  table.byFoldedId.erase(Folded(progId));
+  table.byFoldedId.erase(Lowered(progId));
 }
 
 std::shared_ptr<Object> CreateObject(const std::string& progId) {
@@ -127,7 +120,7 @@ std::shared_ptr<Object> CreateObject(const std::string& progId) {
   {
     auto& table = Factories();
     std::lock_guard lock(table.mutex);
-    if (auto it = table.byFoldedId.find(Folded(progId)); it != table.byFoldedId.end()) {
+    if (auto it = table.byFoldedId.find(Lowered(progId)); it != table.byFoldedId.end()) {
       factory = it->second.second;
     }
   }

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/registry.h"
 
@@ -47,14 +48,6 @@ class FileDescriptor {
 [[noreturn]] void ThrowFileError(const std::string& what, const fs::path& path, int error) {
   throw Error(errc::kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +
                                               "': " + std::strerror(error));
-}
-
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string TrimmedLine(std::string_view line) {
@@ -161,11 +154,11 @@ void UpdateRegistry(Change change) {
 // Removes the entry lines of these ProgIDs; other lines stay in place.
 void RemoveEntries(std::vector<std::string>& lines, const std::vector<std::string>& progIds) {
   std::vector<std::string> folded;
-  for (const auto& id : progIds) folded.push_back(Folded(id));
+  for (const auto& id : progIds) folded.push_back(Lowered(id));
   std::erase_if(lines, [&](const std::string& line) {
     const auto entry = ParseLine(line);
     if (!entry) return false;
-    const std::string id = Folded(entry->progId);
+    const std::string id = Lowered(entry->progId);
     for (const auto& f : folded) {
       if (f == id) return true;
     }
@@ -212,11 +205,11 @@ void UnregisterLibrary(const std::vector<std::string>& progIds) {
 }
 
 std::optional<fs::path> RegisteredLibrary(const std::string& progId) {
-  const std::string wanted = Folded(progId);
+  const std::string wanted = Lowered(progId);
   std::optional<fs::path> found;
   for (const auto& line : ReadLines(RegistryFilePath())) {
     const auto entry = ParseLine(line);
-    if (entry && Folded(entry->progId) == wanted) found = fs::path(entry->path);
+    if (entry && Lowered(entry->progId) == wanted) found = fs::path(entry->path);
   }
   return found;
 }

@@ -1,5 +1,6 @@
 // Conversions between automation values, with the classic runtime's rules.
 #include "automation/variant.h"
+#include "automation/ascii_case.h"
 
 #include <charconv>
 #include <cmath>
@@ -202,17 +203,8 @@ bool Variant::ToBool() const {
       return std::get<bool>(value_);
     case Type::Text: {
       const std::string t = Trim(std::get<std::string>(value_));
-      auto equals_folded = [&](std::string_view word) {
-        if (t.size() != word.size()) return false;
-        for (size_t i = 0; i < t.size(); ++i) {
-          char c = t[i];
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-          if (c != word[i]) return false;
-        }
-        return true;
-      };
-      if (equals_folded("true")) return true;
-      if (equals_folded("false")) return false;
+      if (SameLetters(t, "true")) return true;
+      if (SameLetters(t, "false")) return false;
       if (!IsNumericText(t)) ThrowTypeMismatch("a boolean", QuoteForMessage(t));
       return ParseNumber(t) != 0.0;
     }

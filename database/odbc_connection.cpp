@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/driver_error.h"
@@ -247,8 +248,7 @@ void OdbcConnection::EnforceReadOnly() {
   SQLCHAR name[128] = {};
   SQLSMALLINT length = 0;
   if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) return;
-  std::string dbms(reinterpret_cast<const char*>(name));
-  for (char& c : dbms) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string dbms = Lowered(reinterpret_cast<const char*>(name));
   if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
 }
 

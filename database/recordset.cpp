@@ -1,20 +1,11 @@
 #include "database/recordset.h"
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 
 namespace tally::db {
 
 namespace {
-
-// Column names are matched the way the classic data library does: ASCII letters without
-// regard to case, everything else byte for byte.
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 [[noreturn]] void ThrowNoCurrentRecord() {
   throw Error(errc::kNoCurrentRecord,
@@ -60,8 +51,10 @@ size_t Fields::Count() const {
 
 Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {
+  // Columns match as the classic data library matches them: ASCII letters without regard to
+  // case, everything else byte for byte.
   foldedColumns_.reserve(columns_.size());
-  for (const auto& name : columns_) foldedColumns_.push_back(Folded(name));
+  for (const auto& name : columns_) foldedColumns_.push_back(Lowered(name));
   for (size_t r = 0; r < rows_.size(); ++r) {
     if (rows_[r].size() != columns_.size()) {
       throw Error(errc::kInvalidArgument, "Invalid procedure call or argument: row " +
@@ -78,7 +71,7 @@ void Recordset::MoveNext() {
 }
 
 int Recordset::ColumnIndex(std::string_view name) const {
-  const std::string wanted = Folded(name);
+  const std::string wanted = Lowered(name);
   // The first of equal names wins, as with joined tables that share a column name.
   for (size_t i = 0; i < foldedColumns_.size(); ++i) {
     if (foldedColumns_[i] == wanted) return static_cast<int>(i);

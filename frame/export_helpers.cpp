@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "frame/file_helpers.h"
@@ -10,18 +11,6 @@
 namespace tally::frame {
 
 namespace {
-
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 void RenameTemplate(const std::filesystem::path& folder, const std::string& from,
                     const std::string& to) {
@@ -82,7 +71,7 @@ std::string ReplaceFolded(std::string_view text, std::string_view from, std::str
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
-    if (i + from.size() <= text.size() && EqualFolded(text.substr(i, from.size()), from)) {
+    if (i + from.size() <= text.size() && SameLetters(text.substr(i, from.size()), from)) {
       out += to;
       i += from.size();
     } else {
@@ -134,7 +123,7 @@ std::string OutputName(const std::string& title, Date now, long count,
                        const std::string& templateName) {
   const bool xlsx =
       templateName.size() >= 5 &&
-      EqualFolded(std::string_view(templateName).substr(templateName.size() - 5), ".xlsx");
+      SameLetters(std::string_view(templateName).substr(templateName.size() - 5), ".xlsx");
   return title + "_" + FormatStamp(now) + "_" + std::to_string(count) + (xlsx ? ".xlsx" : ".xls");
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "automation/ascii_case.h"
+
 namespace tally::frame {
 
 namespace {
-
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Length in bytes of the UTF-8 sequence that starts with c (1 for stray bytes).
 size_t SequenceLength(unsigned char c) {
@@ -34,7 +32,7 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
       ++p;
       continue;
     }
-    if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+    if (p < pattern.size() && LowerLetter(pattern[p]) == LowerLetter(name[n])) {
       ++n;
       ++p;
       continue;
@@ -49,17 +47,8 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
 }
 
 bool EndsWithFolded(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (FoldAscii(text[text.size() - suffix.size() + i]) != FoldAscii(suffix[i])) return false;
-  }
-  return true;
-}
-
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), FoldAscii);
-  return out;
+  return text.size() >= suffix.size() &&
+         SameLetters(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -88,7 +77,7 @@ std::vector<std::string> ListMatching(const std::filesystem::path& folder,
     if (MatchesPattern(name, pattern)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string fa = Folded(a), fb = Folded(b);
+    const std::string fa = Lowered(a), fb = Lowered(b);
     return fa != fb ? fa < fb : a < b;
   });
   return names;

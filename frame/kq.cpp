@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
+#include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "frame/ascii_case.h"
 #include "frame/qt_dialogs.h"
 #include "frame/tallysheet_window.h"
 #include "hostkit/components.h"

@@ -89,7 +89,7 @@ class KQ : public Object, public WindowSource {
   PluginModule& Module() { return module_; }
 
  private:
-  // Steps 1 to 6: the context from the host's values.
+  // The context from the host's values: user, title, table, dates, language, connection.
   void RecordContext(const std::string& user, const std::string& title, const std::string& table,
                      const std::optional<Date>& sysDate, int16_t languageType);
   void ChooseDialogs();

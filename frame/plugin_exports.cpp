@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "automation/ascii_case.h"
 #include "automation/registry.h"
-#include "frame/ascii_case.h"
 
 namespace tally::frame {
 

@@ -1,8 +1,8 @@
 #include "frame/tallysheet_window.h"
 
+#include "automation/ascii_case.h"
 #include "automation/variant.h"
-#include "frame/ascii_case.h"
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::frame {
 

@@ -4,8 +4,9 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/sql_literal.h"
 #include "frame/kq.h"
-#include "frame/sql_literal.h"
+#include "frame/messages.h"
 #include "frame/tallysheet_window.h"
 
 namespace tally::frame {
@@ -89,7 +90,7 @@ void frmTallysheet::ListEmployees(const std::string& sql) {
   int32_t count = 0;
   auth->EmployeeNode(sql, context.UserName, context.HostTitle, context.Connection, caption, count,
                      lstEmpInfo(), 5, context.LeaversMode);
-  SetStatusText(caption + " " + Msg(1017) + std::to_string(count));
+  SetStatusText(caption + " " + Msg(msg::kListedCount) + std::to_string(count));
 }
 
 void frmTallysheet::ClickNode(const std::string& key) {
@@ -129,7 +130,7 @@ void frmTallysheet::ClickNode(const std::string& key) {
 
 void frmTallysheet::ListClick() {
   try {
-    SetStatusText(Msg(1016) + std::to_string(lstEmpInfo().SelCount()));
+    SetStatusText(Msg(msg::kSelectedCount) + std::to_string(lstEmpInfo().SelCount()));
   } catch (const Error& error) {
     ReportHandlerError(error);
   }

@@ -61,7 +61,7 @@ const std::string& frmTallysheet::Msg(int16_t number) const {
 
 std::string frmTallysheet::BoxTitle() const {
   std::string title;
-  IgnoreFailure([&] { title = Msg(101); });
+  IgnoreFailure([&] { title = Msg(msg::kNoticeTitle); });
   return title;
 }
 
@@ -204,7 +204,7 @@ std::filesystem::path frmTallysheet::SettingsPath() const {
 
 std::string frmTallysheet::SettingsSection() const {
   if (Context().Kind == DeliverableKind::Summary) return Context().HostTitle;
-  return Msg(1015);
+  return Msg(msg::kMonthlyReportTitle);
 }
 
 // ---- Load, initialisation, unload ------------------------------------------------------

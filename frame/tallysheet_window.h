@@ -34,7 +34,7 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   frmTallysheet(PluginModule& module, WindowLayout layout);
   ~frmTallysheet() override;
 
-  // ShowA's step 7: loads the window when it is not loaded (load sequence and
+  // ShowA's last part: loads the window when it is not loaded (load sequence and
   // initialisation), else brings it forward. Load failures propagate to the caller.
   void Show();
   // Unload: settings written (a failure shown in a message box), objects released, the view
@@ -140,7 +140,8 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void DropView() { DetachView(); }
 
  protected:
-  // Load step 3 (summary: the wage-type label's caption). Runs unguarded.
+  // After the provider check, before the initialisation (summary: the wage-type label's
+  // caption). Runs unguarded.
   virtual void BeforeInitialise() {}
   // The initialisation; the monthly one guards every step on its own.
   virtual void Initialise();
@@ -168,7 +169,7 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   // the next is read (monthly); else the first failure propagates (summary).
   void ReadPeriodSettings(const std::string& section, bool skipFailures = false);
   void WritePeriodSettings(const std::string& section);  // four keys as held
-  void SetSpinnersFromWorkingDate();                     // initialisation steps 2 and 3
+  void SetSpinnersFromWorkingDate();                     // year and month of the working date
   // Employees of a statement into the list, through AuthForCall's EmployeeNode; status
   // caption + count.
   void ListEmployees(const std::string& sql);

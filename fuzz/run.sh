@@ -14,7 +14,7 @@ targets=${*:-xls xlsx}
 mkdir -p "$build"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTALLY_FUZZ=ON -DTALLY_GUI=OFF -DTALLY_BENCH=OFF \
+  -DTALLY_FUZZ=ON -DTALLY_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" > "$build/configure.log"

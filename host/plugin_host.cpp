@@ -150,7 +150,8 @@ std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
 std::shared_ptr<frame::WindowDriver> PluginHost::WindowOf(const std::shared_ptr<Object>& plugin) {
   auto source = std::dynamic_pointer_cast<frame::WindowSource>(plugin);
   std::shared_ptr<frame::WindowDriver> window = source ? source->SelectionWindow() : nullptr;
-  if (!window) throw Error(438, "the plug-in object has no selection window to drive");
+  if (!window)
+    throw Error(errc::kNotSupported, "the plug-in object has no selection window to drive");
   return window;
 }
 

@@ -12,12 +12,12 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "frame/plugin_context.h"
-#include "frame/script_driver.h"
-#include "frame/script_events.h"
-#include "frame/scripted_dialogs.h"
 #include "host/command.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
+#include "host/script_driver.h"
+#include "host/script_events.h"
+#include "host/scripted_dialogs.h"
 
 namespace tally::host {
 

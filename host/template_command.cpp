@@ -14,12 +14,13 @@
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
-#include "monthly/template_format.h"
+#include "monthly/message_ids.h"
 #include "monthly/template_scan.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::host {
 
@@ -79,7 +80,7 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     return 1;
   }
   const monthly::TemplateLayout& layout = scan.Layout;
-  const std::string& end = messages.Text(102);
+  const std::string& end = messages.Text(monthly::msg::kEndMarker);
 
   out << "Markers:\n";
   if (layout.ColumnCount >= 0) {
@@ -98,14 +99,14 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount) << "\n";
   }
   if (layout.ReferenceRow > 0) {
-    out << "  row reference point " << Quote(messages.Text(103)) << ": A" << layout.ReferenceRow
-        << " (weekday pattern row " << layout.ReferenceRow << ", Saturday row "
-        << layout.SaturdayRow << ", Sunday row " << layout.SundayRow << ", totals row "
-        << layout.ReferenceRow + 3 << ")\n";
+    out << "  row reference point " << Quote(messages.Text(monthly::msg::kReferencePoint)) << ": A"
+        << layout.ReferenceRow << " (weekday pattern row " << layout.ReferenceRow
+        << ", Saturday row " << layout.SaturdayRow << ", Sunday row " << layout.SundayRow
+        << ", totals row " << layout.ReferenceRow + 3 << ")\n";
     out << "  totals from column: " << layout.TotalFromColumn
         << " (field columns right of it get sums in the totals row)\n";
   } else {
-    out << "  row reference point " << Quote(messages.Text(103))
+    out << "  row reference point " << Quote(messages.Text(monthly::msg::kReferencePoint))
         << ": none above the row end (the day rows cannot be built: the run would fail)\n";
   }
 
@@ -120,7 +121,7 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
       << "\n";
 
   if (layout.RowCount >= 1 && layout.ColumnCount >= 1) {
-    out << "Month cell [" << messages.Text(1001) << "]: "
+    out << "Month cell [" << messages.Text(monthly::msg::kMonthCaption) << "]: "
         << (layout.MonthRow ? monthly::CellName(layout.MonthRow, layout.MonthColumn) : "none")
         << "\n";
     out << "Header captions:\n";

@@ -1,24 +1,21 @@
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "hostkit/component_classes.h"
 
 namespace tally::hostkit {
 
 bool IsMember(std::string_view member, std::string_view name) {
-  if (member.size() != name.size()) return false;
-  for (size_t i = 0; i < member.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(member[i]) != lower(name[i])) return false;
-  }
-  return true;
+  return SameLetters(member, name);
 }
 
 void CheckArgumentCount(std::string_view member, const std::vector<Variant>& args, size_t least,
                         size_t most) {
   if (args.size() < least || args.size() > most) {
-    throw Error(450, "Wrong number of arguments or invalid property assignment: " +
-                         std::string(member) + " takes " + std::to_string(least) +
-                         (most != least ? " to " + std::to_string(most) : std::string()) +
-                         ", not " + std::to_string(args.size()));
+    throw Error(errc::kWrongArgumentCount,
+                "Wrong number of arguments or invalid property assignment: " + std::string(member) +
+                    " takes " + std::to_string(least) +
+                    (most != least ? " to " + std::to_string(most) : std::string()) + ", not " +
+                    std::to_string(args.size()));
   }
 }
 

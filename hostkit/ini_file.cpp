@@ -10,22 +10,11 @@
 #include <iterator>
 #include <system_error>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 
 namespace tally::hostkit {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Only blanks and tabs: the ideographic space may be part of a value.
 std::string_view TrimBlanks(std::string_view text) {
@@ -96,7 +85,7 @@ long IniDocument::FindSection(std::string_view section) const {
   std::string_view wanted = TrimBlanks(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i].text);
-    if (name && SameName(*name, wanted)) return static_cast<long>(i);
+    if (name && SameLetters(*name, wanted)) return static_cast<long>(i);
   }
   return -1;
 }
@@ -111,7 +100,7 @@ long IniDocument::FindKey(long header, std::string_view key) const {
   std::string_view wanted = TrimBlanks(key);
   for (long i = header + 1; i < SectionEnd(header); ++i) {
     auto name = KeyName(lines_[static_cast<size_t>(i)].text);
-    if (name && SameName(*name, wanted)) return i;
+    if (name && SameLetters(*name, wanted)) return i;
   }
   return -1;
 }

@@ -1,7 +1,7 @@
 #include "monthly/attendance_query.h"
 
 #include "automation/calendar.h"
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::monthly {
 

@@ -5,8 +5,8 @@
 #include "monthly/exchanged_rest.h"
 #include "monthly/message_ids.h"
 #include "monthly/mod_tallysheet.h"
-#include "monthly/template_format.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::monthly {
 
@@ -19,7 +19,7 @@ size_t ResultColumn(const db::Recordset& rows, const std::string& name) {
   const int index = rows.ColumnIndex(name);
   if (index < 0) {
     rows.Fields().Item(name);  // throws, naming the column
-    throw Error(3265, "Item not found in this collection: " + name);
+    throw Error(errc::kItemNotFound, "Item not found in this collection: " + name);
   }
   return static_cast<size_t>(index);
 }

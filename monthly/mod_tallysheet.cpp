@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "automation/error.h"
-#include "automation/registry.h"
 #include "monthly/attendance_query.h"
 #include "monthly/block_filling.h"
 #include "monthly/day_rows.h"
@@ -20,12 +20,11 @@ namespace tally::monthly {
 
 namespace {
 
-constexpr const char* kSpreadsheetProgId = "Excel.Application";
-
 // Anything that is not already one of ours becomes an Error with a runtime number.
 Error AsError(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return *error;
-  if (dynamic_cast<const std::bad_alloc*>(&failure)) return Error(7, "Out of memory");
+  if (dynamic_cast<const std::bad_alloc*>(&failure))
+    return Error(errc::kOutOfMemory, "Out of memory");
   return Error(errc::kInvalidArgument, failure.what());
 }
 
@@ -38,6 +37,11 @@ void SaveAndQuit(sheet::Application& app, sheet::Workbook& book) {
 }
 
 }  // namespace
+
+modTallysheet::modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet)
+    : context_(&context), spreadsheet_(std::move(spreadsheet)) {
+  if (!spreadsheet_) spreadsheet_ = [] { return std::make_shared<sheet::Application>(); };
+}
 
 int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& employeeIds,
                                              frame::ProgressBar& progressBar,
@@ -64,7 +68,7 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
   std::shared_ptr<sheet::Application> app;
   try {
     tmpl::CopyTemplate(templatePath, outputPath);
-    app = CreateObjectAs<sheet::Application>(kSpreadsheetProgId);
+    app = spreadsheet_();
     app->SetVisible(false);
     app->Open(outputPath);
     sheet::Workbook& book = *app->ActiveWorkbook();

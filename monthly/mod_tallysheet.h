@@ -3,6 +3,8 @@
 // confirm command (the period it reads, the status text it leaves).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,14 @@
 #include "frame/plugin_context.h"
 #include "monthly/template_layout.h"
 
+namespace tally::sheet {
+class Application;
+}
+
 namespace tally::monthly {
+
+// Starts the spreadsheet engine for one run (tests hand in their own to watch it).
+using SpreadsheetStarter = std::function<std::shared_ptr<sheet::Application>()>;
 
 // Written by the confirm command before each run.
 struct MonthlyPeriod {
@@ -25,8 +34,8 @@ struct MonthlyPeriod {
 class modTallysheet {
  public:
   // The run reads Connection, Messages, UserDialogs and DateDelimiter of the context, which
-  // must outlive this object.
-  explicit modTallysheet(const frame::PluginContext& context) : context_(&context) {}
+  // must outlive this object. Without a starter it runs the engine it links.
+  explicit modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet = {});
 
   MonthlyPeriod& Period() { return period_; }
   const MonthlyPeriod& Period() const { return period_; }
@@ -42,6 +51,7 @@ class modTallysheet {
 
  private:
   const frame::PluginContext* context_;
+  SpreadsheetStarter spreadsheet_;
   MonthlyPeriod period_;
   std::string statusText_;
 };

@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "monthly/message_ids.h"
-#include "monthly/template_format.h"
 #include "resources/hand_over_text.h"
 #include "spreadsheet/viewer.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 
 namespace tally::monthly {
 

@@ -2,23 +2,16 @@
 #include <string>
 #include <string_view>
 
+#include "automation/ascii_case.h"
 #include "resources/message_table.h"
 
 namespace tally::res {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Reads a locale name such as zh_TW.UTF-8, zh-HK, zh_Hant_TW or zh_CN@stroke; 0 when it names
 // no Chinese variant.
 int16_t LanguageOfLocale(std::string_view locale) {
-  std::string name = Lower(locale.substr(0, locale.find_first_of(".@")));
+  std::string name = Lowered(locale.substr(0, locale.find_first_of(".@")));
   for (char& c : name) {
     if (c == '-') c = '_';
   }

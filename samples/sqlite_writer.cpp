@@ -123,8 +123,4 @@ std::string SqliteStatement::ColumnText(int column) const {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-int64_t SqliteStatement::ColumnInt(int column) const {
-  return sqlite3_column_int64(statement_, column);
-}
-
 }  // namespace tally::samples

@@ -51,7 +51,6 @@ class SqliteStatement {
   void Run();  // for inserts: runs, then resets for the next row
   bool Row();  // for queries: true while there is a row
   std::string ColumnText(int column) const;
-  int64_t ColumnInt(int column) const;
 
  private:
   void Check(int rc, const char* what) const;

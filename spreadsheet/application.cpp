@@ -62,10 +62,6 @@ void Application::CloseAll() {
   ClearClipboard();
 }
 
-int32_t Application::WorkbookCount() const {
-  return static_cast<int32_t>(books_.size());
-}
-
 Workbook* Application::ActiveWorkbook() {
   return books_.empty() ? nullptr : books_.back().get();
 }

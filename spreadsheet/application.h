@@ -1,5 +1,6 @@
 #pragma once
-// The spreadsheet application the generators create by ProgID "Excel.Application".
+// The spreadsheet application. The generators start it as the engine they link; callers that
+// ask for it by name create it by ProgID "Excel.Application".
 
 #include <filesystem>
 #include <memory>
@@ -25,9 +26,8 @@ class Application : public Object {
   // Workbooks collection.
   Workbook& Open(const std::filesystem::path& path);  // Error 1004 naming the path
   void CloseAll();                                    // Workbooks.Close: without saving
-  int32_t WorkbookCount() const;
-  Workbook* ActiveWorkbook();  // nullptr when none is open
-  void CloseActiveWindow();    // ActiveWindow.Close: closes the active workbook unsaved
+  Workbook* ActiveWorkbook();                         // nullptr when none is open
+  void CloseActiveWindow();  // ActiveWindow.Close: closes the active workbook unsaved
 
   void ClearClipboard();  // CutCopyMode = False
   Clipboard& GetClipboard();

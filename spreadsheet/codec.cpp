@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "automation/error.h"
-#if TALLY_SHEET_HAS_XLS
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/xls_codec.h"
-#endif
 
 namespace tally::sheet {
 namespace {
 
-#if TALLY_SHEET_HAS_XLS
 // Password-protected .xlsx files are compound files holding an EncryptedPackage stream.
 bool IsEncryptedPackage(const std::filesystem::path& path) {
   std::error_code ec;
@@ -28,7 +25,6 @@ bool IsEncryptedPackage(const std::filesystem::path& path) {
     return false;  // the .xls reader says what is wrong with it
   }
 }
-#endif
 
 }  // namespace
 
@@ -57,22 +53,14 @@ std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
     case FileSignature::Zip:
       return ReadXlsx(path);
     case FileSignature::CompoundFile:
-#if TALLY_SHEET_HAS_XLS
       if (IsEncryptedPackage(path))
         throw Error(errc::kApplicationDefined,
                     path.string() + ": the workbook is protected with a password; open it in a " +
                         "spreadsheet program, remove the password and save it again");
       return ReadXls(path);
-#else
-      throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be read yet");
-#endif
     case FileSignature::Other:
-#if TALLY_SHEET_HAS_XLS
       // Excel 2.x-4.0 files are bare BIFF streams: the .xls reader names their format.
       return ReadXls(path);
-#else
-      break;
-#endif
   }
   throw Error(errc::kApplicationDefined,
               path.string() + ": not a workbook (neither an .xlsx zip nor an .xls compound file)");
@@ -81,11 +69,7 @@ std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
 void WriteWorkbookFile(const BookData& book, const std::vector<const SheetData*>& sheets,
                        const std::filesystem::path& path) {
   if (book.format == FileFormat::Xlsx) return WriteXlsx(book, sheets, path);
-#if TALLY_SHEET_HAS_XLS
   return WriteXls(book, sheets, path);
-#else
-  throw Error(errc::kApplicationDefined, path.string() + ": .xls workbooks cannot be written yet");
-#endif
 }
 
 std::vector<const SheetData*> SheetsOf(const BookData& book) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/formula_index.h"
 #include "spreadsheet/model.h"
@@ -46,9 +47,8 @@ void RewriteCell(Cell& cell, std::string_view formulaSheet, std::string_view edi
 // False only when the text certainly does not hold the sheet name (letter case ignored).
 bool MayName(std::string_view text, std::string_view sheet) {
   if (sheet.empty() || sheet.find('\'') != std::string_view::npos) return true;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   auto it = std::search(text.begin(), text.end(), sheet.begin(), sheet.end(),
-                        [&](char a, char b) { return lower(a) == lower(b); });
+                        [](char a, char b) { return LowerLetter(a) == LowerLetter(b); });
   return it != text.end();
 }
 

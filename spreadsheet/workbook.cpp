@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/formula/tokenizer.h"
@@ -19,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 FileFormat FormatOfExtension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = Lowered(path.extension().string());
   if (ext == ".xlsx" || ext == ".xlsm") return FileFormat::Xlsx;
   if (ext == ".xls") return FileFormat::Xls;
   throw Error(errc::kApplicationDefined,

@@ -2,10 +2,10 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/sql_literal.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
 #include "frame/messages.h"
-#include "frame/sql_literal.h"
 #include "summary/field_exists.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
@@ -41,7 +41,7 @@ Restriction RestrictionFor(frame::frmTallysheet& window) {
   return restriction;
 }
 
-void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
+void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFunction& generate) {
   frame::PluginContext& context = window.Context();
   frame::Dialogs& dialogs = window.UserDialogs();
   std::string boxTitle;
@@ -60,8 +60,8 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
       return;
     }
 
-    module.Period() = MakeSummaryPeriod(window.TxtYear().Text(), window.TxtMonth().Text(),
-                                        window.TextBox("TextTitle").Text());
+    const SummaryPeriod period = MakeSummaryPeriod(
+        window.TxtYear().Text(), window.TxtMonth().Text(), window.TextBox("TextTitle").Text());
     Restriction restriction = RestrictionFor(window);
     if (restriction.ByEmployees && list.ListCount() == 0) {
       dialogs.MessageBox(messages.Text(msg::kChooseEmployees), frame::Buttons::Ok, boxTitle);
@@ -106,15 +106,16 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module) {
 
     window.SetStatusText(
         ReplaceRes(context, messages.Text(msg::kProcessing), {std::to_string(restriction.Count)}));
-    const int16_t result =
-        module.GenerateSummaryReport(restriction.EmployeeIds, window.ProgressBar(), templatePath,
-                                     outputPath, context.ResultTable, restriction.Condition);
+    const SummaryRunResult run =
+        generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
+                 context.ResultTable, restriction.Condition);
+    const int16_t result = run.rows;
     window.NotifyReport(result, outputPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));
     } else {
-      window.SetStatusText(module.StatusText().empty() ? messages.Text(msg::kReportFailed)
-                                                       : module.StatusText());
+      window.SetStatusText(run.statusText.empty() ? messages.Text(msg::kReportFailed)
+                                                  : run.statusText);
     }
   } catch (const Error& error) {
     dialogs.MessageBox(error.Report(":"), frame::Buttons::Ok, boxTitle);

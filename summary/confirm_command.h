@@ -1,10 +1,13 @@
 #pragma once
 // The summary export: the click of CmdConfirm in the summary window.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/tallysheet_window.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_period.h"
 
 namespace tally::summary {
 
@@ -21,12 +24,25 @@ struct Restriction {
   bool ByEmployees = false;
 };
 
-// Step 4 and 5 of the command on the window's state; EmployeeIds are collected only for a
-// table with EmpID (an empty list is the caller's refusal).
+// Which rows the command exports, from the window's state: the chosen employees for a table
+// with EmpID (an empty list is the caller's refusal), else the node's group and wage type.
 Restriction RestrictionFor(frame::frmTallysheet& window);
+
+// What a generator run hands back to the command.
+struct SummaryRunResult {
+  int16_t rows = -1;       // data rows written; -1 when the run ended without a report
+  std::string statusText;  // the generator's status text, shown when it ended so
+};
+
+// The generator as the command calls it (GenerateSummaryReport): the period goes in, the
+// result comes back.
+using SummaryGenerateFunction = std::function<SummaryRunResult(
+    const SummaryPeriod& period, std::vector<std::string>& employeeIds,
+    frame::ProgressBar& progressBar, const std::string& templatePath, const std::string& outputPath,
+    const std::string& tableName, const std::string& condition)>;
 
 // The whole command: checks, restriction, folders, template, output name, generator call and
 // the outcome in the status bar. Unforeseen failures end in a message box (number:text).
-void ConfirmSummaryExport(frame::frmTallysheet& window, modTallysheet& module);
+void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFunction& generate);
 
 }  // namespace tally::summary

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "automation/error.h"
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 #include "summary/message_ids.h"
 
 namespace tally::summary {

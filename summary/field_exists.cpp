@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::summary {
 

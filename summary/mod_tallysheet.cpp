@@ -2,12 +2,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "automation/error.h"
-#include "automation/registry.h"
 #include "frame/messages.h"
-#include "monthly/template_format.h"
 #include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/viewer.h"
@@ -16,6 +16,7 @@
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 
@@ -46,6 +47,11 @@ void EndWithoutReport(sheet::Application& app, sheet::Workbook& book) {
 
 }  // namespace
 
+modTallysheet::modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet)
+    : context_(&context), spreadsheet_(std::move(spreadsheet)) {
+  if (!spreadsheet_) spreadsheet_ = [] { return std::make_shared<sheet::Application>(); };
+}
+
 int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeIds,
                                              frame::ProgressBar& progressBar,
                                              const std::string& templatePath,
@@ -68,7 +74,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     }
     tmpl::CopyTemplate(templatePath, outputPath);
 
-    app = CreateObjectAs<sheet::Application>("Excel.Application");
+    app = spreadsheet_();
     app->SetVisible(false);
     app->Open(outputPath);
     sheet::Workbook* book = app->ActiveWorkbook();

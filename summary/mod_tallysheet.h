@@ -3,6 +3,8 @@
 // confirm command (the period it reads, the status text it leaves).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,20 @@
 #include "frame/plugin_context.h"
 #include "summary/summary_period.h"
 
+namespace tally::sheet {
+class Application;
+}
+
 namespace tally::summary {
+
+// Starts the spreadsheet engine for one run (tests hand in their own to watch it).
+using SpreadsheetStarter = std::function<std::shared_ptr<sheet::Application>()>;
 
 class modTallysheet {
  public:
   // The run reads HostTitle, Connection, Language, Messages and UserDialogs of the context,
-  // which must outlive this object.
-  explicit modTallysheet(const frame::PluginContext& context) : context_(&context) {}
+  // which must outlive this object. Without a starter it runs the engine it links.
+  explicit modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet = {});
 
   SummaryPeriod& Period() { return period_; }
   const SummaryPeriod& Period() const { return period_; }
@@ -39,6 +48,7 @@ class modTallysheet {
                      const std::string& outputPath) const;
 
   const frame::PluginContext* context_;
+  SpreadsheetStarter spreadsheet_;
   SummaryPeriod period_;
   std::string statusText_;
 };

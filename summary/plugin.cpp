@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "summary/confirm_command.h"
+#include "summary/mod_tallysheet.h"
 #include "summary/summary_window.h"
 
 namespace tally::summary {
@@ -18,8 +20,19 @@ frame::Deliverable SummaryDeliverable() {
   deliverable.makeWindow = [](frame::PluginModule& module) {
     auto window = std::make_shared<frmTallysheet>(module);
     frmTallysheet* self = window.get();
-    window->SetConfirmHandler(
-        [self](frame::frmTallysheet& shown) { ConfirmSummaryExport(shown, self->Report()); });
+    window->SetConfirmHandler([self](frame::frmTallysheet& shown) {
+      ConfirmSummaryExport(
+          shown, [self](const SummaryPeriod& period, std::vector<std::string>& employeeIds,
+                        frame::ProgressBar& bar, const std::string& templatePath,
+                        const std::string& outputPath, const std::string& tableName,
+                        const std::string& condition) {
+            modTallysheet& generator = self->Report();
+            generator.Period() = period;
+            const int16_t rows = generator.GenerateSummaryReport(employeeIds, bar, templatePath,
+                                                                 outputPath, tableName, condition);
+            return SummaryRunResult{rows, generator.StatusText()};
+          });
+    });
     return std::static_pointer_cast<frame::frmTallysheet>(window);
   };
   return deliverable;

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "automation/error.h"
-#include "monthly/template_format.h"
 #include "spreadsheet/workbook.h"
 #include "summary/message_ids.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

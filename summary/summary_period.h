@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

@@ -2,8 +2,8 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/sql_literal.h"
 #include "frame/messages.h"
-#include "frame/sql_literal.h"
 #include "summary/dictionary_tree.h"
 #include "summary/message_ids.h"
 #include "summary/wage_types.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/worksheet.h"
 #include "summary/summary_period.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

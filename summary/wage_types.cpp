@@ -1,6 +1,6 @@
 #include "summary/wage_types.h"
 
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::summary {
 

@@ -9,7 +9,7 @@ BENCH="$BUILD/bin/tally_xls_bench"
 ROWS="${ROWS:-60000}"
 [ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_xls_bench)"; exit 1; }
 WORK="$(mktemp -d /tmp/tally-xls-bench.XXXXXX)"
-"$BENCH" write "$HERE/../../tests/xls/fixtures/xlwt_template.xls" "$WORK/big.xls" "$ROWS"
+"$BENCH" write "$HERE/../../tests/spreadsheet/xls/fixtures/xlwt_template.xls" "$WORK/big.xls" "$ROWS"
 "$BENCH" read "$WORK/big.xls"
 "$BENCH" copy "$WORK/big.xls" "$WORK/copy.xls"
 /usr/bin/python3 - "$WORK/big.xls" <<'PYEOF'

@@ -7,26 +7,11 @@
 #include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/tallysheet_window.h"
+#include "monthly/message_ids.h"
 
 namespace tally::monthly {
 
 namespace {
-
-namespace id {
-constexpr int16_t kNoticeTitle = 101;
-constexpr int16_t kInvalidChoice = 1011;
-constexpr int16_t kChoiceDeclined = 1012;
-constexpr int16_t kSucceeded = 1013;
-constexpr int16_t kFailed = 1014;
-constexpr int16_t kReportTitle = 1015;
-constexpr int16_t kProcessing = 1018;
-constexpr int16_t kChoicePrompt = 1020;
-constexpr int16_t kChoiceTitle = 1021;
-constexpr int16_t kNoSelection = 1022;
-constexpr int16_t kNoPeriod = 1023;
-constexpr int16_t kNoTemplate = 1024;
-constexpr int16_t kEmptyList = 1034;
-}  // namespace id
 
 // Older templates were named with this prefix instead of the title.
 constexpr const char* kOldTemplatePrefix = "Att_";
@@ -48,18 +33,20 @@ std::string FillFirst(frame::frmTallysheet& window, const std::string& text,
   return ReplacePlaceholder(text, value);
 }
 
-void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
+void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   auto& context = window.Context();
-  auto msg = [&](int16_t number) -> const std::string& { return frame::Message(context, number); };
+  auto message = [&](int16_t number) -> const std::string& {
+    return frame::Message(context, number);
+  };
   auto& list = window.lstEmpInfo();
 
   window.SetStatusText("");
   if (!IsNumericText(window.TxtYear().Text()) || !IsNumericText(window.TxtMonth().Text())) {
-    window.SetStatusText(msg(id::kNoPeriod));
+    window.SetStatusText(message(msg::kNoPeriod));
     return;
   }
   if (window.NodeCondition().empty() && !frame::AnySelected(list)) {
-    window.SetStatusText(msg(id::kNoSelection));
+    window.SetStatusText(message(msg::kNoSelection));
     list.SetFocus(true);
     return;
   }
@@ -70,19 +57,18 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
   period.DayCount = Variant(DayDifference(period.BeginDate, period.EndDate) + 1).ToInt16();
   period.YearText = Trim(window.TxtYear().Text());
   period.MonthText = Trim(window.TxtMonth().Text());
-  *run.period = period;
 
   const std::vector<std::string> employeeIds = frame::CollectEmployeeNumbers(list);
   if (list.ListCount() == 0) {
     // The message has no title of its own: the box carries the library's name, as a box
     // without a title did in the original runtime.
-    window.UserDialogs().MessageBox(msg(id::kEmptyList), frame::Buttons::Ok,
+    window.UserDialogs().MessageBox(message(msg::kEmptyList), frame::Buttons::Ok,
                                     window.Module().GetDeliverable().resourceKey);
     return;
   }
   const auto count = static_cast<long>(employeeIds.size());
 
-  const std::string& title = msg(id::kReportTitle);
+  const std::string& title = message(msg::kReportTitle);
   const auto excelFolder = context.ExcelFolder();
   if (!frame::FolderHasFiles(excelFolder)) frame::EnsureFolder(excelFolder);
   frame::DeleteIfPresent(excelFolder / (title + "*.xls"));
@@ -91,16 +77,16 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
   const auto templates = frame::FindTemplates(modelFolder, title, kOldTemplatePrefix);
   if (templates.empty()) {
     window.UserDialogs().MessageBox(
-        context.PluginFolder().string() + ReplacePlaceholder(msg(id::kNoTemplate), "\n\r"),
-        frame::Buttons::Ok, msg(id::kNoticeTitle));
+        context.PluginFolder().string() + ReplacePlaceholder(message(msg::kNoTemplate), "\n\r"),
+        frame::Buttons::Ok, message(msg::kNoticeTitle));
     return;
   }
 
-  const frame::TemplateChoiceTexts texts{msg(id::kChoicePrompt), msg(id::kChoiceTitle),
-                                         msg(id::kInvalidChoice), msg(id::kNoticeTitle)};
+  const frame::TemplateChoiceTexts texts{message(msg::kChoicePrompt), message(msg::kChoiceTitle),
+                                         message(msg::kInvalidChoice), message(msg::kNoticeTitle)};
   const auto choice = frame::ChooseTemplate(window.UserDialogs(), templates, texts);
   if (!choice) {
-    window.SetStatusText(msg(id::kChoiceDeclined));
+    window.SetStatusText(message(msg::kChoiceDeclined));
     return;
   }
 
@@ -109,31 +95,31 @@ void Run(frame::frmTallysheet& window, const MonthlyReportRun& run) {
   const std::string outputPath =
       (excelFolder / frame::OutputName(title, Now(), count, templateName)).string();
 
-  window.SetStatusText(FillFirst(window, msg(id::kProcessing), std::to_string(count)));
-  const int16_t result = run.generate(employeeIds, window.ProgressBar(), templatePath, outputPath,
-                                      context.ResultTable);
+  window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
+  const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
+                                        outputPath, context.ResultTable);
+  const int16_t result = run.blocks;
   window.NotifyReport(result, outputPath);
 
   if (result < 0) {
-    const std::string failure = run.statusText ? run.statusText() : std::string();
-    window.SetStatusText(failure.empty() ? msg(id::kFailed) : failure);
+    window.SetStatusText(run.statusText.empty() ? message(msg::kFailed) : run.statusText);
   } else {
-    window.SetStatusText(msg(id::kSucceeded) + std::to_string(result));
+    window.SetStatusText(message(msg::kSucceeded) + std::to_string(result));
   }
 }
 
 }  // namespace
 
-void ConfirmMonthlyReport(frame::frmTallysheet& window, const MonthlyReportRun& run) {
+void ConfirmMonthlyReport(frame::frmTallysheet& window, const GenerateFunction& generate) {
   try {
-    Run(window, run);
+    Run(window, generate);
   } catch (const Error& error) {
     window.UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok,
-                                    frame::Message(window.Context(), id::kNoticeTitle));
+                                    frame::Message(window.Context(), msg::kNoticeTitle));
   } catch (const std::exception& error) {
     window.UserDialogs().MessageBox(Error(errc::kInvalidArgument, error.what()).Report(":"),
                                     frame::Buttons::Ok,
-                                    frame::Message(window.Context(), id::kNoticeTitle));
+                                    frame::Message(window.Context(), msg::kNoticeTitle));
   }
 }
 

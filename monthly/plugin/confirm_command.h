@@ -16,20 +16,21 @@ class frmTallysheet;
 
 namespace tally::monthly {
 
-// The generator as the command calls it (tests hand in their own to watch the arguments).
-using GenerateFunction =
-    std::function<int16_t(const std::vector<std::string>& employeeIds,
-                          frame::ProgressBar& progressBar, const std::string& templatePath,
-                          const std::string& outputPath, const std::string& resultTable)>;
-
-struct MonthlyReportRun {
-  MonthlyPeriod* period = nullptr;          // written before the call
-  GenerateFunction generate;                // GenerateMonthlyReport
-  std::function<std::string()> statusText;  // the generator's StatusText afterwards
+// What a generator run hands back to the command.
+struct MonthlyRunResult {
+  int16_t blocks = -1;     // blocks written; -1 when the run ended without a report
+  std::string statusText;  // the generator's status text, shown when it ended so
 };
+
+// The generator as the command calls it: the period goes in, the result comes back (tests
+// hand in their own to watch the arguments).
+using GenerateFunction = std::function<MonthlyRunResult(
+    const MonthlyPeriod& period, const std::vector<std::string>& employeeIds,
+    frame::ProgressBar& progressBar, const std::string& templatePath, const std::string& outputPath,
+    const std::string& resultTable)>;
 
 // The whole command under one guard: an unforeseen failure shows number ":" description in
 // a message box titled 101 and ends the command.
-void ConfirmMonthlyReport(frame::frmTallysheet& window, const MonthlyReportRun& run);
+void ConfirmMonthlyReport(frame::frmTallysheet& window, const GenerateFunction& generate);
 
 }  // namespace tally::monthly

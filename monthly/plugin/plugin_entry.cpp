@@ -35,16 +35,16 @@ tally::frame::Deliverable MonthlyDeliverable() {
     auto window =
         std::make_shared<tally::frame::frmTallysheet>(module, tally::frame::MonthlyLayout());
     window->SetConfirmHandler([](tally::frame::frmTallysheet& form) {
-      auto& generator = Generator();
-      tally::monthly::MonthlyReportRun run;
-      run.period = &generator.Period();
-      run.generate = [&generator](const std::vector<std::string>& ids,
-                                  tally::frame::ProgressBar& bar, const std::string& templatePath,
-                                  const std::string& outputPath, const std::string& table) {
-        return generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
-      };
-      run.statusText = [&generator] { return generator.StatusText(); };
-      tally::monthly::ConfirmMonthlyReport(form, run);
+      tally::monthly::ConfirmMonthlyReport(
+          form, [](const tally::monthly::MonthlyPeriod& period, const std::vector<std::string>& ids,
+                   tally::frame::ProgressBar& bar, const std::string& templatePath,
+                   const std::string& outputPath, const std::string& table) {
+            auto& generator = Generator();
+            generator.Period() = period;
+            const int16_t blocks =
+                generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
+            return tally::monthly::MonthlyRunResult{blocks, generator.StatusText()};
+          });
     });
     return window;
   };

@@ -79,6 +79,17 @@ bool ShiftRef(Ref& ref, const RowEdit& e) {
   return true;
 }
 
+namespace {
+
+// Whether the edit moves the reference's rows: it names the edited sheet, or none while the
+// formula is on it. 3-D spans keep their rows.
+bool OnEditedSheet(const Ref& ref, bool formulaOnEditedSheet, std::string_view editedSheet) {
+  if (!ref.hasSheet) return formulaOnEditedSheet;
+  return ref.lastSheet.empty() && SameSheetName(ref.sheet, editedSheet);
+}
+
+}  // namespace
+
 bool ShiftFormulaRows(std::string_view formula, std::string_view formulaSheet,
                       std::string_view editedSheet, const RowEdit& edit, std::string* out) {
   if (edit.count == 0) return false;
@@ -86,15 +97,7 @@ bool ShiftFormulaRows(std::string_view formula, std::string_view formulaSheet,
   std::vector<Token> tokens = Tokenize(formula);
   return RewriteReferences(
       formula, tokens,
-      [&](Ref& ref) {
-        if (ref.hasSheet) {
-          if (!ref.lastSheet.empty()) return false;  // 3-D spans keep their rows
-          if (!SameSheetName(ref.sheet, editedSheet)) return false;
-        } else if (!sameSheet) {
-          return false;
-        }
-        return ShiftRef(ref, edit);
-      },
+      [&](Ref& ref) { return OnEditedSheet(ref, sameSheet, editedSheet) && ShiftRef(ref, edit); },
       out);
 }
 
@@ -106,11 +109,7 @@ bool ShiftFormulaBand(std::string_view formula, std::string_view formulaSheet,
   return RewriteReferences(
       formula, tokens,
       [&](Ref& ref) {
-        if (ref.hasSheet) {
-          if (!ref.lastSheet.empty() || !SameSheetName(ref.sheet, editedSheet)) return false;
-        } else if (!sameSheet) {
-          return false;
-        }
+        if (!OnEditedSheet(ref, sameSheet, editedSheet)) return false;
         if (ref.kind == Ref::Kind::Rows || ref.kind == Ref::Kind::Columns) return false;
         if (std::min(ref.col1, ref.col2) < edit.firstColumn ||
             std::max(ref.col1, ref.col2) > edit.lastColumn)

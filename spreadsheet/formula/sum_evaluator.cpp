@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/formula/tokenizer.h"
 
 namespace tally::sheet::formula {
 namespace {
 
-char Lower(char c) {
-  return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
-
 bool IsSum(std::string_view word) {
-  return word.size() == 3 && Lower(word[0]) == 's' && Lower(word[1]) == 'u' &&
-         Lower(word[2]) == 'm';
+  return SameLetters(word, "sum");
 }
 
 // A cheap look at the first word, so other formulas are never tokenized.

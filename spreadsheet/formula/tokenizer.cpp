@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 
 namespace tally::sheet::formula {
@@ -41,10 +42,6 @@ bool IsNameChar(char c) {
 }
 bool IsNameStart(char c) {
   return IsAlpha(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 [[noreturn]] void Fail(std::string_view formula, size_t pos, const char* what) {
@@ -212,7 +209,7 @@ int32_t ColumnFromLetters(std::string_view letters) {
   int32_t c = 0;
   for (char ch : letters) {
     if (!IsAlpha(ch)) return 0;
-    c = c * 26 + (Upper(ch) - 'A' + 1);
+    c = c * 26 + (UpperLetter(ch) - 'A' + 1);
   }
   return c;
 }
@@ -231,10 +228,7 @@ std::string ColumnLetters(int32_t column) {
 }
 
 bool SameSheetName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
+  return SameLetters(a, b);
 }
 
 std::string QuoteSheetName(std::string_view name) {
@@ -246,7 +240,8 @@ std::string QuoteSheetName(std::string_view name) {
     Ref probe;
     if (ParseRefBody(name, 0, &probe) == name.size()) plain = false;
     if (SameSheetName(name, "TRUE") || SameSheetName(name, "FALSE")) plain = false;
-    if (name.size() >= 2 && (Upper(name[0]) == 'R' || Upper(name[0]) == 'C') && IsDigit(name[1]))
+    if (name.size() >= 2 && (UpperLetter(name[0]) == 'R' || UpperLetter(name[0]) == 'C') &&
+        IsDigit(name[1]))
       plain = false;
   }
   if (plain) return std::string(name);
@@ -464,23 +459,14 @@ void Tokenize(std::string_view s, std::vector<Token>& tokens) {
     }
     switch (c) {
       case '<':
-        if (i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>')) {
-          push(TokenKind::Operator, i, i + 2);
-          i += 2;
-        } else {
-          push(TokenKind::Operator, i, i + 1);
-          ++i;
-        }
+      case '>': {
+        // <=, >= and <> are one operator each.
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        const size_t length = next == '=' || (c == '<' && next == '>') ? 2 : 1;
+        push(TokenKind::Operator, i, i + length);
+        i += length;
         continue;
-      case '>':
-        if (i + 1 < s.size() && s[i + 1] == '=') {
-          push(TokenKind::Operator, i, i + 2);
-          i += 2;
-        } else {
-          push(TokenKind::Operator, i, i + 1);
-          ++i;
-        }
-        continue;
+      }
       case '+':
       case '-':
       case '*':

@@ -1,22 +1,12 @@
 #include "spreadsheet/xls/book_links.h"
 
+#include "automation/ascii_case.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/formula_decoder.h"
 
 namespace tally::sheet::xls {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -110,7 +100,7 @@ std::optional<uint16_t> BookLinks::FindSheetPrefix(std::string_view prefix) {
   }
   auto indexOf = [&](const std::string& name) -> int {
     for (size_t i = 0; i < sheets_.size(); ++i) {
-      if (SameText(sheets_[i], name)) return int(i);
+      if (SameLetters(sheets_[i], name)) return int(i);
     }
     return -1;
   };
@@ -126,7 +116,7 @@ std::string BookLinks::NameAt(uint16_t index) const {
 
 std::optional<uint16_t> BookLinks::FindName(std::string_view name) {
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (SameText(names_[i], name)) return uint16_t(i + 1);
+    if (SameLetters(names_[i], name)) return uint16_t(i + 1);
   }
   return std::nullopt;
 }
@@ -144,7 +134,7 @@ std::optional<std::pair<uint16_t, uint16_t>> BookLinks::FindExternName(std::stri
   for (size_t s = 0; s < supBooks_.size(); ++s) {
     const SupBook& sb = supBooks_[s];
     for (size_t n = 0; n < sb.externNames.size(); ++n) {
-      if (!SameText(sb.externNames[n], name)) continue;
+      if (!SameLetters(sb.externNames[n], name)) continue;
       for (size_t i = 0; i < externSheets_.size(); ++i) {
         if (externSheets_[i].supBook == s) return std::pair{uint16_t(i), uint16_t(n + 1)};
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/ascii_case.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/utf16.h"
 #include "spreadsheet/xls/xls_error.h"
@@ -23,17 +24,6 @@ constexpr size_t kEntrySize = 128;
 
 [[noreturn]] void Damaged(uint64_t offset, const std::string& what) {
   Fail(XlsStatus::DamagedContainer, offset, "damaged compound file: " + what);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -215,7 +205,7 @@ CompoundFile CompoundFile::Parse(std::span<const uint8_t> bytes) {
 
 const CompoundEntry* CompoundFile::Find(std::string_view name) const {
   for (const CompoundEntry& e : streams_) {
-    if (SameName(e.name, name)) return &e;
+    if (SameLetters(e.name, name)) return &e;
   }
   return nullptr;
 }

@@ -14,6 +14,19 @@ namespace tally::sheet::xls {
 
 namespace {
 
+// A string token's characters: UTF-16 when wide, else one Latin-1 byte each.
+std::string StringChars(const uint8_t* p, size_t n, bool wide) {
+  std::string s;
+  if (wide) {
+    std::u16string u(n, u'\0');
+    for (size_t k = 0; k < n; ++k) u[k] = char16_t(Load16(p + 2 * k));
+    AppendUtf16(s, u.data(), n);
+  } else {
+    AppendLatin1(s, p, n);
+  }
+  return s;
+}
+
 // Binding strength, weakest first: parentheses are added where a weaker operand meets a
 // stronger operator (streams written without explicit parenthesis tokens need them).
 enum Prec : int {
@@ -165,15 +178,7 @@ class Decoder {
             size_t n = Load16(TakeExtra(2));
             bool wide = *TakeExtra(1) & 1;
             const uint8_t* p = TakeExtra(wide ? 2 * n : n);
-            std::string s;
-            if (wide) {
-              std::u16string u(n, u'\0');
-              for (size_t k = 0; k < n; ++k) u[k] = char16_t(Load16(p + 2 * k));
-              AppendUtf16(s, u.data(), n);
-            } else {
-              AppendLatin1(s, p, n);
-            }
-            text += Quote(s);
+            text += Quote(StringChars(p, n, wide));
             break;
           }
           case 0x04:
@@ -277,15 +282,7 @@ class Decoder {
         size_t n = *Take(1);
         bool wide = *Take(1) & 1;
         const uint8_t* p = Take(wide ? 2 * n : n);
-        std::string s;
-        if (wide) {
-          std::u16string u(n, u'\0');
-          for (size_t k = 0; k < n; ++k) u[k] = char16_t(Load16(p + 2 * k));
-          AppendUtf16(s, u.data(), n);
-        } else {
-          AppendLatin1(s, p, n);
-        }
-        stack_.push_back({Quote(s), kPrimary});
+        stack_.push_back({Quote(StringChars(p, n, wide)), kPrimary});
         break;
       }
       case 0x19: {

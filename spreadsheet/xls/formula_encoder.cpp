@@ -2,8 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "automation/ascii_case.h"
+#include "automation/error.h"
+#include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/function_table.h"
 #include "spreadsheet/xls/utf16.h"
@@ -19,83 +25,76 @@ constexpr int32_t kMaxColumn = 255;
 // Operand classes: which form of a reference or function token the position wants.
 enum class Class : uint8_t { Reference = 0x20, Value = 0x40, Array = 0x60 };
 
+using formula::Ref;
+using formula::Token;
+using formula::TokenKind;
+
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsWordChar(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' || c == '?' ||
-         (uint8_t(c) >= 0x80);
-}
 
 struct CellPart {
-  int32_t row = -1, col = -1;  // -1: absent (whole rows / whole columns)
+  int32_t row = -1, col = -1;  // 0-based; -1: absent (whole rows / whole columns)
   bool rowAbs = false, colAbs = false;
 };
 
-// "A1", "$A$1", "A", "$A", "1", "$1" -> parts; false when the word is none of these.
-bool ParseCellPart(std::string_view w, CellPart& out) {
-  size_t i = 0;
-  CellPart p;
-  if (i < w.size() && w[i] == '$') {
-    p.colAbs = true;
-    ++i;
-  }
-  size_t letters = i;
+// The two ends of a reference the tokenizer read (1-based there).
+std::pair<CellPart, CellPart> Ends(const Ref& ref) {
+  CellPart a, b;
+  a.rowAbs = ref.absRow1, a.colAbs = ref.absCol1;
+  b.rowAbs = ref.absRow2, b.colAbs = ref.absCol2;
+  if (ref.kind != Ref::Kind::Columns) a.row = ref.row1 - 1, b.row = ref.row2 - 1;
+  if (ref.kind != Ref::Kind::Rows) a.col = ref.col1 - 1, b.col = ref.col2 - 1;
+  if (ref.kind == Ref::Kind::Rows) a.colAbs = b.colAbs = false;
+  if (ref.kind == Ref::Kind::Columns) a.rowAbs = b.rowAbs = false;
+  return {a, b};
+}
+
+// Column letters and a row number past every spreadsheet's limits ("XFE1", "A2000000"): the
+// tokenizer leaves them as names, but they are meant as cells.
+bool LooksLikeCell(std::string_view w) {
+  size_t i = w.starts_with('$') ? 1 : 0;
+  const size_t letters = i;
   while (i < w.size() && IsLetter(w[i])) ++i;
-  size_t nLetters = i - letters;
-  if (nLetters > 0) {
-    if (nLetters > 3) return false;
-    int32_t col = 0;
-    for (size_t k = letters; k < i; ++k) col = col * 26 + ((w[k] & 0xDF) - 'A' + 1);
-    p.col = col - 1;
-  } else if (p.colAbs) {
-    // "$1": an absolute row
-    p.colAbs = false;
-    p.rowAbs = true;
+  if (i == letters || i - letters > 3) return false;
+  if (i < w.size() && w[i] == '$') ++i;
+  const size_t digits = i;
+  while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i;
+  const bool rowZero = w.find_first_not_of('0', digits) == std::string_view::npos;
+  return i == w.size() && i > digits && i - digits <= 7 && !rowZero;
+}
+
+// Text between quotes with "" for a quote.
+std::string Unquoted(std::string_view quoted) {
+  std::string value;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    value += quoted[i];
+    if (quoted[i] == '"') ++i;
   }
-  if (i < w.size() && w[i] == '$') {
-    if (nLetters == 0) return false;
-    p.rowAbs = true;
-    ++i;
-  }
-  size_t digits = i;
-  while (i < w.size() && IsDigit(w[i])) ++i;
-  if (i != w.size()) return false;
-  if (i > digits) {
-    if (i - digits > 7) return false;
-    int32_t row = 0;
-    std::from_chars(w.data() + digits, w.data() + i, row);
-    if (row < 1) return false;
-    p.row = row - 1;
-  } else if (p.rowAbs && nLetters > 0) {
-    return false;  // "A$"
-  }
-  if (p.col < 0 && p.row < 0) return false;
-  out = p;
-  return true;
+  return value;
 }
 
 class Compiler {
  public:
   Compiler(std::string_view text, FormulaContext& ctx, FormulaUse use)
       : s_(text), ctx_(ctx), use_(use) {
+    try {
+      tokens_ = formula::Tokenize(text);
+    } catch (const Error& e) {
+      Bad(e.Description());  // an unterminated text or sheet name, a stray character
+    }
     // Token streams run a little longer than a third of the text: one allocation, no growth.
     out_.tokens.reserve(text.size() / 2 + 16);
   }
 
   CompiledFormula Run() {
     Class top = use_ == FormulaUse::Name ? Class::Reference : Class::Value;
-    Blank();
     if (use_ == FormulaUse::Name) {
       // Lists of areas (print titles of rows and columns) are unions at the top.
       size_t start = out_.tokens.size();
       Expression(top);
       bool isUnion = false;
-      while (Peek() == ',') {
-        ++pos_;
+      while (Accept(",")) {
         Expression(top);
         out_.tokens.push_back(0x10);
         isUnion = true;
@@ -108,35 +107,46 @@ class Compiler {
     } else {
       Expression(top);
     }
-    Blank();
-    if (pos_ != s_.size()) Bad("unexpected text at \"" + std::string(s_.substr(pos_, 12)) + "\"");
+    SkipSpace();
+    if (at_ < tokens_.size()) {
+      Bad("unexpected text at \"" + std::string(s_.substr(Offset(), 12)) + "\"");
+    }
     if (out_.tokens.size() > 1800) Bad("formula longer than the .xls format allows");
     return std::move(out_);
   }
 
  private:
-  [[noreturn]] void Bad(const std::string& what) const { Fail(XlsStatus::BadFormula, pos_, what); }
+  [[noreturn]] void Bad(const std::string& what) const {
+    Fail(XlsStatus::BadFormula, Offset(), what);
+  }
   [[noreturn]] void Limit(const std::string& what) const {
-    Fail(XlsStatus::FormatLimit, pos_, what);
+    Fail(XlsStatus::FormatLimit, Offset(), what);
   }
-  void Blank() {
-    while (pos_ < s_.size() &&
-           (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
-      ++pos_;
+  // Where the next token starts in the text.
+  size_t Offset() const { return at_ < tokens_.size() ? tokens_[at_].begin : s_.size(); }
+  std::string_view Text(const Token& t) const { return s_.substr(t.begin, t.end - t.begin); }
+  // Passes over blanks; true when there were some (a blank between references is an operator).
+  bool SkipSpace() {
+    const size_t before = at_;
+    while (at_ < tokens_.size() && tokens_[at_].kind == TokenKind::Space) ++at_;
+    return at_ > before;
   }
-  // The next character without skipping blanks: a blank after a name is an operator.
-  char Raw() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+  // The next token after blanks, nullptr at the end.
+  const Token* Next() {
+    SkipSpace();
+    return at_ < tokens_.size() ? &tokens_[at_] : nullptr;
+  }
+  // The first character of the next token, '\0' at the end.
   char Peek() {
-    Blank();
-    return pos_ < s_.size() ? s_[pos_] : '\0';
+    const Token* t = Next();
+    return t ? s_[t->begin] : '\0';
   }
+  // Takes the next token when it is exactly this operator or punctuation.
   bool Accept(std::string_view op) {
-    Blank();
-    if (s_.substr(pos_, op.size()) == op) {
-      pos_ += op.size();
-      return true;
-    }
-    return false;
+    const Token* t = Next();
+    if (!t || Text(*t) != op) return false;
+    ++at_;
+    return true;
   }
   void Emit(uint8_t b) { out_.tokens.push_back(b); }
   // An operand's class is known only once its operator shows: patch its result token.
@@ -271,10 +281,10 @@ class Compiler {
     Primary(cls);
     size_t first = result_;
     for (;;) {
-      size_t before = pos_;
-      char c = Peek();
-      if (c == ':') {
-        ++pos_;
+      const bool blank = SkipSpace();
+      if (Accept(":")) {
+        const Token* t = Next();
+        if (t && t->kind == TokenKind::Number) Bad("malformed range");
         Reclass(first, Class::Reference);
         first = kNone;
         Primary(Class::Reference);
@@ -283,8 +293,8 @@ class Compiler {
         continue;
       }
       // A blank between two references is their intersection.
-      bool blank = pos_ > before;
-      bool startsReference = IsLetter(c) || c == '$' || c == '\'';
+      const char c = Peek();
+      const bool startsReference = IsLetter(c) || c == '$' || c == '\'';
       if (blank && startsReference && first != kNone && IsReferenceToken(out_.tokens[first])) {
         Reclass(first, Class::Reference);
         first = kNone;
@@ -305,117 +315,62 @@ class Compiler {
 
   void Primary(Class cls) {
     result_ = kNone;
-    char c = Peek();
-    if (c == '\0') Bad("formula ends where a value is expected");
-    if (c == '(') {
-      ++pos_;
-      Expression(cls);
-      size_t inner = result_;
-      while (Peek() == ',') {  // a union of references
-        ++pos_;
-        Expression(Class::Reference);
-        Emit(0x10);
-        inner = kNone;
-      }
-      if (!Accept(")")) Bad("missing \")\"");
-      Emit(0x15);
-      result_ = inner;
-      return;
-    }
-    if (c == '"') return String();
-    if (c == '{') return ArrayConstant();
-    if (c == '#') return ErrorLiteral(cls);
-    if (c == '\'') {
-      std::string prefix = QuotedPrefix();
-      if (!Accept("!")) Bad("sheet name without \"!\"");
-      return Reference3d(prefix, cls);
-    }
-    if (IsDigit(c) || c == '.') {
-      // "1:3" (whole rows) looks like a number until its colon.
-      size_t save = pos_;
-      std::string word = Word();
-      CellPart a, b;
-      if (Raw() == ':' && ParseCellPart(word, a) && a.col < 0) {
-        size_t afterWord = pos_;
-        ++pos_;
-        std::string second = Word();
-        if (ParseCellPart(second, b) && b.col < 0) return Area(a, b, cls, nullptr);
-        pos_ = afterWord;
-      }
-      pos_ = save;
-      return Number();
-    }
-    if (!IsWordChar(c)) Bad(std::string("unexpected \"") + c + "\"");
-    size_t save = pos_;
-    std::string word = Word();
-    if (Raw() == '(') {
-      ++pos_;
-      return Call(word, cls);
-    }
-    if (Raw() == '!') {
-      ++pos_;
-      return Reference3d(word, cls);
-    }
-    // Sheet1:Sheet3!A1
-    if (Raw() == ':') {
-      size_t afterWord = pos_;
-      ++pos_;
-      std::string second = Word();
-      if (!second.empty() && Raw() == '!') {
-        ++pos_;
-        return Reference3d(word + ":" + second, cls);
-      }
-      CellPart a, b;
-      if (ParseCellPart(word, a) && ParseCellPart(second, b)) {
-        return Area(a, b, cls, nullptr);
-      }
-      pos_ = afterWord;
-    }
-    CellPart a;
-    if (ParseCellPart(word, a) && a.row >= 0 && a.col >= 0) return Cell(a, cls, nullptr);
-    std::string upper = word;
-    for (char& ch : upper) {
-      if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-    }
-    if (upper == "TRUE" || upper == "FALSE") {
-      Emit(0x1D);
-      Emit(upper == "TRUE");
-      return;
-    }
-    if (auto index = ctx_.FindName(word)) {
-      Result(out_.tokens.size());
-      Emit(uint8_t(0x03 | uint8_t(cls)));  // 0x23 / 0x43 / 0x63
-      Emit16(*index);
-      Emit16(0);
-      return;
-    }
-    pos_ = save;
-    Bad("unknown name \"" + word + "\"");
-  }
-
-  std::string Word() {
-    Blank();
-    size_t start = pos_;
-    while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
-    return std::string(s_.substr(start, pos_ - start));
-  }
-
-  std::string QuotedPrefix() {
-    size_t start = pos_;
-    ++pos_;
-    for (;;) {
-      if (pos_ >= s_.size()) Bad("unterminated sheet name");
-      if (s_[pos_] == '\'') {
-        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
-          pos_ += 2;
-          continue;
+    const Token* t = Next();
+    if (!t) Bad("formula ends where a value is expected");
+    const std::string_view text = Text(*t);
+    switch (t->kind) {
+      case TokenKind::OpenParen: {
+        ++at_;
+        Expression(cls);
+        size_t inner = result_;
+        while (Accept(",")) {  // a union of references
+          Expression(Class::Reference);
+          Emit(0x10);
+          inner = kNone;
         }
-        ++pos_;
-        break;
+        if (!Accept(")")) Bad("missing \")\"");
+        Emit(0x15);
+        result_ = inner;
+        return;
       }
-      ++pos_;
+      case TokenKind::String:
+        ++at_;
+        return String(Unquoted(text));
+      case TokenKind::ArrayOpen:
+        ++at_;
+        return ArrayConstant();
+      case TokenKind::Error:
+        return ErrorLiteral(text, cls);
+      case TokenKind::Number:
+        ++at_;
+        return Number(text);
+      case TokenKind::Bool:
+        ++at_;
+        Emit(0x1D);
+        Emit(SameLetters(text, "TRUE"));
+        return;
+      case TokenKind::Function: {
+        const std::string name(text);
+        at_ += 2;  // the name and its "("
+        return Call(name, cls);
+      }
+      case TokenKind::Reference:
+        return Reference(*t, cls);
+      case TokenKind::Name:
+        if (auto index = ctx_.FindName(text)) {
+          ++at_;
+          Result(out_.tokens.size());
+          Emit(uint8_t(0x03 | uint8_t(cls)));  // 0x23 / 0x43 / 0x63
+          Emit16(*index);
+          Emit16(0);
+          return;
+        }
+        if (LooksLikeCell(text))
+          Limit("reference beyond the .xls limits (65,536 rows, 256 columns)");
+        Bad("unknown name \"" + std::string(text) + "\"");
+      default:
+        Bad("unexpected \"" + std::string(text) + "\"");
     }
-    return std::string(s_.substr(start, pos_ - start));
   }
 
   void CheckCell(const CellPart& p) const {
@@ -460,47 +415,43 @@ class Compiler {
     Emit16(ColField(b.col, b.colAbs, b.rowAbs));
   }
 
-  void Reference3d(const std::string& prefix, Class cls) {
-    auto ixti = ctx_.FindSheetPrefix(prefix);
-    if (!ixti) Bad("unknown sheet " + prefix);
-    uint16_t index = *ixti;
-    if (Peek() == '#') {
-      if (!Accept("#REF!")) Bad("malformed reference after " + prefix + "!");
+  void Reference(const Token& t, Class cls) {
+    const Ref& ref = t.ref;
+    const std::string_view text = Text(t);
+    if (!ref.hasSheet && ref.invalid) return ErrorLiteral(text, cls);
+    std::optional<uint16_t> ixti;
+    if (ref.hasSheet) {
+      // The prefix as written: quoted or not, one sheet or a span.
+      const std::string_view prefix =
+          text.substr(0, ref.invalid ? text.size() - 6 : text.rfind('!'));
+      ixti = ctx_.FindSheetPrefix(prefix);
+      if (!ixti) Bad("unknown sheet " + std::string(prefix));
+    }
+    ++at_;
+    // A range from another sheet's reference has no token form here: the area takes one prefix.
+    if (ref.hasSheet && at_ < tokens_.size() && Text(tokens_[at_]) == ":") {
+      Bad("malformed range " + std::string(text) + ":");
+    }
+    if (ref.invalid) {
       Result(out_.tokens.size());
       Emit(uint8_t(0x1C | uint8_t(cls)));
-      Emit16(index);
+      Emit16(*ixti);
       Emit16(0);
       Emit16(0);
       return;
     }
-    std::string word = Word();
-    CellPart a, b;
-    if (!ParseCellPart(word, a)) Bad("malformed reference " + prefix + "!" + word);
-    if (Raw() == ':') {
-      ++pos_;
-      std::string second = Word();
-      if (!ParseCellPart(second, b)) Bad("malformed range " + prefix + "!" + word + ":" + second);
-      return Area(a, b, cls, &index);
-    }
-    if (a.row < 0 || a.col < 0) Bad("malformed reference " + prefix + "!" + word);
-    Cell(a, cls, &index);
+    const auto [a, b] = Ends(ref);
+    const uint16_t* index = ixti ? &*ixti : nullptr;
+    if (ref.kind == Ref::Kind::Cell) return Cell(a, cls, index);
+    Area(a, b, cls, index);
   }
 
-  void Number() {
-    Blank();
-    size_t start = pos_;
-    while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      size_t save = pos_++;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      size_t digits = pos_;
-      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
-      if (pos_ == digits) pos_ = save;
-    }
-    std::string text(s_.substr(start, pos_ - start));
+  void Number(std::string_view text) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) Bad("malformed number " + text);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+      Bad("malformed number " + std::string(text));
+    }
     if (value >= 0 && value <= 65535 && value == std::floor(value)) {
       Emit(0x1E);
       Emit16(uint16_t(value));
@@ -510,27 +461,8 @@ class Compiler {
     }
   }
 
-  std::string StringLiteral() {
-    ++pos_;  // opening quote
-    std::string value;
-    for (;;) {
-      if (pos_ >= s_.size()) Bad("unterminated text");
-      char c = s_[pos_++];
-      if (c == '"') {
-        if (pos_ < s_.size() && s_[pos_] == '"') {
-          value += '"';
-          ++pos_;
-          continue;
-        }
-        break;
-      }
-      value += c;
-    }
-    return value;
-  }
-
-  void String() {
-    std::u16string units = ToUtf16(StringLiteral());
+  void String(const std::string& value) {
+    std::u16string units = ToUtf16(value);
     if (units.size() > 255) Limit("text in a formula longer than 255 characters");
     Emit(0x17);
     Emit(uint8_t(units.size()));
@@ -543,36 +475,19 @@ class Compiler {
         {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
         {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
     for (auto& [t, code] : kErrors) {
-      if (text.substr(0, t.size()) == t) return code;
+      if (text == t) return code;
     }
     return -1;
   }
-  static size_t ErrorLength(int code) {
-    switch (code) {
-      case 0x00:
-        return 6;
-      case 0x07:
-        return 7;
-      case 0x0F:
-        return 7;
-      case 0x17:
-        return 5;
-      case 0x1D:
-        return 6;
-      case 0x24:
-        return 5;
-      default:
-        return 4;
-    }
-  }
 
-  void ErrorLiteral(Class cls) {
-    int code = ErrorCode(s_.substr(pos_));
+  // An error value; #REF! where a reference is wanted is a reference to deleted cells.
+  void ErrorLiteral(std::string_view text, Class cls) {
+    int code = ErrorCode(text);
     if (code < 0) Bad("unknown error value");
-    pos_ += ErrorLength(code);
+    ++at_;
     if (code == 0x17 && cls != Class::Value) {
       Result(out_.tokens.size());
-      Emit(uint8_t(0x0A | uint8_t(cls)));  // a reference to deleted cells
+      Emit(uint8_t(0x0A | uint8_t(cls)));
       Emit16(0);
       Emit16(0);
       return;
@@ -582,56 +497,45 @@ class Compiler {
   }
 
   void ArrayConstant() {
-    ++pos_;  // {
     std::vector<uint8_t> values;
     ByteSink sink(values);
     size_t rows = 1, cols = 0, colsInRow = 0;
     for (;;) {
-      Blank();
-      char c = Peek();
-      bool negative = false;
-      if (c == '-') {
-        negative = true;
-        ++pos_;
-        c = Peek();
-      }
-      if (c == '"') {
-        std::string v = StringLiteral();
-        std::u16string units = ToUtf16(v);
+      const bool negative = Accept("-");
+      const Token* t = Next();
+      if (!t) Bad("malformed array constant");
+      const std::string_view text = Text(*t);
+      // #REF! comes as a reference to deleted cells.
+      const bool error = t->kind == TokenKind::Error ||
+                         (t->kind == TokenKind::Reference && t->ref.invalid && !t->ref.hasSheet);
+      if (t->kind == TokenKind::String) {
+        std::u16string units = ToUtf16(Unquoted(text));
         sink.U8(0x02);
         sink.U16(uint16_t(units.size()));
         sink.U8(1);
         for (char16_t u : units) sink.U16(u);
-      } else if (c == '#') {
-        int code = ErrorCode(s_.substr(pos_));
+      } else if (error) {
+        int code = ErrorCode(text);
         if (code < 0) Bad("unknown error value in an array constant");
-        pos_ += ErrorLength(code);
         sink.U8(0x10);
         sink.U8(uint8_t(code));
         sink.Zeros(7);
-      } else if (IsDigit(c) || c == '.') {
-        size_t start = pos_;
-        while (pos_ < s_.size() &&
-               (IsDigit(s_[pos_]) || s_[pos_] == '.' || s_[pos_] == 'E' || s_[pos_] == 'e' ||
-                ((s_[pos_] == '+' || s_[pos_] == '-') &&
-                 (s_[pos_ - 1] == 'E' || s_[pos_ - 1] == 'e')))) {
-          ++pos_;
-        }
+      } else if (t->kind == TokenKind::Number) {
         double v = 0;
-        auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, v);
-        if (ec != std::errc() || end != s_.data() + pos_) Bad("malformed number in an array");
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || end != text.data() + text.size()) {
+          Bad("malformed number in an array");
+        }
         sink.U8(0x01);
         sink.Double(negative ? -v : v);
-      } else {
-        std::string w = Word();
-        for (char& ch : w) {
-          if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-        }
-        if (w != "TRUE" && w != "FALSE") Bad("unsupported array constant element");
+      } else if (t->kind == TokenKind::Bool) {
         sink.U8(0x04);
-        sink.U8(w == "TRUE");
+        sink.U8(SameLetters(text, "TRUE"));
         sink.Zeros(7);
+      } else {
+        Bad("unsupported array constant element");
       }
+      ++at_;
       ++colsInRow;
       if (Accept(",")) continue;
       if (cols && colsInRow != cols) Bad("array constant rows of different lengths");
@@ -899,7 +803,8 @@ class Compiler {
   std::string_view s_;
   FormulaContext& ctx_;
   FormulaUse use_;
-  size_t pos_ = 0;
+  std::vector<Token> tokens_;
+  size_t at_ = 0;          // the next token
   size_t result_ = kNone;  // classed token giving the last operand's value
   CompiledFormula out_;
 };

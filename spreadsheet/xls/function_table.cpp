@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "automation/ascii_case.h"
+
 namespace tally::sheet::xls {
 
 namespace {
@@ -139,14 +141,6 @@ constexpr FunctionInfo kFunctions[] = {
     {367, "VARA", 1, V, false},
 };
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  }
-  return out;
-}
-
 }  // namespace
 
 const FunctionInfo* FunctionByIndex(uint16_t index) {
@@ -164,7 +158,7 @@ const FunctionInfo* FunctionByName(std::string_view name) {
     for (const FunctionInfo& f : kFunctions) m.emplace(f.name, &f);
     return m;
   }();
-  auto it = byName.find(Upper(name));
+  auto it = byName.find(Uppered(name));
   return it == byName.end() ? nullptr : it->second;
 }
 

@@ -25,6 +25,17 @@ bool FitsLatin1(const std::u16string& units) {
   return std::all_of(units.begin(), units.end(), [](char16_t c) { return c < 0x100; });
 }
 
+// count characters from at: one byte each when narrow ("compressed"), else two.
+void PutChars(ByteSink& sink, const std::u16string& units, size_t at, size_t count, bool narrow) {
+  for (size_t k = 0; k < count; ++k) {
+    if (narrow) {
+      sink.U8(uint8_t(units[at + k]));
+    } else {
+      sink.U16(units[at + k]);
+    }
+  }
+}
+
 }  // namespace
 
 void AppendUnicodeString(std::vector<uint8_t>& out, const std::string& utf8, bool shortCount) {
@@ -37,13 +48,7 @@ void AppendUnicodeString(std::vector<uint8_t>& out, const std::string& utf8, boo
   }
   bool narrow = FitsLatin1(units);
   sink.U8(narrow ? 0 : 1);
-  for (char16_t c : units) {
-    if (narrow) {
-      sink.U8(uint8_t(c));
-    } else {
-      sink.U16(c);
-    }
-  }
+  PutChars(sink, units, 0, units.size(), narrow);
 }
 
 void WriteStringRecord(RecordWriter& out, uint16_t type, const std::string& text) {
@@ -59,13 +64,7 @@ void WriteStringRecord(RecordWriter& out, uint16_t type, const std::string& text
   for (;;) {
     size_t room = (kMaxRecordBody - body.size()) / charSize;
     size_t chunk = std::min(room, units.size() - at);
-    for (size_t k = 0; k < chunk; ++k) {
-      if (narrow) {
-        sink.U8(uint8_t(units[at + k]));
-      } else {
-        sink.U16(units[at + k]);
-      }
-    }
+    PutChars(sink, units, at, chunk, narrow);
     at += chunk;
     out.Write(recordType, body);
     if (at >= units.size()) break;
@@ -119,13 +118,7 @@ void WriteSharedStrings(RecordWriter& out, const std::vector<std::string>& strin
         continue;
       }
       size_t chunk = std::min(room, units.size() - at);
-      for (size_t k = 0; k < chunk; ++k) {
-        if (narrow) {
-          sink.U8(uint8_t(units[at + k]));
-        } else {
-          sink.U16(units[at + k]);
-        }
-      }
+      PutChars(sink, units, at, chunk, narrow);
       at += chunk;
     }
   }

@@ -19,8 +19,6 @@ enum class XlsStatus {
   FormatLimit,    // the workbook does not fit the format
 };
 
-const char* StatusName(XlsStatus status);
-
 // A tally::Error (1004) that also says what kind of failure it is and at which byte of
 // the stream it was found, like a parser's result with status and offset.
 class XlsError : public tally::Error {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/formula/tokenizer.h"
@@ -60,8 +61,8 @@ std::string PrefixOf(const pugi::xml_node& root, const char* ns) {
 // Unique part names across the package.
 class Names {
  public:
-  void Reserve(const std::string& name) { used_.insert(Lower(name)); }
-  bool Taken(const std::string& name) const { return used_.count(Lower(name)) > 0; }
+  void Reserve(const std::string& name) { used_.insert(Lowered(name)); }
+  bool Taken(const std::string& name) const { return used_.count(Lowered(name)) > 0; }
   // The wanted name when free, else the same with a number before the extension.
   std::string Claim(const std::string& wanted) {
     if (!Taken(wanted)) {
@@ -84,10 +85,6 @@ class Names {
   }
 
  private:
-  static std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }
   std::set<std::string> used_;
 };
 
@@ -241,8 +238,7 @@ std::string WorkbookXml(const BookData& book, const BookExtras* extras,
   }
   for (const DefinedName& d : book.names) {
     if (d.localSheet >= count) continue;
-    std::string lower = d.name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = Lowered(d.name);
     if (builtins.count({d.localSheet, lower})) continue;
     addName(d.name, d.localSheet, d.formula, d.hidden, d.comment);
   }

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "automation/error.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally {
 namespace {

@@ -10,11 +10,14 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/fault_injection.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/error_of.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::db {
 namespace {
+
+using testing::ErrorOf;
 
 namespace fs = std::filesystem;
 
@@ -87,15 +90,6 @@ class DatabaseTest : public ::testing::TestWithParam<Driver> {
   fs::path file_ = folder_ / "host.db";
   std::shared_ptr<Connection> connection_;
 };
-
-Error ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error(0, "no error");
-}
 
 TEST_P(DatabaseTest, ColumnsComeBackAsTheirTypes) {
   Recordset rs = Run("SELECT * FROM PersInfo WHERE EmpID = 'A001'");

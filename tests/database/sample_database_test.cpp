@@ -7,8 +7,8 @@
 #include "automation/calendar.h"
 #include "database/connection.h"
 #include "samples/sample_database.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::db {
 namespace {

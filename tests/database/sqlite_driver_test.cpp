@@ -6,20 +6,14 @@
 
 #include "automation/error.h"
 #include "database/connection.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/error_of.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::db {
 namespace {
 
-Error ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error(0, "no error");
-}
+using testing::ErrorOf;
 
 class SqliteDriverTest : public ::testing::Test {
  protected:

@@ -5,14 +5,14 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/connection.h"
+#include "database/sql_literal.h"
 #include "frame/kq.h"
-#include "frame/sql_literal.h"
 #include "frame/tallysheet_window.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/frame/test_host.h"
 
 namespace tally::testing {
@@ -22,13 +22,10 @@ namespace {
 class SampleWindow : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new ScratchFolder();
+    folder_ = std::make_unique<ScratchFolder>();
     samples::WriteSampleDatabase(folder_->Path() / "host.db");
   }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     app = std::make_unique<ScratchFolder>();
     std::filesystem::create_directories(app->Path() / "system");
@@ -53,7 +50,7 @@ class SampleWindow : public ::testing::TestWithParam<std::string> {
   }
   std::string Settings() { return FileBytes(app->Path() / "system" / "public.sys"); }
 
-  static ScratchFolder* folder_;
+  static std::unique_ptr<ScratchFolder> folder_;
   std::unique_ptr<ScratchFolder> app;
   std::shared_ptr<db::Connection> connection;
   std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
@@ -61,7 +58,7 @@ class SampleWindow : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<frame::KQ> kq;
 };
 
-ScratchFolder* SampleWindow::folder_ = nullptr;
+std::unique_ptr<ScratchFolder> SampleWindow::folder_;
 
 TEST_P(SampleWindow, TreeClickListsTheNodesEmployees) {
   Show("admin");

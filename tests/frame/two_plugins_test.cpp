@@ -1,11 +1,13 @@
 // Two plug-in libraries built on the frame, loaded by ProgID into one process: each keeps its
 // own context and window, and a host reaches each window through the plug-in object alone.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "automation/registry.h"
 #include "frame/window_driver.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/frame/test_host.h"
 
 namespace tally::testing {

@@ -7,7 +7,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
-#include "frame/script_driver.h"
+#include "host/script_driver.h"
 
 namespace tally::frame {
 namespace {

@@ -5,7 +5,7 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "hostkit/components.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/hostkit/sample_host.h"
 
 namespace tally::hostkit {

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "automation/error.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::hostkit {
 namespace {

@@ -2,7 +2,6 @@
 
 #include "hostkit/components.h"
 #include "samples/sample_database.h"
-#include "tests/common/test_folder.h"
 
 namespace tally::hostkit::testing {
 
@@ -12,16 +11,14 @@ SampleHost& SampleHost::Get() {
 }
 
 SampleHost::SampleHost() {
-  folder = tally::testing::MakeTestFolder("hostkit-sample");
   samples::WriteSampleDatabase(folder / "host.db");
   connection = db::OpenConnection("sqlite:" + (folder / "host.db").string(), true);
   RegisterHostComponents(connection);
 }
 
+// The connection closes before the folder goes.
 SampleHost::~SampleHost() {
   connection.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 std::string SampleHost::Scalar(const std::string& sql) const {

@@ -8,6 +8,7 @@
 
 #include "database/connection.h"
 #include "database/recordset.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::hostkit::testing {
 
@@ -17,7 +18,7 @@ class SampleHost {
   ~SampleHost();
 
   std::shared_ptr<db::Connection> connection;
-  std::filesystem::path folder;
+  tally::testing::ScratchFolder folder{"hostkit-sample"};
 
   // The first column of the first row, as text ("" when there is none).
   std::string Scalar(const std::string& sql) const;

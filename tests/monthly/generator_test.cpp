@@ -9,11 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "automation/registry.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_format.h"
 #include "tests/monthly/monthly_run.h"
 
 namespace tally::testing {
@@ -326,16 +325,14 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   ScratchFolder folder;
   MonthlyRun run(folder);
   int started = 0;
-  RegisterFactory("Excel.Application", [&] {
+  monthly::modTallysheet generator(run.Context(), [&] {
     ++started;
     return std::make_shared<sheet::Application>();
   });
   const std::string missing = (folder / "Model" / "考勤月報表_無.xls").string();
-  EXPECT_EQ(
-      run.Module().GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(), missing,
-                                         run.Output("out.xls").string(), "AttenResult"),
-      -1);
-  sheet::RegisterApplicationFactory();
+  EXPECT_EQ(generator.GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(), missing,
+                                            run.Output("out.xls").string(), "AttenResult"),
+            -1);
   EXPECT_EQ(started, 0);
   ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
   EXPECT_EQ(run.Dialogs().boxes[0].text, Traditional().Text(1025) + "\n" + missing);

@@ -9,9 +9,9 @@
 
 #include "frame/plugin_context.h"
 #include "monthly/mod_tallysheet.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::testing {
 

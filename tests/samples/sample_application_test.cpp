@@ -9,8 +9,8 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "tests/automation/scratch_folder.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::samples {
 namespace {

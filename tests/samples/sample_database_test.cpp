@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "automation/error.h"
 #include "samples/sample_database.h"
 #include "tests/common/file_bytes.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::samples {
 namespace {
@@ -65,16 +66,16 @@ class Reader {
 class SampleDatabase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = testing::MakeTestFolder("samples-default");
-    counts_ = WriteSampleDatabase(folder_ / "host.db");
+    folder_ = std::make_unique<testing::ScratchFolder>("samples-default");
+    counts_ = WriteSampleDatabase(*folder_ / "host.db");
   }
-  static void TearDownTestSuite() { fs::remove_all(folder_); }
-  Reader db() const { return Reader(folder_ / "host.db"); }
+  static void TearDownTestSuite() { folder_.reset(); }
+  Reader db() const { return Reader(*folder_ / "host.db"); }
 
-  static fs::path folder_;
+  static std::unique_ptr<testing::ScratchFolder> folder_;
   static SampleCounts counts_;
 };
-fs::path SampleDatabase::folder_;
+std::unique_ptr<testing::ScratchFolder> SampleDatabase::folder_;
 SampleCounts SampleDatabase::counts_;
 
 const char* const kCatalogueTables[] = {"PersInfo",       "DimissionInfo", "AttenResult",
@@ -279,18 +280,17 @@ TEST_F(SampleDatabase, UsersRightsAndCaptions) {
 using testing::FileBytes;
 
 TEST(SampleDatabaseGeneration, SameSeedSameFileOtherSeedOtherData) {
-  fs::path folder = testing::MakeTestFolder("samples-seed");
+  const testing::ScratchFolder folder("samples-seed");
   WriteSampleDatabase(folder / "a.db", {.employees = 30, .seed = 7});
   WriteSampleDatabase(folder / "b.db", {.employees = 30, .seed = 7});
   WriteSampleDatabase(folder / "c.db", {.employees = 30, .seed = 8});
   EXPECT_EQ(FileBytes(folder / "a.db"), FileBytes(folder / "b.db"));
   std::string people = "SELECT group_concat(Employee || WageType || JoinDate) FROM PersInfo";
   EXPECT_NE(Reader(folder / "a.db").One(people), Reader(folder / "c.db").One(people));
-  fs::remove_all(folder);
 }
 
 TEST(SampleDatabaseGeneration, SizeScalesAndReplacesAnOldFile) {
-  fs::path folder = testing::MakeTestFolder("samples-size");
+  const testing::ScratchFolder folder("samples-size");
   fs::path path = folder / "host.db";
   { std::ofstream(path) << "not a database"; }
   SampleCounts counts = WriteSampleDatabase(path, {.employees = 600});
@@ -308,11 +308,10 @@ TEST(SampleDatabaseGeneration, SizeScalesAndReplacesAnOldFile) {
       "PersInfo ORDER BY EmpID LIMIT 50)";
   EXPECT_EQ(Reader(small).One(first), r.One(first));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
-  fs::remove_all(folder);
 }
 
 TEST(SampleDatabaseGeneration, RefusesBadSizesAndUnwritablePaths) {
-  fs::path folder = testing::MakeTestFolder("samples-bad");
+  const testing::ScratchFolder folder("samples-bad");
   for (int32_t size : {0, -5, 100001}) {
     EXPECT_THROW(WriteSampleDatabase(folder / "x.db", {.employees = size}), Error) << size;
   }
@@ -323,7 +322,6 @@ TEST(SampleDatabaseGeneration, RefusesBadSizesAndUnwritablePaths) {
     EXPECT_NE(e.Description().find("missing"), std::string::npos) << e.Description();
   }
   EXPECT_TRUE(fs::is_empty(folder));
-  fs::remove_all(folder);
 }
 
 }  // namespace

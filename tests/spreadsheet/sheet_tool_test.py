@@ -24,7 +24,7 @@ import xlrd  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "xls"))
+sys.path.insert(0, os.path.join(HERE, "xls"))
 import compare_xlrd  # noqa: E402
 import xlsx_compare  # noqa: E402
 

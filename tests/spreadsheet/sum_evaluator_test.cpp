@@ -11,8 +11,8 @@
 #include "spreadsheet/model.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
-#include "tests/common/test_folder.h"
 
 namespace tally::sheet {
 namespace {
@@ -117,7 +117,7 @@ TEST(SumEvaluator, ResultsReadFromTheFileStandUntilValuesChange) {
 // xlrd and openpyxl data_only report the stored results of D1 (=Sum over numbers), D2
 // (=SUM over a formula: no result of ours) and D3 (a result read from the file).
 TEST(SumEvaluator, SavedTotalsReadBackInOutsideReaders) {
-  const fs::path folder = testing::MakeTestFolder("sum-evaluator");
+  const testing::ScratchFolder folder("sum-evaluator");
   for (const char* ext : {"xls", "xlsx"}) {
     for (bool edited : {false, true}) {
       SCOPED_TRACE(std::string(ext) + (edited ? " edited" : " as read"));
@@ -167,8 +167,6 @@ TEST(SumEvaluator, SavedTotalsReadBackInOutsideReaders) {
       EXPECT_EQ(r.output, expected);
     }
   }
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 

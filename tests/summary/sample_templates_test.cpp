@@ -15,7 +15,7 @@
 #include "resources/message_table.h"
 #include "summary/mod_tallysheet.h"
 #include "summary/summary_period.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 

@@ -1,24 +1,16 @@
 #include "tests/summary/summary_support.h"
 
 #include "samples/sample_database.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::testing {
 
 namespace {
 
 struct SampleFile {
-  std::filesystem::path folder;
-  std::filesystem::path file;
-  SampleFile() {
-    folder = MakeTestFolder("summary-sample");
-    file = folder / "host.db";
-    samples::WriteSampleDatabase(file);
-  }
-  ~SampleFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  ScratchFolder folder{"summary-sample"};
+  std::filesystem::path file = folder / "host.db";
+  SampleFile() { samples::WriteSampleDatabase(file); }
 };
 
 }  // namespace

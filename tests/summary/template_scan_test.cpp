@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "automation/registry.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "summary/template_scan.h"
-#include "tests/automation/scratch_folder.h"
+#include "template/template_format.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::summary {

@@ -16,7 +16,7 @@
 #include "resources/message_table.h"
 #include "summary/plugin.h"
 #include "summary/summary_window.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::testing {

@@ -21,7 +21,7 @@
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
 #include "spreadsheet/xls/xls_extras.h"
-#include "tests/automation/scratch_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::sheet {
 namespace {

@@ -60,9 +60,6 @@ std::string TotalReference(std::string_view text);
 using CaptionResolver = std::function<std::string(const std::string& caption)>;
 std::string ExpandExpression(std::string_view text, const CaptionResolver& resolve);
 
-// Every caption the walk passes to the resolver, in order (for diagnostics).
-std::vector<std::string> ExpressionCaptions(std::string_view text);
-
 // ---- Markers ----------------------------------------------------------------------------
 
 // Row 1, columns 1 to 255: the first cell whose text is endWord gives ColumnCount = its

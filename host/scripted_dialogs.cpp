@@ -1,4 +1,4 @@
-#include "frame/scripted_dialogs.h"
+#include "host/scripted_dialogs.h"
 
 namespace tally::frame {
 

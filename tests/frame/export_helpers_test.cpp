@@ -7,7 +7,7 @@
 #include "automation/calendar.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::frame {
 namespace {
@@ -44,9 +44,8 @@ TEST(MatchesPattern, WildcardsCaseAndTheXlsxRule) {
 
 class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = testing::MakeTestFolder("helpers"); }
   void Touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
-  fs::path folder_;
+  testing::ScratchFolder folder_{"helpers"};
 };
 
 TEST_F(FolderTest, ListingIsInNameOrderWithoutRegardToCaseAndSkipsFolders) {

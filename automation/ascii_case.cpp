@@ -1,21 +1,19 @@
-#include "frame/ascii_case.h"
+#include "automation/ascii_case.h"
 
 #include <algorithm>
 
-namespace tally::frame {
-
-namespace {
-
-char LowerLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
+namespace tally {
 
 std::string Lowered(std::string_view text) {
   std::string lowered(text);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), LowerLetter);
   return lowered;
+}
+
+std::string Uppered(std::string_view text) {
+  std::string uppered(text);
+  std::transform(uppered.begin(), uppered.end(), uppered.begin(), UpperLetter);
+  return uppered;
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -24,4 +22,4 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-}  // namespace tally::frame
+}  // namespace tally

@@ -1,4 +1,4 @@
-#include "frame/sql_literal.h"
+#include "database/sql_literal.h"
 
 namespace tally::frame {
 

@@ -171,6 +171,7 @@ TEST_F(Formulas, WhatBiff8CannotExpressIsRefused) {
       {"SUM(1", XlsStatus::BadFormula},
       {"1+", XlsStatus::BadFormula},
       {"\"unterminated", XlsStatus::BadFormula},
+      {"0:3", XlsStatus::BadFormula},  // no row 0: numbers, which a range cannot join
   };
   for (auto [text, status] : cases) {
     SCOPED_TRACE(text);

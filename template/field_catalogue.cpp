@@ -1,7 +1,7 @@
 #include <exception>
 
 #include "automation/variant.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 

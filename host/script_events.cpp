@@ -1,4 +1,4 @@
-#include "frame/script_events.h"
+#include "host/script_events.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

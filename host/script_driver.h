@@ -21,9 +21,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/script_events.h"
-#include "frame/scripted_dialogs.h"
 #include "frame/window_driver.h"
+#include "host/script_events.h"
+#include "host/scripted_dialogs.h"
 
 namespace tally::frame {
 

@@ -13,7 +13,7 @@
 #include "monthly/plugin/confirm_command.h"
 #include "resources/message_table.h"
 #include "tests/common/recording_dialogs.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::monthly {
 namespace {
@@ -38,7 +38,6 @@ class ConfirmCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TALLY_UI_LANG", "1028", 1);
-    app_ = testing::MakeTestFolder("confirm");
     fs::create_directories(app_ / "plugins");
     fs::create_directories(app_ / "Model");
     frame::Deliverable deliverable;
@@ -80,23 +79,20 @@ class ConfirmCommandTest : public ::testing::Test {
 
   // Runs the command with a generator that records its call and returns `result`.
   void Confirm(int16_t result = 3, std::string statusText = {}) {
-    MonthlyReportRun run;
-    run.period = &period_;
-    run.generate = [&, result](const std::vector<std::string>& ids, frame::ProgressBar&,
-                               const std::string& templatePath, const std::string& outputPath,
-                               const std::string& table) {
-      calls_.push_back({ids, templatePath, outputPath, table, window_->StatusText(), period_});
-      return result;
-    };
-    run.statusText = [statusText] { return statusText; };
-    ConfirmMonthlyReport(*window_, run);
+    ConfirmMonthlyReport(
+        *window_,
+        [&, result, statusText](const MonthlyPeriod& period, const std::vector<std::string>& ids,
+                                frame::ProgressBar&, const std::string& templatePath,
+                                const std::string& outputPath, const std::string& table) {
+          calls_.push_back({ids, templatePath, outputPath, table, window_->StatusText(), period});
+          return MonthlyRunResult{result, statusText};
+        });
   }
 
-  fs::path app_;
+  testing::ScratchFolder app_{"confirm"};
   std::unique_ptr<frame::PluginModule> module_;
   std::shared_ptr<RecordingDialogs> dialogs_;
   std::shared_ptr<frame::frmTallysheet> window_;
-  MonthlyPeriod period_;
   std::vector<GeneratorCall> calls_;
 };
 

@@ -1,4 +1,4 @@
-#include "frame/script_driver.h"
+#include "host/script_driver.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 #include "automation/variant.h"
 
@@ -104,14 +104,6 @@ std::string ExpandExpression(std::string_view text, const CaptionResolver& resol
     if (!name.empty()) ReplaceAll(expression, caption, name);
   });
   return expression;
-}
-
-std::vector<std::string> ExpressionCaptions(std::string_view text) {
-  std::vector<std::string> captions;
-  WalkBrackets(text, [&](const std::string& caption) {
-    if (!caption.empty()) captions.push_back(caption);
-  });
-  return captions;
 }
 
 int16_t FindColumnEnd(sheet::Worksheet& sheet, const std::string& endWord,

@@ -1,7 +1,7 @@
 #include <system_error>
 
 #include "automation/error.h"
-#include "monthly/template_format.h"
+#include "template/template_format.h"
 
 namespace tally::tmpl {
 
@@ -18,10 +18,10 @@ void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (!ec) return;
   if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
-    throw Error(70, "Permission denied: " + to.string());
+    throw Error(errc::kPermissionDenied, "Permission denied: " + to.string());
   }
-  throw Error(75, "Path/File access error copying " + from.string() + " to " + to.string() + ": " +
-                      ec.message());
+  throw Error(errc::kPathFileAccessError, "Path/File access error copying " + from.string() +
+                                              " to " + to.string() + ": " + ec.message());
 }
 
 }  // namespace tally::tmpl

@@ -4,11 +4,11 @@
 #include <ostream>
 
 #include "host/template_check.h"
-#include "monthly/template_format.h"
 #include "resources/message_table.h"
 #include "spreadsheet/range.h"
 #include "summary/message_ids.h"
 #include "summary/template_scan.h"
+#include "template/template_format.h"
 
 namespace tally::summary {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Outside text inside the SQL the plug-ins build: one quoting for the window, both generators
-// and the launcher's template check. Qt-free, so the template check can link it alone.
+// and the launcher's template check.
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #include "automation/registry.h"
 #include "frame/window_driver.h"
 #include "tests/common/file_bytes.h"
-#include "tests/common/test_folder.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally {
 namespace {
@@ -33,7 +33,7 @@ class PluginLibraryEntry : public ::testing::TestWithParam<PluginLibrary> {};
 
 TEST_P(PluginLibraryEntry, RegistersCreatesAndUnregistersItsKQ) {
   const PluginLibrary& plugin = GetParam();
-  const auto folder = testing::MakeTestFolder("registry");
+  const testing::ScratchFolder folder("registry");
   const auto registry = folder / "components.reg";
   setenv("TALLY_REGISTRY", registry.c_str(), 1);
 

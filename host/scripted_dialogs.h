@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/plugin_context.h"
-#include "frame/script_events.h"
+#include "host/script_events.h"
 
 namespace tally::frame {
 
