@@ -122,7 +122,7 @@ TEST_F(ViewerTest, VisibleSavesAndOpensTheViewerChosen) {
 
 TEST_F(ViewerTest, AViewerThatFailsOrIsMissingIsAnErrorAfterTheSave) {
   setenv("DISPLAY", ":97", 1);
-  for (const std::string viewer : {failing_.string(), (dir_ / "no-such-viewer").string()}) {
+  for (const std::string& viewer : {failing_.string(), (dir_ / "no-such-viewer").string()}) {
     SCOPED_TRACE(viewer);
     setenv("TALLY_VIEWER", viewer.c_str(), 1);
     Application app;
