@@ -9,6 +9,7 @@
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
+#include "automation/library_check.h"
 
 namespace tally {
 
@@ -64,6 +65,9 @@ CreateEntry LoadEntry(const std::string& progId, const fs::path& path) {
   std::lock_guard lock(cache.mutex);
   auto it = cache.byPath.find(path.string());
   if (it == cache.byPath.end()) {
+    if (std::string problem = LibraryFileProblem(path); !problem.empty()) {
+      ThrowCannotCreate(progId, "cannot load plug-in " + path.string() + ": " + problem);
+    }
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {

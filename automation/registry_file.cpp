@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "automation/ascii_case.h"
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 #include "automation/registry.h"
 
@@ -35,11 +36,6 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int Get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -113,29 +109,10 @@ class RegistryLock {
 void WriteAtomically(const fs::path& file, const std::vector<std::string>& lines) {
   std::string content;
   for (const auto& line : lines) content += line + "\n";
-
-  std::string temp = file.string() + ".XXXXXX";
-  FileDescriptor fd(::mkstemp(temp.data()));
-  if (fd.Get() < 0) ThrowFileError("cannot write the component registry", file, errno);
-  const char* data = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd.Get(), data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::unlink(temp.c_str());
-      ThrowFileError("cannot write the component registry", file, error);
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::fchmod(fd.Get(), 0644);
-  if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0 ||
-      ::rename(temp.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    ThrowFileError("cannot write the component registry", file, error);
+  try {
+    WriteFileAtomically(file, content);
+  } catch (const FileWriteError& e) {
+    ThrowFileError("cannot write the component registry", file, e.ErrorNumber());
   }
 }
 

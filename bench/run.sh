@@ -20,6 +20,10 @@ cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
 bash "$ROOT/bench/monthly/run.sh" "$BUILD"
 bash "$ROOT/bench/summary/run.sh" "$BUILD"
 
+# Small packages with huge inflated parts: `sheet dump` time and peak memory.
+cmake --build "$BUILD" --target tallyhost
+bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"
+
 # The user's path: `tallyhost run` end to end beside the generator alone and the peers.
 cmake --build "$BUILD" --target tallyhost tally_userpath_generator tally_monthly_bench Tallymonth Tallysum
 bash "$ROOT/bench/userpath/run.sh" "$BUILD"

@@ -34,6 +34,12 @@ void ResetStatementFaults() {
   FailStatementsAfter(0);
 }
 
+bool StatementFaultPending() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.failures > 0 && s.untilFailure > 0;
+}
+
 void CheckStatementFault(std::string_view driver, std::string_view sql) {
   auto& s = State();
   {

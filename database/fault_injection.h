@@ -10,6 +10,8 @@ namespace tally::db {
 // after it throw a driver error instead of running. n <= 0 disarms.
 void FailStatementsAfter(int n, int count = 1);
 void ResetStatementFaults();
+// True while an armed fault has not been reached yet.
+bool StatementFaultPending();
 
 // Arms a fault for one scope and disarms it when the scope ends.
 class ScopedStatementFault {

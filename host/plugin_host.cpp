@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
 #include "automation/error.h"
+#include "automation/library_check.h"
 #include "automation/registry.h"
 #include "host/options.h"
 #include "hostkit/components.h"
@@ -105,46 +107,76 @@ PluginHost::PluginHost(const HostOptions& options) : app_(options.app) {
 
 PluginHost::~PluginHost() = default;
 
-// The libraries of APP/plugins register themselves, as their installer would, into the
-// current registry file.
-void PluginHost::RegisterPlugins(const std::filesystem::path& pluginFolder) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(pluginFolder, ec)) {
-    throw Error(errc::kPathNotFound, "plug-in folder not found: " + pluginFolder.string());
-  }
+namespace {
 
-  for (const auto& entry : std::filesystem::directory_iterator(pluginFolder)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".so") continue;
-    // Kept loaded until the process ends: the plug-in's module state (its window among it)
-    // must outlive every object the host holds, as with any in-process server.
-    void* handle = dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      throw Error(errc::kCannotCreateObject,
-                  "cannot load plug-in " + entry.path().string() + ": " + dlerror());
-    }
-    using RegisterFunction = int (*)();
-    auto registerServer = reinterpret_cast<RegisterFunction>(dlsym(handle, "DllRegisterServer"));
-    if (registerServer == nullptr) continue;  // not a plug-in library
-    if (registerServer() != 0) {
-      throw Error(errc::kCannotCreateObject,
-                  "plug-in " + entry.path().string() + " failed to register itself");
-    }
+std::string FoldedAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return text;
 }
 
+// The library named for the ProgID's first part (Tallymonth.KQ: libTallymonth.so, without
+// regard to letter case); only when there is none, every library of the folder in name order.
+std::vector<std::filesystem::path> PluginCandidates(const std::filesystem::path& folder,
+                                                    const std::string& progId) {
+  std::vector<std::filesystem::path> named;
+  std::vector<std::filesystem::path> others;
+  const std::string wanted = "lib" + FoldedAscii(progId.substr(0, progId.find('.'))) + ".so";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".so") continue;
+    (FoldedAscii(it->path().filename().string()) == wanted ? named : others).push_back(it->path());
+  }
+  if (!named.empty()) return named;
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+}  // namespace
+
+// The library registers itself, as its installer would, into the current registry file.
+// False when it is no plug-in library (no DllRegisterServer).
+bool PluginHost::RegisterPlugin(const std::filesystem::path& library) {
+  // Kept loaded until the process ends: the plug-in's module state (its window among it)
+  // must outlive every object the host holds, as with any in-process server.
+  void* handle = OpenLibraryChecked(library, RTLD_NOW | RTLD_LOCAL);
+  using RegisterFunction = int (*)();
+  auto registerServer = reinterpret_cast<RegisterFunction>(dlsym(handle, "DllRegisterServer"));
+  if (registerServer == nullptr) return false;
+  if (registerServer() != 0) {
+    throw Error(errc::kCannotCreateObject,
+                "plug-in " + library.string() + " failed to register itself");
+  }
+  return true;
+}
+
+// Only the library of the ProgID asked for is loaded, so a damaged library elsewhere in the
+// folder cannot stop this one.
 std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
   if (!app_) return CreateObject(progId);
-  ScopedRegistry registry;
-  RegisterPlugins(*app_ / "plugins");
-  try {
-    return CreateObject(progId);
-  } catch (const Error& error) {
-    if (error.Number() != errc::kCannotCreateObject) throw;
-    // The run's own registry is gone by the time the message is read: name the folder.
-    throw Error(errc::kCannotCreateObject, "ActiveX component can't create object: '" + progId +
-                                               "' (no plug-in in " + (*app_ / "plugins").string() +
-                                               " serves it)");
+  const std::filesystem::path folder = *app_ / "plugins";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    throw Error(errc::kPathNotFound, "plug-in folder not found: " + folder.string());
   }
+  ScopedRegistry registry;
+  std::optional<Error> loadFailure;
+  for (const std::filesystem::path& library : PluginCandidates(folder, progId)) {
+    try {
+      if (!RegisterPlugin(library)) continue;
+    } catch (const Error& error) {
+      if (!loadFailure) loadFailure = error;
+      continue;
+    }
+    if (RegisteredLibrary(progId)) return CreateObject(progId);
+  }
+  // A damaged library may be the one that serves it: say what is wrong with it.
+  if (loadFailure) throw *loadFailure;
+  // The run's own registry is gone by the time the message is read: name the folder.
+  throw Error(errc::kCannotCreateObject, "ActiveX component can't create object: '" + progId +
+                                             "' (no plug-in in " + folder.string() + " serves it)");
 }
 
 std::shared_ptr<frame::WindowDriver> PluginHost::WindowOf(const std::shared_ptr<Object>& plugin) {

@@ -62,7 +62,8 @@ class PluginHost {
 
   const std::shared_ptr<db::Connection>& Connection() const { return connection_; }
 
-  // CreateObject(progId); with an APP folder the plug-ins come from APP/plugins.
+  // CreateObject(progId); with an APP folder the plug-in comes from APP/plugins, and only
+  // its library is loaded. A damaged library: Error 429 "cannot load plug-in FILE: REASON".
   std::shared_ptr<Object> Create(const std::string& progId);
   // The plug-in's selection window; Error 438 when the object offers none.
   static std::shared_ptr<frame::WindowDriver> WindowOf(const std::shared_ptr<Object>& plugin);
@@ -70,7 +71,7 @@ class PluginHost {
   static void ShowA(Object& plugin, const ShowArguments& arguments);
 
  private:
-  void RegisterPlugins(const std::filesystem::path& pluginFolder);
+  static bool RegisterPlugin(const std::filesystem::path& library);
 
   std::optional<std::filesystem::path> app_;
   std::shared_ptr<db::Connection> connection_;

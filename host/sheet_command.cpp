@@ -193,9 +193,15 @@ void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index) {
       << ", \"frozenColumns\": " << s.view.frozenColumns << "}";
 }
 
+void ShowWarnings(const char* command, const Workbook& book) {
+  for (const std::string& warning : book.Data().warnings)
+    std::cerr << "tallyhost sheet " << command << ": warning: " << warning << "\n";
+}
+
 int Dump(const std::string& file) {
   Application app;
   Workbook& book = app.Open(file);
+  ShowWarnings("dump", book);
   std::ostringstream out;
   out << "{\n  \"file\": ";
   Json(out, file);
@@ -227,6 +233,7 @@ int Dump(const std::string& file) {
 int Copy(const std::string& in, const std::string& out) {
   Application app;
   Workbook& book = app.Open(in);
+  ShowWarnings("copy", book);
   book.SaveAs(out);
   return 0;
 }

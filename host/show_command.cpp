@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "automation/atomic_file.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
@@ -294,13 +295,11 @@ void RefreshPlugins(const std::filesystem::path& app) {
     if (!fs::exists(source, ec) || !fs::exists(target, ec)) continue;
     if (fs::last_write_time(source, ec) <= fs::last_write_time(target, ec)) continue;
     // Copied beside and renamed over: a process that has the old copy loaded keeps it intact.
-    const fs::path fresh = target.string() + ".new";
-    fs::copy_file(source, fresh, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(fresh, target, ec);
-    if (ec) {
+    try {
+      CopyFileAtomically(source, target);
+    } catch (const Error& error) {
       std::cerr << "tallyhost demo: warning: cannot update " << target.string() << ": "
-                << ec.message() << "\n";
-      fs::remove(fresh, ec);
+                << error.Description() << "\n";
     }
   }
 }

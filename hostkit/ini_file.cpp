@@ -1,9 +1,5 @@
 #include "hostkit/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +7,7 @@
 #include <system_error>
 
 #include "automation/ascii_case.h"
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 
 namespace tally::hostkit {
@@ -185,14 +182,9 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
   if (filePath.empty()) fail("no file name");
 
   std::string text;
-  mode_t mode = 0644;
   {
     std::ifstream in(path, std::ios::binary);
-    if (in) {
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      struct stat info {};
-      if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    }
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   IniDocument document(text);
   document.Set(section, key, value);
@@ -201,34 +193,10 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
   std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) fail(error.message());
-  fs::path temporary = path;
-  temporary += ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) fail(std::strerror(errno));
-  size_t written = 0;
-  while (written < updated.size()) {
-    ssize_t n = ::write(fd, updated.data() + written, updated.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      fs::remove(temporary, error);
-      fail(why);
-    }
-    written += static_cast<size_t>(n);
-  }
-  int synced = ::fsync(fd);
-  int closed = ::close(fd);
-  if (synced != 0 || closed != 0) {
-    std::string why = std::strerror(errno);
-    fs::remove(temporary, error);
-    fail(why);
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::string why = error.message();
-    fs::remove(temporary, error);
-    fail(why);
+  try {
+    WriteFileAtomically(path, updated);
+  } catch (const FileWriteError& e) {
+    fail(std::strerror(e.ErrorNumber()));
   }
 }
 

@@ -7,7 +7,9 @@
 #include <memory>
 #include <system_error>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/library_check.h"
 
 namespace tally::samples {
 namespace {
@@ -24,11 +26,11 @@ void MakeFolder(const fs::path& folder) {
 }
 
 void Copy(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) {
+  try {
+    CopyFileAtomically(from, to);
+  } catch (const Error& error) {
     throw Error(errc::kPathNotFound,
-                "cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
+                "cannot copy " + from.string() + " to " + to.string() + ": " + error.Description());
   }
 }
 
@@ -40,6 +42,8 @@ struct LibraryCloser {
 // installer does; the empty text on success, else why not. The library stays loaded: a later
 // CreateObject in this process (tallyhost demo) finds it there instead of initialising it twice.
 std::string SelfRegister(const fs::path& library) {
+  // A damaged copy would end the process with SIGBUS inside the loader.
+  if (std::string problem = LibraryFileProblem(library); !problem.empty()) return problem;
   std::unique_ptr<void, LibraryCloser> handle(
       dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!handle) {
@@ -88,9 +92,7 @@ ApplicationReport WriteSampleApplication(const fs::path& dir, const SampleOption
 
   fs::path settings = dir / "system" / "public.sys";
   if (!fs::exists(settings)) {
-    std::ofstream out(settings, std::ios::binary);
-    out << SampleSettingsText();
-    if (!out.flush()) throw Error(errc::kPathNotFound, "cannot write " + settings.string());
+    WriteFileAtomically(settings, SampleSettingsText());
   }
 
   std::error_code error;

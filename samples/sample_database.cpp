@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 #include "samples/attendance_days.h"
 #include "samples/holidays.h"
@@ -238,25 +239,6 @@ void WriteEmployee(Statements& s, const SampleEmployee& e, int32_t index, bool l
   }
 }
 
-// Removes the half-written file unless the build got to the end.
-class PartialFile {
- public:
-  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) { Remove(); }
-  ~PartialFile() {
-    if (!kept_) Remove();
-  }
-  void Keep() { kept_ = true; }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  void Remove() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  std::filesystem::path path_;
-  bool kept_ = false;
-};
-
 }  // namespace
 
 SampleCounts WriteSampleDatabase(const std::filesystem::path& path, const SampleOptions& options) {
@@ -270,10 +252,12 @@ SampleCounts WriteSampleDatabase(const std::filesystem::path& path, const Sample
     throw Error(errc::kPathNotFound, "cannot write " + path.string() + ": the folder " +
                                          folder.string() + " does not exist");
   }
-  PartialFile partial(path.string() + ".part" + std::to_string(::getpid()));
+  // SQLite fills the temporary AtomicFile made: a killed run leaves no database at path, and
+  // the next write into the folder removes what it left.
+  AtomicFile partial(path);
   SampleCounts counts;
   {
-    SqliteFile db(partial.Path());
+    SqliteFile db(partial.TemporaryPath());
     db.Execute(
         "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
         " PRAGMA cache_size = -65536;");
@@ -304,12 +288,11 @@ SampleCounts WriteSampleDatabase(const std::filesystem::path& path, const Sample
     db.Execute("COMMIT");
     db.Close();  // every statement is finished by now
   }
-  std::error_code error;
-  std::filesystem::rename(partial.Path(), path, error);
-  if (error) {
-    throw Error(errc::kPathNotFound, "cannot write " + path.string() + ": " + error.message());
+  try {
+    partial.Commit();
+  } catch (const FileWriteError& e) {
+    throw Error(errc::kPathNotFound, e.Description());
   }
-  partial.Keep();
   return counts;
 }
 

@@ -19,8 +19,8 @@ FileSignature SniffFile(const std::filesystem::path& path);
 // The reader that the file's signature calls for (zip: xlsx, compound file: xls).
 std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path);
 
-// Writes the sheets in order with book's format straight to path (no temporary file; the
-// Workbook does the replace-at-the-end).
+// Writes the sheets in order with book's format to path, replacing it only once the new
+// file is complete (AtomicFile); the error names path and the system's reason.
 void WriteWorkbookFile(const BookData& book, const std::vector<const SheetData*>& sheets,
                        const std::filesystem::path& path);
 

@@ -194,6 +194,8 @@ struct BookData {
   // Set by every edit of values, formulas or rows: formulas' cached results may be stale,
   // so writers leave them out and spreadsheet programs recalculate.
   bool valuesChanged = false;
+  // What a reader changed to read the file safely (zip entries renamed), for tools to show.
+  std::vector<std::string> warnings;
 };
 
 // Limits of each format.

@@ -1,12 +1,6 @@
 #include "spreadsheet/workbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <system_error>
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
@@ -25,30 +19,6 @@ FileFormat FormatOfExtension(const fs::path& path) {
   if (ext == ".xls") return FileFormat::Xls;
   throw Error(errc::kApplicationDefined,
               path.string() + ": unknown workbook extension (use .xlsx or .xls)");
-}
-
-// A unique empty file beside the target, so the final rename stays on one file system.
-fs::path TemporaryBeside(const fs::path& target) {
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0)
-    throw Error(errc::kApplicationDefined,
-                target.string() + ": cannot create a temporary file in " + dir.string() + ": " +
-                    std::generic_category().message(errno));
-  ::close(fd);
-  return fs::path(buf.data());
-}
-
-// The new file's bytes, then the folder entry, reach the disk before we call it saved.
-void SyncToDisk(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -136,35 +106,12 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
   data_->activeSheet = active_;
   std::vector<const SheetData*> sheets;
   for (auto& s : sheets_) sheets.push_back(&s->Data());
-  fs::path temp = TemporaryBeside(path);
+  // The codecs write through AtomicFile: the old file stays until the new one is complete.
   try {
-    WriteWorkbookFile(*data_, sheets, temp);
-    // Keep the permissions of the file we replace.
-    std::error_code ec;
-    auto perms = fs::status(path, ec).permissions();
-    if (!ec && fs::exists(path, ec))
-      fs::permissions(temp, perms, ec);
-    else
-      fs::permissions(temp,
-                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                          fs::perms::others_read,
-                      ec);
-    SyncToDisk(temp);
-    fs::rename(temp, path);
-    SyncToDisk(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-  } catch (const Error& e) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    // The writers name the file they write: the user knows the target, not our temporary.
-    std::string description = e.Description();
-    const std::string tempName = temp.string();
-    if (description.find(tempName) == std::string::npos) throw;
-    for (size_t at; (at = description.find(tempName)) != std::string::npos;)
-      description.replace(at, tempName.size(), path.string());
-    throw Error(e.Number(), description, e.Source());
+    WriteWorkbookFile(*data_, sheets, path);
+  } catch (const Error&) {
+    throw;
   } catch (const std::exception& e) {
-    std::error_code ec;
-    fs::remove(temp, ec);
     throw Error(errc::kApplicationDefined, path.string() + ": cannot save: " + e.what());
   }
   path_ = path;

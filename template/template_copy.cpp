@@ -1,5 +1,7 @@
+#include <cstring>
 #include <system_error>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 #include "template/template_format.h"
 
@@ -15,13 +17,17 @@ void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw Error(errc::kPathNotFound, "Path not found: " + folder.string());
   }
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (!ec) return;
-  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
-    throw Error(errc::kPermissionDenied, "Permission denied: " + to.string());
+  // Through a temporary file: a full disk or a kill never leaves a truncated copy at to.
+  try {
+    CopyFileAtomically(from, to);
+  } catch (const FileWriteError& e) {
+    if (e.Number() == errc::kPermissionDenied) {
+      throw Error(errc::kPermissionDenied, "Permission denied: " + to.string());
+    }
+    throw Error(errc::kPathFileAccessError, "Path/File access error copying " + from.string() +
+                                                " to " + to.string() + ": " +
+                                                std::strerror(e.ErrorNumber()));
   }
-  throw Error(errc::kPathFileAccessError, "Path/File access error copying " + from.string() +
-                                              " to " + to.string() + ": " + ec.message());
 }
 
 }  // namespace tally::tmpl

@@ -3,10 +3,11 @@
 // rebuilt) and the sheets go into one Workbook stream inside a new compound file.
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <unordered_map>
 
+#include "automation/atomic_file.h"
+#include "automation/error.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/book_links.h"
@@ -524,11 +525,12 @@ std::vector<uint8_t> WriteXlsBytes(const BookData& book,
 void WriteXls(const BookData& book, const std::vector<const SheetData*>& sheets,
               const std::filesystem::path& path) {
   std::vector<uint8_t> bytes = WriteXlsBytes(book, sheets, path.string());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw Error(errc::kApplicationDefined, path.string() + ": cannot write the file");
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) throw Error(errc::kApplicationDefined, path.string() + ": cannot write the file");
+  try {
+    WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const FileWriteError& e) {
+    throw Error(errc::kApplicationDefined, e.Description());
+  }
 }
 
 }  // namespace tally::sheet

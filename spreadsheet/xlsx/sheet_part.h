@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "spreadsheet/model.h"
+#include "spreadsheet/xlsx/shared_string_table.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/zip_archive.h"
 
 namespace tally::sheet::xlsx {
 
 struct SharedStringsView {
-  const std::vector<std::string>* strings;
-  const std::vector<uint32_t>* rich;  // per string: 0, or 1 + its index in the rich table
+  const SharedStringTable* table;
 };
 
 // Fills sheet and extras from the part's bytes (parsed in place). Error 1004 naming the part

@@ -355,11 +355,11 @@ class SheetParser {
       if (v) {
         bool ok;
         double idx = ParseDouble(vt, &ok);
-        if (!ok || idx < 0 || idx >= static_cast<double>(strings_.strings->size()))
+        if (!ok || idx < 0 || idx >= static_cast<double>(strings_.table->Size()))
           Fail(CellLabel(row.index, column),
                "shared string " + std::string(vt) + " does not exist");
-        cell.text = (*strings_.strings)[static_cast<size_t>(idx)];
-        cell.rich = (*strings_.rich)[static_cast<size_t>(idx)];
+        cell.text = std::string(strings_.table->Text(static_cast<size_t>(idx)));
+        cell.rich = strings_.table->Rich(static_cast<size_t>(idx));
         kind = CellKind::Text;
       }
     } else if (type == "inlineStr") {

@@ -5,7 +5,6 @@
 #include <map>
 #include <pugixml.hpp>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "automation/error.h"
@@ -13,6 +12,7 @@
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/package.h"
+#include "spreadsheet/xlsx/shared_string_table.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
@@ -30,20 +30,6 @@ void ParseXml(pugi::xml_document& doc, std::string& bytes, const std::string& la
     Fail(label,
          "damaged XML at byte " + std::to_string(result.offset) + ": " + result.description());
   if (!doc.document_element()) Fail(label, "the XML has no root element");
-}
-
-// Plain text of a shared or inline string: runs joined, phonetic hints left out.
-std::string StringItemText(const pugi::xml_node& si) {
-  std::string out;
-  for (pugi::xml_node c : si.children()) {
-    std::string_view n = LocalName(c);
-    if (n == "t") {
-      out += c.text().get();
-    } else if (n == "r") {
-      if (pugi::xml_node t = Child(c, "t")) out += t.text().get();
-    }
-  }
-  return UnescapeControl(out);
 }
 
 struct Package {
@@ -75,6 +61,10 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
 
   auto book = std::make_unique<BookData>();
   book->format = FileFormat::Xlsx;
+  for (const ZipEntry& e : pkg.entries)
+    if (!e.renamedFrom.empty())
+      book->warnings.push_back(label + ": zip entry '" + e.renamedFrom + "' is read as " + e.name +
+                               ": a part name may not be absolute or climb out of the package");
   auto extras = std::make_unique<BookExtras>();
 
   // Content types.
@@ -124,30 +114,14 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   }
 
   // Shared strings.
-  std::vector<std::string> strings;
-  std::vector<uint32_t> rich;
+  SharedStringTable strings;
   for (const Relationship& r : wbRels) {
     std::string_view kind = RelKind(r.type);
     if (kind == "sharedStrings" && !r.external) {
       if (ZipEntry* e = pkg.Find(r.target)) {
-        pugi::xml_document doc;
-        ParseXml(doc, e->data, label + ": " + e->name);
-        for (pugi::xml_node si : doc.document_element().children()) {
-          if (LocalName(si) != "si") continue;
-          strings.push_back(StringItemText(si));
-          bool runs = false;
-          for (pugi::xml_node c : si.children()) runs = runs || LocalName(c) == "r";
-          if (runs) {
-            std::ostringstream raw;
-            si.print(raw, "", pugi::format_raw);
-            extras->richText.push_back(raw.str());
-            rich.push_back(static_cast<uint32_t>(extras->richText.size()));
-          } else {
-            rich.push_back(0);
-          }
-        }
+        strings = ReadSharedStrings(e->data, label + ": " + e->name, extras->richText);
         pkg.consumed.insert(e->name);
-        e->data.clear();
+        std::string().swap(e->data);
       }
     } else if (kind == "calcChain") {
       // Dropped: the application rebuilds it.
@@ -241,7 +215,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
       sx->opaquePart.contentType = contentTypeOf(part->name);
       sx->opaquePart.data = std::move(part->data);
     } else {
-      SharedStringsView view{&strings, &rich};
+      SharedStringsView view{&strings};
       ParseSheetPart(part->data, label + ": " + part->name, view, *sheet, *sx);
       part->data.clear();
       part->data.shrink_to_fit();

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "automation/error.h"
 
 namespace tally::sheet::xlsx {
@@ -26,34 +29,62 @@ struct FileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+std::string MiB(uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+// What an entry may inflate to: past the free allowance, kMaxInflateRatio times its
+// compressed size, and never more than kMaxPartBytes.
+uint64_t PartAllowance(uint64_t compressed) {
+  return std::min(kMaxPartBytes, std::max(kRatioFreeBytes, compressed * kMaxInflateRatio));
+}
+
 std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
   std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) Fail(label, "the zip archive is empty, so it is not a workbook");
+  uint64_t compressedSum = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_COMP_SIZE))
+      compressedSum += st.comp_size;
+  }
+  const uint64_t totalAllowance =
+      std::min(kMaxTotalBytes, std::max(kRatioFreeBytes * 4, compressedSum * kMaxInflateRatio));
   std::vector<ZipEntry> entries;
   uint64_t total = 0;
   std::vector<char> chunk(1 << 16);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
     if (!name) Fail(label, "entry " + std::to_string(i) + " has no readable name");
-    std::string entryName = name;
-    // Some writers separate folders with backslashes.
-    for (char& c : entryName)
-      if (c == '\\') c = '/';
-    if (!entryName.empty() && entryName.back() == '/') continue;  // folder
+    std::string stored = name;
+    if (stored.empty() || stored.back() == '/' || stored.back() == '\\') continue;  // folder
+    std::string entryName = SafeEntryName(stored);
+    if (entryName.empty()) Fail(label, "entry '" + stored + "' has no usable name");
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), i, 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
         st.encryption_method != ZIP_EM_NONE)
       Fail(label, "entry " + entryName + " is encrypted; a protected workbook cannot be read");
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartBytes)
-      Fail(label, "entry " + entryName + " is larger than " + std::to_string(kMaxPartBytes >> 20) +
-                      " MiB");
+    const uint64_t allowance =
+        (st.valid & ZIP_STAT_COMP_SIZE) ? PartAllowance(st.comp_size) : kMaxPartBytes;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > allowance)
+      Fail(label, "entry " + entryName + " inflates to " + std::to_string(st.size) +
+                      " bytes, more than the " + MiB(allowance) + " allowed for it");
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
     if (!file)
       Fail(label, "entry " + entryName + " cannot be opened: " + zip_strerror(archive.get()));
     ZipEntry entry;
     entry.name = std::move(entryName);
+    if (entry.name != stored) {
+      std::string slashed = stored;
+      for (char& c : slashed)
+        if (c == '\\') c = '/';
+      // Backslashes alone are a common writer's habit, not worth a word.
+      if (slashed != entry.name) entry.renamedFrom = stored;
+    }
     if (st.valid & ZIP_STAT_SIZE) entry.data.reserve(static_cast<size_t>(st.size));
     while (true) {
       zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
@@ -62,8 +93,13 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
       if (n == 0) break;
       entry.data.append(chunk.data(), static_cast<size_t>(n));
       total += static_cast<uint64_t>(n);
-      if (entry.data.size() > kMaxPartBytes || total > kMaxTotalBytes)
-        Fail(label, "entry " + entry.name + " inflates past the size limit");
+      // Declared sizes can lie: the bytes themselves are counted.
+      if (entry.data.size() > allowance)
+        Fail(label,
+             "entry " + entry.name + " inflates past the " + MiB(allowance) + " allowed for it");
+      if (total > totalAllowance)
+        Fail(label, "the package inflates past the " + MiB(totalAllowance) +
+                        " allowed for a file of its size");
     }
     entries.push_back(std::move(entry));
   }
@@ -71,6 +107,36 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
 }
 
 }  // namespace
+
+std::string SafeEntryName(std::string_view stored) {
+  std::vector<std::string_view> segments;
+  size_t at = 0;
+  std::string slashed(stored);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string_view rest = slashed;
+  // A drive ("C:") is as absolute as a leading slash.
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+    rest.remove_prefix(2);
+  while (at <= rest.size()) {
+    size_t end = rest.find('/', at);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view segment = rest.substr(at, end - at);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (std::string_view segment : segments) {
+    if (!out.empty()) out += '/';
+    out += segment;
+  }
+  return out;
+}
 
 std::vector<ZipEntry> ReadZip(const std::filesystem::path& path) {
   int code = 0;

@@ -2,9 +2,9 @@
 
 #include <libdeflate.h>
 
-#include <cstdio>
 #include <memory>
 
+#include "automation/atomic_file.h"
 #include "automation/error.h"
 
 namespace tally::sheet::xlsx {
@@ -43,10 +43,6 @@ libdeflate_compressor& Compressor() {
   if (!compressor) throw Error(7, "Out of memory");
   return *compressor;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -135,16 +131,14 @@ void ZipWriter::Close() {
   Put32(directory, static_cast<uint32_t>(out_.size()));
   Put16(directory, 0);
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path_.c_str(), "wb"));
-  if (!file) Fail(path_, "cannot create the file");
-  const bool written =
-      std::fwrite(out_.data(), 1, out_.size(), file.get()) == out_.size() &&
-      std::fwrite(directory.data(), 1, directory.size(), file.get()) == directory.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    Fail(path_, "cannot write the file");
+  // Nothing reaches the path before the whole file is there: a killed run leaves the old one.
+  try {
+    AtomicFile file(path_);
+    file.Write(out_);
+    file.Write(directory);
+    file.Commit();
+  } catch (const FileWriteError& failure) {
+    throw Error(errc::kApplicationDefined, failure.Description());
   }
   out_.clear();
   entries_.clear();

@@ -16,7 +16,8 @@ inline constexpr int kDeflateLevel = 6;
 
 class ZipWriter {
  public:
-  explicit ZipWriter(std::filesystem::path path);  // the file is written at Close only
+  // Nothing reaches path before Close, which replaces it in one step (AtomicFile).
+  explicit ZipWriter(std::filesystem::path path);
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 

@@ -374,6 +374,93 @@ class ConfirmOutcomes(unittest.TestCase):
         self.assertTrue(r.of("report")[0]["path"].endswith(".xlsx"))
 
 
+class Faults(unittest.TestCase):
+    """Damaged plug-in libraries, full disks and a killed run's leftovers, as the user sees them."""
+
+    EXPORT = "year 2024\nmonth 2\nnode Root.0.0\nselect 0 1 2\nconfirm\nclose\n"
+
+    def test_a_damaged_library_is_an_error_and_the_other_plug_in_still_runs(self):
+        cases = [
+            ("truncated", lambda data: data[:100000], "truncated"),
+            ("empty", lambda data: b"", "file too short"),
+            ("not_elf", lambda data: b"#!/bin/sh\n" + b"x" * 200, "not an ELF file"),
+        ]
+        for name, damage, reason in cases:
+            with self.subTest(name):
+                app = make_app("damaged-" + name)
+                library = os.path.join(app, "plugins", "libTallymonth.so")
+                with open(library, "rb") as f:
+                    data = f.read()
+                with open(library, "wb") as f:
+                    f.write(damage(data))
+                r = run(app, "close\n")
+                self.assertEqual(r.code, 1, r.stderr)
+                self.assertIn("cannot load plug-in " + library + ": " + reason, r.stderr)
+                summary = subprocess.run(
+                    [TALLYHOST, "run", "Tallysum.KQ", "--app", app, "--user", "admin", "--title",
+                     "考勤匯總報表", "--table", "AttenSum", "--date", "2024-03-01", "--script", "-"],
+                    input="node Root.0.0\ndump\nclose\n", capture_output=True, text=True,
+                    env=env(), timeout=300)
+                self.assertEqual(summary.returncode, 0, summary.stderr)
+                self.assertTrue(any('"state"' in line for line in summary.stdout.splitlines()))
+
+    def mount_small_disk(self, folder, size):
+        os.makedirs(folder)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", folder],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a tmpfs: " + done.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+
+    def fill(self, folder, leave):
+        stat = os.statvfs(folder)
+        free = stat.f_bavail * stat.f_frsize
+        if free > leave:
+            with open(os.path.join(folder, "filler"), "wb") as f:
+                f.write(b"\0" * (free - leave))
+
+    def test_a_full_disk_names_the_reason_and_leaves_no_half_report(self):
+        # leave: free bytes on the Excel disk; copy: whether the template copy fits.
+        cases = [("考勤月報表.xlsx", 0, False), ("考勤月報表.xls", 0, False),
+                 ("考勤月報表.xlsx", 24 << 10, True), ("考勤月報表.xls", 24 << 10, True)]
+        for template, leave, copy in cases:
+            with self.subTest(template=template, leave=leave):
+                app = make_app("full-%d-%s" % (leave, template), templates=(template,))
+                excel = os.path.join(app, "Excel")
+                self.mount_small_disk(excel, 256 << 10)
+                self.fill(excel, leave)
+                r = run(app, self.EXPORT)
+                self.assertEqual(r.code, 0, r.stderr)
+                self.assertEqual(r.of("report")[0]["result"], -1)
+                boxes = [b["text"] for b in r.of("msgbox")]
+                self.assertEqual(len(boxes), 1, boxes)
+                self.assertIn("No space left on device", boxes[0])
+                self.assertEqual(r.statuses()[-1], MSG[1014])
+                path = r.of("report")[0]["path"]
+                files = sorted(set(excel_files(app)) - {"filler"})
+                if copy:
+                    # The unfilled copy of the template, whole: a reader opens it.
+                    self.assertEqual(files, [os.path.basename(path)])
+                    with open(path, "rb") as a, open(os.path.join(TEMPLATES, template), "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+                else:
+                    self.assertEqual(files, [])
+
+    def test_a_killed_runs_temporaries_go_with_the_next_run(self):
+        app = make_app("leftovers")
+        excel = os.path.join(app, "Excel")
+        os.makedirs(excel)
+        leftovers = [".tally~k3x9q2mz~考勤月報表_20240301120000_3.xlsx", ".tally~a1b2c3d4~x.xls"]
+        for name in leftovers:
+            with open(os.path.join(excel, name), "wb") as f:
+                f.write(b"PK\3\4 half")
+            os.utime(os.path.join(excel, name), (1700000000, 1700000000))
+        r = run(app, self.EXPORT)
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("report")[0]["result"], 3)
+        self.assertEqual(excel_files(app), [os.path.basename(r.of("report")[0]["path"])])
+
+
 class Demo(unittest.TestCase):
     def test_demo_without_display_exports_one_department(self):
         app = os.path.join(TMP, "demo-app")

@@ -1,0 +1,119 @@
+#include "spreadsheet/xlsx/shared_string_table.h"
+
+#include <expat.h>
+
+#include <limits>
+#include <memory>
+
+#include "spreadsheet/xlsx/xml_nodes.h"
+#include "spreadsheet/xlsx/xml_out.h"
+
+namespace tally::sheet::xlsx {
+
+std::string_view SharedStringTable::Text(size_t index) const {
+  const uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(pool_).substr(begin, ends_[index] - begin);
+}
+
+void SharedStringTable::Add(std::string_view text, uint32_t rich) {
+  if (pool_.size() + text.size() > std::numeric_limits<uint32_t>::max())
+    Fail("shared strings", "the table is larger than 4 GiB");
+  pool_ += text;
+  ends_.push_back(static_cast<uint32_t>(pool_.size()));
+  rich_.push_back(rich);
+}
+
+namespace {
+
+struct ParserFree {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Where the parser is: the element path below <sst> decides which text belongs to an item.
+// Plain text of an item: its <t> and the <t> of its runs; phonetic hints (<rPh>) left out.
+struct SstState {
+  XML_Parser parser = nullptr;
+  std::string_view xml;
+  SharedStringTable table;
+  std::vector<std::string>* richText = nullptr;
+  std::string refusal;
+  int depth = 0;          // 1 = sst, 2 = si, 3 = t/r/rPh, 4 = t in r
+  bool inText = false;    // inside a <t> whose text counts
+  bool hasRuns = false;   // the current item has <r>
+  bool runChild = false;  // depth 3 element is an <r>
+  XML_Index itemStart = 0;
+  std::string text;
+};
+
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
+  auto& s = *static_cast<SstState*>(data);
+  ++s.depth;
+  const std::string_view local = LocalName(name);
+  if (s.depth == 2 && local == "si") {
+    s.text.clear();
+    s.hasRuns = false;
+    s.itemStart = XML_GetCurrentByteIndex(s.parser);
+  } else if (s.depth == 3) {
+    s.runChild = local == "r";
+    s.hasRuns = s.hasRuns || s.runChild;
+    s.inText = local == "t";
+  } else if (s.depth == 4) {
+    s.inText = s.runChild && local == "t";
+  }
+}
+
+void XMLCALL EndElement(void* data, const XML_Char* name) {
+  auto& s = *static_cast<SstState*>(data);
+  if (s.depth == 2 && LocalName(name) == "si") {
+    uint32_t rich = 0;
+    if (s.hasRuns) {
+      const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+      s.richText->emplace_back(
+          s.xml.substr(static_cast<size_t>(s.itemStart), static_cast<size_t>(end - s.itemStart)));
+      rich = static_cast<uint32_t>(s.richText->size());
+    }
+    s.table.Add(UnescapeControl(s.text), rich);
+  }
+  if (s.depth == 3 || s.depth == 4) s.inText = false;
+  --s.depth;
+}
+
+void XMLCALL Characters(void* data, const XML_Char* chars, int length) {
+  auto& s = *static_cast<SstState*>(data);
+  if (s.inText) s.text.append(chars, static_cast<size_t>(length));
+}
+
+// Entities declared in a DTD would be expanded: a few bytes could become gigabytes.
+void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto& s = *static_cast<SstState*>(data);
+  s.refusal = "the part declares a DTD, which a workbook part never has";
+  XML_StopParser(s.parser, XML_FALSE);
+}
+
+}  // namespace
+
+SharedStringTable ReadSharedStrings(std::string_view xml, const std::string& label,
+                                    std::vector<std::string>& richText) {
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  if (!parser) Fail(label, "out of memory for the XML parser");
+  SstState state;
+  state.parser = parser.get();
+  state.xml = xml;
+  state.richText = &richText;
+  XML_SetUserData(parser.get(), &state);
+  XML_SetElementHandler(parser.get(), StartElement, EndElement);
+  XML_SetCharacterDataHandler(parser.get(), Characters);
+  XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
+  if (xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    Fail(label, "the part is larger than 2 GiB");
+  if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) !=
+      XML_STATUS_OK) {
+    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser.get()));
+    if (!state.refusal.empty()) Fail(label, state.refusal + " (byte " + offset + ")");
+    Fail(label,
+         "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+  }
+  return std::move(state.table);
+}
+
+}  // namespace tally::sheet::xlsx

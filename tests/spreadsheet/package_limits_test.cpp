@@ -1,0 +1,193 @@
+// What an .xlsx package can make the reader do: entry names stay inside the package, and what
+// it inflates to stays in proportion to its size; large string tables are read exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/error.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+#include "spreadsheet/xlsx/zip_archive.h"
+#include "spreadsheet/xlsx/zip_writer.h"
+#include "tests/common/scratch_folder.h"
+#include "tests/common/shell_command.h"
+
+namespace tally::sheet {
+namespace {
+
+namespace fs = std::filesystem;
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A one-sheet package with a shared-string table and whatever extra entries are given.
+void WritePackage(const fs::path& path, const std::string& sheetData, const std::string& sst,
+                  const Parts& extra = {}) {
+  xlsx::ZipWriter zip(path);
+  zip.Add("[Content_Types].xml",
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Default Extension=\"txt\" ContentType=\"text/plain\"/></Types>");
+  zip.Add("xl/workbook.xml", std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRels +
+                                 "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                 "</sheets></workbook>");
+  zip.Add("xl/_rels/workbook.xml.rels",
+          std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+              kRels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" " +
+              "Type=\"" + kRels +
+              "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+  zip.Add("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + kMain +
+                                          "\"><sheetData>" + sheetData +
+                                          "</sheetData></worksheet>");
+  zip.Add("xl/sharedStrings.xml", sst);
+  for (const auto& [name, data] : extra) zip.Add(name, data);
+  zip.Close();
+}
+
+std::string StringCell(const std::string& ref, size_t index) {
+  return "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+}
+
+std::string Sst(const std::string& items, const std::string& counts = "") {
+  return std::string("<sst xmlns=\"") + kMain + "\"" + counts + ">" + items + "</sst>";
+}
+
+TEST(PackageNames, StoredNamesBecomePartNamesInsideThePackage) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {"xl\\media\\image1.png", "xl/media/image1.png"},
+      {"../../x", "x"},
+      {"/x", "x"},
+      {"//etc/passwd", "etc/passwd"},
+      {"C:\\Windows\\x.txt", "Windows/x.txt"},
+      {"xl/./a//b.xml", "xl/a/b.xml"},
+      {"xl/../../../b.xml", "b.xml"},
+      {"xl/media/../theme/t.xml", "xl/theme/t.xml"},
+      {"..", ""},
+  };
+  for (const auto& [stored, safe] : cases) EXPECT_EQ(xlsx::SafeEntryName(stored), safe) << stored;
+}
+
+TEST(PackageNames, HostileNamesAreRenamedWithAWarningAndSavedSafely) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "hostile.xlsx";
+  WritePackage(input, "<row r=\"1\">" + StringCell("A1", 0) + "</row>", Sst("<si><t>ok</t></si>"),
+               {{"../../evil.txt", "climb"}, {"/abs.txt", "absolute"}, {"C:/win.txt", "drive"}});
+  Application app;
+  Workbook& book = app.Open(input);
+  ASSERT_EQ(book.Data().warnings.size(), 3u);
+  EXPECT_NE(book.Data().warnings[0].find("'../../evil.txt' is read as evil.txt"), std::string::npos)
+      << book.Data().warnings[0];
+  EXPECT_EQ(book.ActiveSheet().Cells(1, 1).Value().ToText(), "ok");
+  const fs::path output = folder / "saved.xlsx";
+  book.SaveAs(output);
+
+  // Python's zipfile lists the names as stored in the saved package.
+  const testing::CommandResult names = testing::RunCommand(
+      "/usr/bin/python3 -c 'import sys, zipfile; print(\"\\n\".join(sorted(n for n in "
+      "zipfile.ZipFile(sys.argv[1]).namelist() if n.endswith(\".txt\"))))' " +
+      testing::ShellQuoted(output.string()));
+  ASSERT_EQ(names.status, 0);
+  EXPECT_EQ(names.output, "abs.txt\nevil.txt\nwin.txt\n");
+}
+
+TEST(PackageNames, TwoNamesThatBecomeOneAreRefused) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "twice.xlsx";
+  WritePackage(input, "", Sst(""), {{"x.txt", "one"}, {"../x.txt", "two"}});
+  Application app;
+  try {
+    app.Open(input);
+    FAIL() << "opened";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("two entries are named x.txt"), std::string::npos)
+        << e.Description();
+  }
+}
+
+TEST(PackageLimits, APartInflatingFarBeyondItsSizeIsRefused) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "bomb.xlsx";
+  std::string items;
+  for (int i = 0; i < 2'400'000; ++i) items += "<si><t>a</t></si>";  // 40 MB, ~250 KB packed
+  WritePackage(input, StringCell("A1", 0), Sst(items));
+  Application app;
+  try {
+    app.Open(input);
+    FAIL() << "opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 1004);
+    EXPECT_NE(e.Description().find(input.string() + ": entry xl/sharedStrings.xml inflates"),
+              std::string::npos)
+        << e.Description();
+  }
+}
+
+TEST(SharedStrings, ALargeTableIsReadExactlyWhateverItsDeclaredCount) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "strings.xlsx";
+  constexpr size_t kCount = 300'000;
+  std::string items;
+  for (size_t i = 0; i < kCount; ++i) {
+    if (i == 7) {
+      items +=
+          "<si><r><rPr><b/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> run</t></r>"
+          "<rPh sb=\"0\" eb=\"1\"><t>hint</t></rPh></si>";
+    } else if (i == 8) {
+      items += "<si><t>A&amp;B_x000D_</t></si>";
+    } else {
+      items += "<si><t>s" + std::to_string(i) + "</t></si>";
+    }
+  }
+  WritePackage(input,
+               "<row r=\"1\">" + StringCell("A1", 0) + StringCell("B1", 7) + StringCell("C1", 8) +
+                   StringCell("D1", kCount - 1) + "</row>",
+               Sst(items, " count=\"4294967295\" uniqueCount=\"4294967295\""));
+  Application app;
+  Workbook& book = app.Open(input);
+  Worksheet& sheet = book.ActiveSheet();
+  EXPECT_EQ(sheet.Cells(1, 1).Value().ToText(), "s0");
+  EXPECT_EQ(sheet.Cells(1, 2).Value().ToText(), "bold run");
+  EXPECT_EQ(sheet.Cells(1, 3).Value().ToText(), "A&B\r");
+  EXPECT_EQ(sheet.Cells(1, 4).Value().ToText(), "s" + std::to_string(kCount - 1));
+
+  // The rich item goes back with its runs; openpyxl reads the saved copy.
+  const fs::path output = folder / "saved.xlsx";
+  book.SaveAs(output);
+  const testing::CommandResult read = testing::RunCommand(
+      "/usr/bin/python3 -c 'import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])."
+      "active; print(ws[\"A1\"].value, ws[\"B1\"].value, ws[\"D1\"].value, sep=\"|\")' " +
+      testing::ShellQuoted(output.string()));
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(read.output, "s0|bold run|s" + std::to_string(kCount - 1) + "\n");
+}
+
+TEST(SharedStrings, BadTablesAreRefusedNamingThePart) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\">]><sst><si><t>&a;</t></si></sst>", "DTD"},
+      {Sst("<si><t>open</si>"), "damaged XML at byte"},
+  };
+  testing::ScratchFolder folder;
+  for (const auto& [sst, words] : cases) {
+    const fs::path input = folder / "bad.xlsx";
+    WritePackage(input, StringCell("A1", 0), sst);
+    Application app;
+    try {
+      app.Open(input);
+      ADD_FAILURE() << sst;
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find("xl/sharedStrings.xml: "), std::string::npos)
+          << e.Description();
+      EXPECT_NE(e.Description().find(words), std::string::npos) << e.Description();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tally::sheet
