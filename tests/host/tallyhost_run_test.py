@@ -420,9 +420,11 @@ class Faults(unittest.TestCase):
                 f.write(b"\0" * (free - leave))
 
     def test_a_full_disk_names_the_reason_and_leaves_no_half_report(self):
-        # leave: free bytes on the Excel disk; copy: whether the template copy fits.
+        # leave: free bytes on the Excel disk; copy: whether the template copy fits. With the
+        # copy in, what is left must be too little for the filled report (the .xlsx packs
+        # three employees into a few kilobytes).
         cases = [("考勤月報表.xlsx", 0, False), ("考勤月報表.xls", 0, False),
-                 ("考勤月報表.xlsx", 24 << 10, True), ("考勤月報表.xls", 24 << 10, True)]
+                 ("考勤月報表.xlsx", 12 << 10, True), ("考勤月報表.xls", 24 << 10, True)]
         for template, leave, copy in cases:
             with self.subTest(template=template, leave=leave):
                 app = make_app("full-%d-%s" % (leave, template), templates=(template,))
