@@ -1,7 +1,7 @@
 // libFuzzer target of the .xlsx reader: any bytes must give a workbook or a tally::Error,
 // never a crash, a hang or unbounded memory; what is read must also write. Inputs that are
 // no zip go straight to the worksheet parser (mutated zips rarely reach the XML), then
-// through row edits and the sheet writer.
+// through row edits, a copy and paste of a block, and the sheet writer.
 
 #include <unistd.h>
 
@@ -15,8 +15,19 @@
 
 namespace {
 
+// A block copied and pasted below itself, and rows deleted through it, as the generators do.
+void CopyPasteAndDelete(tally::sheet::FormatExtras& extras) {
+  const tally::sheet::Area from{1, 1, 20, 26}, to{21, 2, 40, 27};
+  auto capture = extras.CaptureArea(from);
+  extras.PasteArea(capture.get(), from, to);
+  extras.PasteArea(capture.get(), from, from);
+  extras.RowsDeleted(3, 5);
+}
+
 void WholePackage(const std::string& bytes) {
   auto book = tally::sheet::xlsx::ReadXlsxBuffer(bytes, "fuzz.xlsx");
+  for (auto& sheet : book->sheets)
+    if (sheet->extras) CopyPasteAndDelete(*sheet->extras);
   std::string out = "/tmp/xlsx_fuzzer_" + std::to_string(getpid()) + ".xlsx";
   tally::sheet::WriteXlsx(*book, tally::sheet::SheetsOf(*book), out);
   unlink(out.c_str());
@@ -32,6 +43,7 @@ void SheetPart(std::string bytes) {
   xlsx::ParseSheetPart(bytes, "fuzz.xml", {&strings, &rich}, sheet, extras);
   extras.RowsInserted(2, 3);
   extras.RowsDeleted(1, 2);
+  CopyPasteAndDelete(extras);
   xlsx::StringTable table;
   bool formulas = false;
   xlsx::WriteSheetPart(sheet, &extras, table, false, true, &formulas);

@@ -190,6 +190,23 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   return 1;
 }
 
+// Reports are saved in the format the template holds, whatever its name says, so the
+// author hears of a name that says otherwise before users get such reports.
+void WarnAboutMisleadingName(const std::filesystem::path& file, sheet::FileFormat format,
+                             std::ostream& out) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool namedXls = ext == ".xls";
+  const bool isXls = format == sheet::FileFormat::Xls;
+  if (namedXls == isXls || (ext != ".xls" && ext != ".xlsx" && ext != ".xlsm")) return;
+  const char* holds = isXls ? ".xls" : ".xlsx";
+  out << "warning: " << file.string() << " holds " << holds << " content under a " << ext
+      << " name; its reports are saved as " << holds
+      << " content under that name, which some programs refuse to open: rename the template "
+         "to "
+      << file.stem().string() << holds << "\n";
+}
+
 int RunTemplate(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelp;
@@ -223,6 +240,7 @@ int RunTemplate(const std::vector<std::string>& args) {
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();
+    WarnAboutMisleadingName(request.file, book.Format(), std::cout);
     if (options.Has("summary")) {
       if (!SummaryChecker()) {
         std::cerr << "tallyhost template check: the summary scan is not built into this "

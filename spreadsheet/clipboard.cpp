@@ -61,6 +61,7 @@ void CaptureRange(Clipboard& clip, const Worksheet& ws, const Area& area, RangeK
   }
   for (const Area& m : s.merged)
     if (Inside(m, area)) clip.merged.push_back(m);
+  if (s.extras) clip.extras = s.extras->CaptureArea(area);
 }
 
 void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0) {
@@ -136,6 +137,8 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
     m.firstRow += dr, m.lastRow += dr, m.firstColumn += dc, m.lastColumn += dc;
     s.merged.push_back(m);
   }
+  // Kept items refer to the book's shared tables (styles, images, relationships).
+  if (s.extras && sameBook) s.extras->PasteArea(clip.extras.get(), clip.area, dest);
 }
 
 void FollowRowEdit(Clipboard& clip, const SheetData& edited, const formula::RowEdit& edit) {
@@ -166,6 +169,12 @@ void FollowRowEdit(Clipboard& clip, const SheetData& edited, const formula::RowE
   clip.rows.swap(rows);
   for (Area& m : clip.merged)
     if (auto moved = formula::ShiftArea(m, edit)) m = *moved;
+  if (clip.extras) {
+    if (edit.count > 0)
+      clip.extras->RowsInserted(edit.at, edit.count);
+    else
+      clip.extras->RowsDeleted(edit.at, -edit.count);
+  }
 }
 
 }  // namespace tally::sheet

@@ -19,8 +19,9 @@ struct Clipboard {
   const BookData* book = nullptr;    // style indices are valid within this book only
   const SheetData* sheet = nullptr;  // compared, never followed
   std::string sheetName;
-  std::vector<RowData> rows;  // copied rows, cells limited to the area's columns
-  std::vector<Area> merged;   // merged areas inside the area
+  std::vector<RowData> rows;      // copied rows, cells limited to the area's columns
+  std::vector<Area> merged;       // merged areas inside the area
+  ClonePtr<FormatExtras> extras;  // the codec's kept items inside the area, if any
   int32_t Height() const { return area.lastRow - area.firstRow + 1; }
   int32_t Width() const { return area.lastColumn - area.firstColumn + 1; }
 };

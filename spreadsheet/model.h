@@ -27,8 +27,18 @@ struct FormatExtras {
   virtual std::unique_ptr<FormatExtras> Clone() const = 0;
   // Rows [at, at + count) were inserted; rows from `at` on moved down by count.
   virtual void RowsInserted(int32_t /*at*/, int32_t /*count*/) {}
-  // Rows [first, first + count) were deleted; rows below moved up by count.
+  // Rows [first, first + count) were deleted; rows below moved up by count. What was kept
+  // inside them goes with them.
   virtual void RowsDeleted(int32_t /*first*/, int32_t /*count*/) {}
+  // Copy: what this sheet keeps inside `area` (notes, links, validations, conditional formats,
+  // pictures), at its own positions, for a later PasteArea; nullptr when there is nothing.
+  // The capture follows later row edits of its sheet through RowsInserted / RowsDeleted.
+  virtual std::unique_ptr<FormatExtras> CaptureArea(const Area& /*area*/) const { return nullptr; }
+  // Paste of a capture this codec made from a sheet of the same book: what this sheet kept
+  // inside `to` is replaced by the capture moved from `from`'s top-left to `to`'s. A null
+  // capture (nothing was kept in the copied area) only clears `to`.
+  virtual void PasteArea(const FormatExtras* /*captured*/, const Area& /*from*/,
+                         const Area& /*to*/) {}
   // Book level: the style a cell of `style` takes when a date or time is written into it,
   // as spreadsheets give a General cell a date format; nullopt keeps the style.
   enum class DateKind { Date, Time, DateTime };

@@ -13,10 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FileFormat FormatOfExtension(const fs::path& path) {
+void CheckWorkbookExtension(const fs::path& path) {
   const std::string ext = Lowered(path.extension().string());
-  if (ext == ".xlsx" || ext == ".xlsm") return FileFormat::Xlsx;
-  if (ext == ".xls") return FileFormat::Xls;
+  if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xls") return;
   throw Error(errc::kApplicationDefined,
               path.string() + ": unknown workbook extension (use .xlsx or .xls)");
 }
@@ -98,11 +97,9 @@ void Workbook::Save() {
 
 void Workbook::SaveAs(const std::filesystem::path& path) {
   ThrowIfClosed();
-  FileFormat format = FormatOfExtension(path);
-  if (format != data_->format)
-    throw Error(errc::kApplicationDefined, path.string() + ": a workbook read as ." +
-                                               (data_->format == FileFormat::Xls ? "xls" : "xlsx") +
-                                               " is saved in that format only");
+  // A workbook keeps the format it was read in whatever its name says, as spreadsheets
+  // save it: an .xlsx file named .xls stays .xlsx content.
+  CheckWorkbookExtension(path);
   data_->activeSheet = active_;
   std::vector<const SheetData*> sheets;
   for (auto& s : sheets_) sheets.push_back(&s->Data());

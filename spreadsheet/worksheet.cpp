@@ -112,17 +112,23 @@ void Worksheet::Copy(Worksheet& before) {
     }
   }
   copy->visibility = Visibility::Visible;
-  const int32_t source = book_->IndexOf(*this);
+  const std::string copyName = copy->name;
   const int32_t at = book_->IndexOf(before);
   Worksheet& added = book_->InsertSheet(at, std::move(copy));
-  // Names local to the copied sheet come along, as the application copies them.
+  // Names local to the copied sheet come along, as the application copies them, and point
+  // at the copy where they pointed at the sheet itself.
   const int32_t sourceNow = book_->IndexOf(*this);
-  (void)source;
   std::vector<DefinedName> local;
   for (const DefinedName& n : book_->Data().names)
     if (n.localSheet == sourceNow - 1) {
       DefinedName d = n;
       d.localSheet = at - 1;
+      std::string out;
+      try {
+        if (formula::RenameSheetInFormula(d.formula, data_->name, copyName, &out)) d.formula = out;
+      } catch (const Error&) {
+        // a text we cannot read stays as it was
+      }
       local.push_back(d);
     }
   auto& names = book_->Data().names;

@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
+#include <unordered_set>
+#include <utility>
 
 #include "automation/error.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/package.h"
+#include "spreadsheet/xlsx/ranged_rules.h"
+#include "spreadsheet/xlsx/sheet_drawing.h"
 
 namespace tally::sheet::xlsx {
 namespace {
@@ -97,6 +102,7 @@ bool ShiftAreasIn(pugi::xml_node node, const RowEdit& e, int depth = 0) {
 }
 
 void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e) {
+  ShiftRules(kept, e);
   std::vector<std::pair<int, std::string>> out;
   for (auto& [order, xml] : kept) {
     pugi::xml_document doc;
@@ -105,6 +111,11 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
       continue;
     }
     pugi::xml_node el = doc.document_element();
+    std::string_view local = LocalName(el.name());
+    if (local == "conditionalFormatting" || local == "dataValidations") {
+      out.emplace_back(order, std::move(xml));  // moved with their formulas above
+      continue;
+    }
     bool keep = ShiftAreasIn(el, e);
     std::string_view n = LocalName(el.name());
     if (!keep && (n == "conditionalFormatting" || n == "autoFilter")) continue;
@@ -120,45 +131,18 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
   kept.swap(out);
 }
 
-// Drawing anchors hold 0-based rows in <xdr:from>/<xdr:to>.
-void ShiftDrawing(std::string& xml, const RowEdit& e) {
-  pugi::xml_document doc;
-  if (!Parse(doc, xml)) return;
-  bool changed = false;
-  for (pugi::xml_node anchor : doc.document_element().children()) {
-    for (const char* corner : {"from", "to"}) {
-      for (pugi::xml_node c : anchor.children()) {
-        if (LocalName(c.name()) != corner) continue;
-        for (pugi::xml_node r : c.children()) {
-          if (LocalName(r.name()) != "row") continue;
-          int32_t row = std::clamp(r.text().as_int(0), 0, formula::kMaxRowsXlsx - 1) + 1;
-          int32_t moved = row;
-          if (e.count > 0) {
-            if (row >= e.at) moved = row + e.count;
-          } else {
-            int32_t end = e.at - e.count - 1;
-            if (row > end)
-              moved = row + e.count;
-            else if (row >= e.at)
-              moved = e.at;  // an anchor in deleted rows sits at the cut
-          }
-          if (moved != row) {
-            r.text() = moved - 1;
-            changed = true;
-          }
-        }
-      }
-    }
-  }
-  if (changed) xml = Save(doc);
-}
-
+// Notes (<commentList><comment ref>) and threaded comments (<threadedComment ref> right under
+// the root) follow their cells; those in deleted rows go.
 void ShiftComments(std::string& xml, const RowEdit& e) {
   pugi::xml_document doc;
   if (!Parse(doc, xml)) return;
   bool changed = false;
-  for (pugi::xml_node list : doc.document_element().children()) {
-    if (LocalName(list.name()) != "commentList") continue;
+  const bool threaded = LocalName(doc.document_element().name()) == "ThreadedComments";
+  std::vector<pugi::xml_node> lists;
+  if (threaded) lists.push_back(doc.document_element());
+  for (pugi::xml_node list : doc.document_element().children())
+    if (LocalName(list.name()) == "commentList") lists.push_back(list);
+  for (pugi::xml_node list : lists) {
     for (pugi::xml_node c = list.first_child(); c;) {
       pugi::xml_node next = c.next_sibling();
       if (pugi::xml_attribute ref = c.attribute("ref")) {
@@ -302,8 +286,8 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
   for (OwnedPart& o : owned) {
     std::string_view kind = RelKind(o.rel.type);
     if (kind == "drawing")
-      ShiftDrawing(o.part.data, e);
-    else if (kind == "comments")
+      ShiftDrawingAnchors(o.part.data, e);
+    else if (kind == "comments" || kind == "threadedComment")
       ShiftComments(o.part.data, e);
     else if (kind == "vmlDrawing")
       ShiftVml(o.part.data, e);
@@ -311,6 +295,17 @@ void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
 }
 
 }  // namespace
+
+void DropUnusedLinks(SheetExtras& sheet) {
+  bool any = false;
+  for (const Relationship& r : sheet.rels) any = any || RelKind(r.type) == "hyperlink";
+  if (!any) return;
+  std::vector<std::string> ids = LinkRelIds(sheet.kept);
+  std::unordered_set<std::string> used(ids.begin(), ids.end());
+  std::erase_if(sheet.rels, [&](const Relationship& r) {
+    return RelKind(r.type) == "hyperlink" && !used.count(r.id);
+  });
+}
 
 std::unique_ptr<FormatExtras> BookExtras::Clone() const {
   return std::make_unique<BookExtras>(*this);
@@ -362,6 +357,44 @@ std::unique_ptr<FormatExtras> SheetExtras::Clone() const {
   return std::make_unique<SheetExtras>(*this);
 }
 
+const OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view element) const {
+  std::string id;
+  if (!element.empty())
+    for (const auto& [order, xml] : kept) {
+      if (order != WorksheetElementOrder(element)) continue;
+      pugi::xml_document doc;
+      if (!Parse(doc, xml) || LocalName(doc.document_element().name()) != element) continue;
+      for (pugi::xml_attribute a : doc.document_element().attributes())
+        if (LocalName(a.name()) == "id") id = a.value();
+    }
+  for (const OwnedPart& o : owned)
+    if (!id.empty() && o.rel.id == id) return &o;
+  if (!element.empty()) return nullptr;  // a header's drawing is not the notes' one
+  for (const OwnedPart& o : owned)
+    if (RelKind(o.rel.type) == kind) return &o;
+  return nullptr;
+}
+
+OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view element) {
+  return const_cast<OwnedPart*>(std::as_const(*this).FindOwned(kind, element));
+}
+
+std::string SheetExtras::NewRelId() {
+  // Pastes ask for one id per link: count on from the last one given.
+  auto taken = [&](const std::string& id) {
+    for (const Relationship& r : rels)
+      if (r.id == id) return true;
+    for (const OwnedPart& o : owned)
+      if (o.rel.id == id) return true;
+    return false;
+  };
+  int32_t n =
+      lastRelNumber ? lastRelNumber + 1 : static_cast<int32_t>(rels.size() + owned.size()) + 1;
+  while (taken("rId" + std::to_string(n))) ++n;
+  lastRelNumber = n;
+  return "rId" + std::to_string(n);
+}
+
 void SheetExtras::RowsInserted(int32_t at, int32_t count) {
   RowEdit e{at, count, formula::kMaxRowsXlsx};
   ShiftKept(kept, e);
@@ -372,6 +405,7 @@ void SheetExtras::RowsDeleted(int32_t first, int32_t count) {
   RowEdit e{first, -count, formula::kMaxRowsXlsx};
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
+  DropUnusedLinks(*this);
 }
 
 }  // namespace tally::sheet::xlsx

@@ -46,8 +46,9 @@ struct BookExtras : FormatExtras {
 struct OwnedPart {
   Relationship rel;  // from the sheet
   KeptPart part;
-  std::string relsXml;  // the part's own relationships, kept as written ("" when none)
-  std::string relsDir;  // folder its relative targets start from
+  std::string relsXml;   // the part's own relationships, kept as written ("" when none)
+  std::string relsDir;   // folder its relative targets start from
+  long lastShapeId = 0;  // largest shape id pastes gave out in it, 0 until they did
 };
 
 // Sheet level.
@@ -76,7 +77,20 @@ struct SheetExtras : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override;
   void RowsInserted(int32_t at, int32_t count) override;
   void RowsDeleted(int32_t first, int32_t count) override;
+  std::unique_ptr<FormatExtras> CaptureArea(const Area& area) const override;
+  void PasteArea(const FormatExtras* captured, const Area& from, const Area& to) override;
+
+  // The owned part a kept element (<drawing>, <legacyDrawing>) points at; without an element,
+  // the first owned part of that relationship kind; nullptr when there is none.
+  OwnedPart* FindOwned(std::string_view kind, std::string_view element);
+  const OwnedPart* FindOwned(std::string_view kind, std::string_view element) const;
+  // A relationship id no relationship of the sheet uses yet.
+  std::string NewRelId();
+  int32_t lastRelNumber = 0;  // of the ids NewRelId gave, 0 until it did
 };
+
+// Link relationships no kept link uses any more (their cells were deleted or pasted over) go.
+void DropUnusedLinks(SheetExtras& sheet);
 
 // Element order of a worksheet part (CT_Worksheet); index into this list is the position.
 int WorksheetElementOrder(std::string_view localName);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -93,10 +94,25 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   };
 
   // The workbook part.
-  std::string workbookPart = "xl/workbook.xml";
+  const std::string defaultPart = "xl/workbook.xml";
+  std::string workbookPart = defaultPart;
   if (ZipEntry* root = pkg.Find("_rels/.rels")) {
-    for (const Relationship& r : ParseRels(root->data, "", label + ": _rels/.rels"))
-      if (RelKind(r.type) == "officeDocument" && !r.external) workbookPart = r.target;
+    // Other readers open a package whose root relationships are damaged by the usual part
+    // names; so does this one, saying so, and writes the relationships anew.
+    try {
+      for (const Relationship& r : ParseRels(root->data, "", "_rels/.rels"))
+        if (RelKind(r.type) == "officeDocument" && !r.external) workbookPart = r.target;
+    } catch (const Error& e) {
+      std::cerr << "warning: " << label << ": " << e.Description() << "; reading " << defaultPart
+                << "\n";
+      pkg.consumed.insert(root->name);
+    }
+    if (workbookPart != defaultPart && !pkg.Find(workbookPart) && pkg.Find(defaultPart)) {
+      std::cerr << "warning: " << label << ": _rels/.rels names the missing part " << workbookPart
+                << "; reading " << defaultPart << "\n";
+      workbookPart = defaultPart;
+      pkg.consumed.insert(root->name);
+    }
   }
   ZipEntry* wbEntry = pkg.Find(workbookPart);
   if (!wbEntry) Fail(label, "not a spreadsheet: the package has no workbook part " + workbookPart);

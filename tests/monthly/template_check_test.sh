@@ -53,6 +53,10 @@ grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end no
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"
+# An .xlsx template under an .xls name is accepted with a warning about the name.
+cp "$SRC/samples/templates/考勤月報表.xlsx" "$WORK/考勤月報表.xls"
+check 0 "$WORK/考勤月報表.xls" "warning: " "holds .xlsx content under a .xls name" \
+  "rename the template to 考勤月報表.xlsx" "Result: accepted"
 "$HOST" template --help | grep -q "template check FILE" || fail "--help"
 [ $failures = 0 ] && echo "template check: all passed"
 exit $((failures > 0))

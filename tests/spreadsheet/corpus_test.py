@@ -6,7 +6,8 @@
 Runs `tallyhost sheet copy` on every .xlsx of CORPUS_DIR, each under a time limit (and a
 memory limit unless N is 0, as under AddressSanitizer). Every run must either end with a
 clear error (exit 1 and a message naming the file) or give a copy that openpyxl reads with
-the same values and styles as the original (when openpyxl reads the original at all).
+the same values, styles, heights, widths, merges, notes, links, validations and conditional
+formats as the original (when openpyxl reads the original at all; xlsx_compare.py).
 A crash, a hang, a silent failure or a copy that reads differently fails the test.
 Prints the counts.
 """

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "spreadsheet/application.h"
@@ -235,7 +237,11 @@ TEST_F(ObjectModel, SheetCopyStandsBeforeAndBecomesActive) {
   Set(tpl, 1, 1, "x");
   Set(other, 1, 1, "=Tpl!A1");
   book.Data().names.push_back(DefinedName{"Local", 0, "Tpl!$A$1", false, ""});
+  book.Data().names.push_back(DefinedName{"_xlnm.Print_Titles", 0, "Tpl!$1:$3", false, ""});
+  book.Data().names.push_back(DefinedName{"Elsewhere", 0, "Other!$B$2+Tpl!C3", false, ""});
+  book.Data().names.push_back(DefinedName{"Book", -1, "Tpl!$A$1", false, ""});
   tpl.PageSetup().SetPrintArea("A1:B2");
+  tpl.PageSetup().SetPrintTitleRows("$1:$2");
   tpl.Copy(tpl);
   ASSERT_EQ(book.SheetCount(), 3);
   Worksheet& copy = book.Sheet(1);
@@ -244,13 +250,28 @@ TEST_F(ObjectModel, SheetCopyStandsBeforeAndBecomesActive) {
   EXPECT_EQ(&book.Sheet(2), &tpl);
   EXPECT_EQ(copy.Cells(1, 1).Value(), Variant("x"));
   EXPECT_EQ(copy.PageSetup().PrintArea(), "$A$1:$B$2");
+  EXPECT_EQ(copy.PageSetup().PrintTitleRows(), "$1:$2");
   copy.Cells(1, 1).SetValue("changed");
   EXPECT_EQ(tpl.Cells(1, 1).Value(), Variant("x"));
   // The local name now exists for both sheets, at their new positions.
-  int locals = 0;
+  // The copy's local names point at the copy; the original's and the book's stay.
+  std::map<std::pair<std::string, int32_t>, std::string> names;
+  for (const DefinedName& n : book.Data().names) names[{n.name, n.localSheet}] = n.formula;
+  const std::map<std::pair<std::string, int32_t>, std::string> expected = {
+      {{"Local", 0}, "'Tpl (2)'!$A$1"},
+      {{"Local", 1}, "Tpl!$A$1"},
+      {{"_xlnm.Print_Titles", 0}, "'Tpl (2)'!$1:$3"},
+      {{"_xlnm.Print_Titles", 1}, "Tpl!$1:$3"},
+      {{"Elsewhere", 0}, "Other!$B$2+'Tpl (2)'!C3"},
+      {{"Elsewhere", 1}, "Other!$B$2+Tpl!C3"},
+      {{"Book", -1}, "Tpl!$A$1"}};
+  EXPECT_EQ(names, expected);
+  // Renaming the copy renames what points at it.
+  copy.SetName("Report");
   for (const DefinedName& n : book.Data().names)
-    if (n.name == "Local") locals += n.localSheet == 0 || n.localSheet == 1;
-  EXPECT_EQ(locals, 2);
+    if (n.localSheet == 0) {
+      EXPECT_NE(n.formula.find("Report!"), std::string::npos) << n.name;
+    }
 }
 
 TEST_F(ObjectModel, SheetNamesAreUniqueAndValid) {

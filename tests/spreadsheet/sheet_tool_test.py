@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """`tallyhost sheet dump` and `sheet copy` against readers nobody here wrote.
 
-  sheet_tool_test.py TALLYHOST XLSX_FIXTURES XLS_FIXTURES WORK_DIR
+  sheet_tool_test.py TALLYHOST XLSX_FIXTURES XLS_FIXTURES WORK_DIR [MORE.xlsx ...]
 
 dump: the JSON must parse and agree with openpyxl (.xlsx) or xlrd (.xls) on sheet order,
 the active sheet, cell values and formulas, merged areas, row heights, column widths, print
@@ -20,6 +20,7 @@ import warnings
 
 warnings.simplefilter("ignore")
 import openpyxl  # noqa: E402
+from openpyxl.utils import column_index_from_string, get_column_letter  # noqa: E402
 import xlrd  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -75,9 +76,15 @@ def check_xlsx_dump(d, path, fails):
                 continue
             if not near(s["rowHeights"].get(str(r)), dim.height):
                 fails.append("%s row %d height %r, openpyxl %r" % (ws.title, r, s["rowHeights"].get(str(r)), dim.height))
+        # The dump gives a run of equal columns as one key ("B:G").
+        widths = {}
+        for key, width in s["columnWidths"].items():
+            first, _, last = key.partition(":")
+            for c in range(column_index_from_string(first), column_index_from_string(last or first) + 1):
+                widths[get_column_letter(c)] = width
         for col, dim in ws.column_dimensions.items():
-            if dim.customWidth and not near(s["columnWidths"].get(col), dim.width):
-                fails.append("%s column %s width %r, openpyxl %r" % (ws.title, col, s["columnWidths"].get(col), dim.width))
+            if dim.customWidth and not near(widths.get(col), dim.width):
+                fails.append("%s column %s width %r, openpyxl %r" % (ws.title, col, widths.get(col), dim.width))
         area = ws.print_area
         area = ",".join(p.split("!")[-1] for p in (area if isinstance(area, list) else [area])) if area else ""
         if s["printArea"] != area:
@@ -141,7 +148,8 @@ def main(argv):
     os.makedirs(work)
     fails = []
     books = [os.path.join(xlsx_dir, f) for f in ("template.xlsx", "template_lo.xlsx")] + \
-        [os.path.join(xls_dir, f) for f in sorted(os.listdir(xls_dir)) if f.endswith(".xls")]
+        [os.path.join(xls_dir, f) for f in sorted(os.listdir(xls_dir)) if f.endswith(".xls")] + \
+        argv[4:]  # further workbooks (templates with pictures, notes, links and rules)
     for path in books:
         name = os.path.basename(path)
         problems = []

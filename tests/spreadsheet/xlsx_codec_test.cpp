@@ -273,10 +273,16 @@ TEST(SheetWorkbook, SaveReplacesTheFileAndKeepsItsFormat) {
   Workbook& book = app.Open(tmp / "t.xlsx");
   book.ActiveSheet().Cells(3, 3).SetValue("written");
   book.Save();
-  EXPECT_THROW(book.SaveAs(tmp / "t.xls"), Error);
+  // Under an .xls name the workbook stays .xlsx content, as spreadsheets save it.
+  book.SaveAs(tmp / "t.xls");
+  EXPECT_EQ(ReadAll(tmp / "t.xls").substr(0, 2), "PK");
   EXPECT_THROW(book.SaveAs(tmp / "t.txt"), Error);
-  Application again;
-  EXPECT_EQ(again.Open(tmp / "t.xlsx").ActiveSheet().Cells(3, 3).Value(), Variant("written"));
+  for (const char* name : {"t.xlsx", "t.xls"}) {
+    Application again;
+    Workbook& read = again.Open(tmp / name);
+    EXPECT_EQ(read.Format(), FileFormat::Xlsx) << name;
+    EXPECT_EQ(read.ActiveSheet().Cells(3, 3).Value(), Variant("written")) << name;
+  }
 }
 
 }  // namespace

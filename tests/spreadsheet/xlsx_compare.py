@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Compares two .xlsx files as openpyxl reads them: sheets, values, formulas, styles by cell,
-merges, widths, heights, print settings, panes, validations, conditional formats, comments.
+merges, widths, heights, print settings, panes, validations and conditional formats with
+their formulas, comments, links.
 
   xlsx_compare.py ORIGINAL COPY [--values-only]
 
@@ -79,10 +80,16 @@ def describe(path, values_only, data_only=False):
             d["row_breaks"] = [b.id for b in ws.row_breaks.brk]
             d["col_breaks"] = [b.id for b in ws.col_breaks.brk]
             d["freeze"] = ws.freeze_panes
-            d["validations"] = sorted(str(v.sqref) for v in ws.data_validations.dataValidation)
-            d["conditional"] = sorted(str(r.sqref) for r in ws.conditional_formatting)
+            d["validations"] = sorted((str(v.sqref), v.type, v.formula1, v.formula2)
+                                      for v in ws.data_validations.dataValidation)
+            d["conditional"] = sorted(
+                (str(r.sqref), [(rule.type, rule.operator, list(rule.formula or []))
+                                for rule in r.rules])
+                for r in ws.conditional_formatting)
             d["comments"] = sorted((c.coordinate, c.comment.text) for row in ws.iter_rows()
                                    for c in row if c.comment)
+            d["links"] = sorted((c.coordinate, c.hyperlink.target, c.hyperlink.location)
+                                for row in ws.iter_rows() for c in row if c.hyperlink)
             d["state"] = ws.sheet_state
         out[ws.title] = d
     return out

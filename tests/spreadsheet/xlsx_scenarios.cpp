@@ -166,6 +166,10 @@ void DayExpansion(const fs::path& fixture, const fs::path& out, Checks& checks) 
   checks.ChartRow("Template", 38);
   checks.Validation("Template", "D40:E40");
   checks.Conditional("Template", "A38");
+  // The pattern rows' rules cover every day row; a weekday row carries the pattern's note.
+  checks.Validation("Template", "E6:E36");
+  checks.Conditional("Template", "H6:H36");
+  checks.Comment("Template!G8", "pattern note");
   checks.Link("Template!F40", "https://example.org/signature");
   checks.Comment("Template!G40", "signature note");
   checks.Paper("Template", 9, "landscape");
@@ -229,6 +233,16 @@ void Blocks(const fs::path& fixture, const fs::path& out, Checks& checks) {
   }
   checks.Merged("考勤月報表", {"A1:H1", "A12:C13", "A14:H14", "A25:C26", "A27:H27", "A38:C39",
                                "E15:G15", "E28:G28", "E2:G2"});
+  // Every block brings the template's rules, links and notes at its own rows.
+  checks.Validation("考勤月報表", "D12:E12 D25:E25 D38:E38");
+  checks.Validation("考勤月報表", "E6:E8 E19:E21 E32:E34");
+  checks.Conditional("考勤月報表", "H6:H8 H19:H21 H32:H34");
+  for (int n = 0; n < 3; ++n) {
+    std::string row = std::to_string(rowCount * n + 12);
+    checks.Link("考勤月報表!F" + row, "https://example.org/signature");
+    checks.Comment("考勤月報表!G" + row, "signature note");
+    checks.Comment("考勤月報表!G" + std::to_string(rowCount * n + 6), "pattern note");
+  }
   checks.Width("考勤月報表", "G", 25.5);
   checks.Width("考勤月報表", "A", 12);
   checks.PrintArea("考勤月報表", "$A$1:$H$38");
