@@ -12,6 +12,20 @@ constexpr int32_t kProviderNotFound = 3706;
 
 }  // namespace
 
+const SqlDialect& Connection::Dialect() const {
+  static const SqlDialect host;
+  return host;
+}
+
+std::string Connection::CatalogTableName(std::string_view table) {
+  return std::string(table);
+}
+
+std::string Connection::CatalogColumnName(std::string_view table, std::string_view column) {
+  (void)table;
+  return std::string(column);
+}
+
 Variant Connection::Invoke(std::string_view member, std::vector<Variant>& args) {
   if (member == "ConnectionString" && args.empty()) return Variant(ConnectionString());
   return Object::Invoke(member, args);

@@ -8,6 +8,7 @@
 
 #include "automation/object.h"
 #include "database/recordset.h"
+#include "database/sql_dialect.h"
 
 namespace tally::db {
 
@@ -23,6 +24,15 @@ class Connection : public Object {
 
   // "sqlite", "odbc"
   virtual std::string DriverName() const = 0;
+
+  // How statements are written here; decided when the connection opened (host texts unless
+  // the driver names a server that needs its own).
+  virtual const SqlDialect& Dialect() const;
+
+  // The spelling of a table, and of a column of a table, as the database's catalogue keeps
+  // it, matched without regard to letter case; the name as given when nothing matches.
+  virtual std::string CatalogTableName(std::string_view table);
+  virtual std::string CatalogColumnName(std::string_view table, std::string_view column);
 
   // Late-bound access for callers that hold the connection as a plain object: the
   // ConnectionString property.

@@ -8,8 +8,12 @@
 #include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "database/connection_text.h"
 #include "database/driver_error.h"
 #include "database/fault_injection.h"
+#include "database/odbc_block_fetch.h"
+#include "database/odbc_values.h"
+#include "database/statement_text.h"
 
 namespace tally::db {
 
@@ -23,11 +27,7 @@ constexpr SQLLEN kChunk = 4096;
   ThrowStatementError(d.native, d.message, sql, kSource);
 }
 
-struct Column {
-  std::string name;
-  SQLSMALLINT type = SQL_VARCHAR;
-  SQLSMALLINT scale = 0;
-};
+using Column = OdbcColumn;
 
 // Buffers of one bound parameter; they must stay put until the statement has run.
 struct Parameter {
@@ -97,15 +97,14 @@ std::vector<Column> DescribeColumns(const OdbcHandle& statement, SQLSMALLINT cou
     std::vector<SQLCHAR> name(256);
     SQLSMALLINT length = 0;
     Column column;
-    SQLULEN size = 0;
     SQLSMALLINT nullable = 0;
     SQLRETURN rc =
         SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                       &length, &column.type, &size, &column.scale, &nullable);
+                       &length, &column.type, &column.size, &column.scale, &nullable);
     if (Succeeded(rc) && length >= static_cast<SQLSMALLINT>(name.size())) {
       name.resize(static_cast<size_t>(length) + 1);
       rc = SQLDescribeCol(statement.Get(), i, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                          &length, &column.type, &size, &column.scale, &nullable);
+                          &length, &column.type, &column.size, &column.scale, &nullable);
     }
     if (!Succeeded(rc)) ThrowFrom(statement, sql);
     column.name.assign(reinterpret_cast<const char*>(name.data()),
@@ -146,17 +145,7 @@ Variant ReadDateText(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLIN
                      std::string_view sql, std::vector<char>& buffer) {
   Variant value = ReadLong(statement, index, SQL_C_CHAR, sql, buffer);
   if (!value.IsText()) return value;
-  const bool timeOnly = type == SQL_TYPE_TIME || type == SQL_TIME;
-  const auto date = ParseDate(timeOnly ? "1899-12-30 " + value.Text() : value.Text());
-  return date ? Variant(*date) : value;
-}
-
-Variant FromInteger(SQLBIGINT value) {
-  if (value >= std::numeric_limits<int32_t>::min() &&
-      value <= std::numeric_limits<int32_t>::max()) {
-    return Variant(static_cast<int32_t>(value));
-  }
-  return Variant(static_cast<double>(value));
+  return FromDateText(value.Text(), type);
 }
 
 template <class T>
@@ -188,10 +177,7 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
     case SQL_DECIMAL: {
       double v = 0;
       if (!ReadFixed(statement, index, SQL_C_DOUBLE, v, sql)) return Variant(Null{});
-      if (column.scale == 0 && std::trunc(v) == v && std::fabs(v) <= 2147483647.0) {
-        return Variant(static_cast<int32_t>(v));
-      }
-      return Variant(v);
+      return FromExactNumber(v, column.scale);
     }
     case SQL_REAL:
     case SQL_FLOAT:
@@ -216,6 +202,18 @@ Variant ReadColumn(const OdbcHandle& statement, SQLUSMALLINT index, const Column
   }
 }
 
+// The name in names equal to name, else equal without regard to letter case.
+std::optional<std::string> Matching(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& n : names) {
+    if (n == name) return n;
+  }
+  const std::string wanted = Lowered(name);
+  for (const std::string& n : names) {
+    if (Lowered(n) == wanted) return n;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnly)
@@ -234,22 +232,84 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
   const SQLRETURN rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
                                         sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
   if (!Succeeded(rc)) {
-    // The connection string may hold a password: only the driver's words are shown.
+    // The connection is named with its password masked; the driver's words follow.
     const OdbcDiagnostics d = ReadDiagnostics(connection_);
     throw Error(d.native == 0 ? kUnspecifiedFailure : d.native,
-                "cannot connect through ODBC: " + d.message, kSource);
+                "cannot connect to odbc:" + MaskedConnectionText(connectionString) + ": " +
+                    (d.message.empty() ? std::string("the driver gave no reason") : d.message),
+                kSource);
   }
   connected_ = true;
-  if (readOnly) EnforceReadOnly();
+  const std::string dbms = DbmsName();
+  dialect_ = SqlDialect::ForDbms(dbms);
+  if (readOnly) EnforceReadOnly(Lowered(dbms));
 }
 
-// Drivers may ignore the access mode; the SQLite one does, so the database is asked itself.
-void OdbcConnection::EnforceReadOnly() {
+std::string OdbcConnection::DbmsName() {
   SQLCHAR name[128] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) return;
-  const std::string dbms = Lowered(reinterpret_cast<const char*>(name));
+  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(name));
+}
+
+// Drivers may ignore the access mode (the SQLite and the server drivers do), so the database
+// is asked itself: every later transaction of the session refuses writes.
+void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
   if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
+  switch (dialect_.Kind()) {
+    case DialectKind::PostgreSql:
+      Run("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", {});
+      break;
+    case DialectKind::MariaDb:
+      Run("SET SESSION TRANSACTION READ ONLY", {});
+      break;
+    case DialectKind::Host:
+      break;
+  }
+}
+
+const std::vector<std::string>& OdbcConnection::Tables() {
+  if (tables_) return *tables_;
+  std::vector<std::string> names;
+  OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
+  SQLCHAR types[] = "TABLE,VIEW";
+  constexpr std::string_view kSql = "(table list)";
+  if (!Succeeded(SQLTables(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
+    ThrowFrom(statement, kSql);
+  }
+  std::vector<char> buffer(static_cast<size_t>(kChunk));
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(statement.Get());
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) ThrowFrom(statement, kSql);
+    const Variant name = ReadLong(statement, 3, SQL_C_CHAR, kSql, buffer);
+    if (name.IsText()) names.push_back(name.Text());
+  }
+  tables_ = std::move(names);
+  return *tables_;
+}
+
+std::string OdbcConnection::CatalogTableName(std::string_view table) {
+  return Matching(Tables(), table).value_or(std::string(table));
+}
+
+std::string OdbcConnection::CatalogColumnName(std::string_view table, std::string_view column) {
+  const std::string stored = CatalogTableName(table);
+  const std::string key = Lowered(stored);
+  auto found = columns_.find(key);
+  if (found == columns_.end()) {
+    // The result's own column names are the stored ones; no row is read.
+    std::vector<std::string> names;
+    try {
+      names = Run("SELECT * FROM " + dialect_.Quoted(stored) + " WHERE 1=0", {}).ColumnNames();
+    } catch (const Error&) {
+      // An unknown table: the statement that names it fails with the server's own message.
+    }
+    found = columns_.emplace(key, std::move(names)).first;
+  }
+  return Matching(found->second, column).value_or(std::string(column));
 }
 
 OdbcConnection::~OdbcConnection() {
@@ -262,6 +322,11 @@ std::string OdbcConnection::ConnectionString() const {
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
+  // One statement per call, as the embedded driver: psqlODBC would run every one of a text.
+  if (!dialect_.HostTexts() && HoldsSecondStatement(sql)) {
+    ThrowStatementError(kUnspecifiedFailure, "Execute runs one statement, this text holds more",
+                        sql, kSource);
+  }
   return Run(sql, params);
 }
 
@@ -291,6 +356,17 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
   if (!Succeeded(SQLNumResultCols(statement.Get(), &count))) ThrowFrom(statement, sql);
   if (count == 0) return Recordset();
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
+  std::vector<std::string> names;
+  for (const auto& c : columns) names.push_back(c.name);
+  // Only the server drivers: the SQLite one reports sizes that its data exceed.
+  if (!dialect_.HostTexts()) {
+    bool rerun = false;
+    if (auto block = FetchInBlocks(statement, columns, sql, rerun)) {
+      return Recordset(std::move(names), std::move(*block));
+    }
+    const SQLRETURN again = rerun ? SQLExecute(statement.Get()) : SQL_SUCCESS;
+    if (!Succeeded(again) && again != SQL_NO_DATA) ThrowFrom(statement, sql);
+  }
 
   std::vector<std::vector<Variant>> rows;
   std::vector<char> buffer(static_cast<size_t>(kChunk));
@@ -306,8 +382,6 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
     }
     rows.push_back(std::move(row));
   }
-  std::vector<std::string> names;
-  for (const auto& c : columns) names.push_back(c.name);
   return Recordset(std::move(names), std::move(rows));
 }
 

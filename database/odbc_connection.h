@@ -1,7 +1,10 @@
 #pragma once
 // The ODBC driver: a connection through the unixODBC driver manager.
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "database/connection.h"
 #include "database/odbc_handles.h"
@@ -18,15 +21,24 @@ class OdbcConnection : public Connection {
   std::string ConnectionString() const override;  // "Provider=MSDASQL;" + the given string
   Recordset Execute(std::string_view sql, const std::vector<Variant>& params = {}) override;
   std::string DriverName() const override { return "odbc"; }
+  const SqlDialect& Dialect() const override { return dialect_; }
+  std::string CatalogTableName(std::string_view table) override;
+  std::string CatalogColumnName(std::string_view table, std::string_view column) override;
 
  private:
   Recordset Run(std::string_view sql, const std::vector<Variant>& params);
-  void EnforceReadOnly();
+  void EnforceReadOnly(const std::string& dbms);
+  std::string DbmsName();
+  const std::vector<std::string>& Tables();
 
   std::string connectionString_;
   OdbcHandle environment_;
   OdbcHandle connection_;
   bool connected_ = false;
+  SqlDialect dialect_;
+  // The catalogue, read once per connection when a server statement first needs it.
+  std::optional<std::vector<std::string>> tables_;
+  std::map<std::string, std::vector<std::string>> columns_;  // by lower-case table name
 };
 
 }  // namespace tally::db

@@ -3,6 +3,7 @@
 #include "automation/ascii_case.h"
 #include "automation/variant.h"
 #include "database/sql_literal.h"
+#include "database/sql_names.h"
 
 namespace tally::frame {
 
@@ -44,6 +45,11 @@ std::optional<std::string> DateDelimiterFor(const std::string& connectionString)
     return std::string(access ? "#" : "'");
   }
   return std::nullopt;
+}
+
+std::string PersonTableRef(const PluginContext& context) {
+  if (!context.Connection) return context.PersonTable;
+  return db::TableRef(*context.Connection, context.PersonTable);
 }
 
 std::string EmployeeNumberOf(const std::string& item) {

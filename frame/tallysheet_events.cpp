@@ -117,8 +117,8 @@ void frmTallysheet::ClickNode(const std::string& key) {
       }
     }
     const auto condition = NodeConditionFor(depth, node->text, parent, grandparent);
-    const std::string sql = "SELECT EmpID, Employee FROM " + Context().PersonTable + "  WHERE " +
-                            condition.value_or(std::string()) + NodeStatementSuffix();
+    const std::string sql = "SELECT EmpID, Employee FROM " + PersonTableRef(Context()) +
+                            "  WHERE " + condition.value_or(std::string()) + NodeStatementSuffix();
     if (condition) {
       SetNodeCondition(*condition);
     } else {
@@ -156,7 +156,7 @@ void frmTallysheet::SelectNone() {
 std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {
   // PersonTable rather than PersInfo, so that leavers mode finds leavers.
-  std::string sql = "Select EmpID,Employee From " + Context().PersonTable + " where 1=1 ";
+  std::string sql = "Select EmpID,Employee From " + PersonTableRef(Context()) + " where 1=1 ";
   if (!number.empty()) sql += " And EmpID='" + QuoteLiteral(number) + "' ";
   if (!name.empty()) sql += " And Employee Like '%" + QuoteLiteral(name) + "%' ";
   return sql;

@@ -222,4 +222,8 @@ std::optional<std::string> DateDelimiterFor(const std::string& connectionString)
 // The employee number of a list item: trimmed text in front of the first five blanks.
 std::string EmployeeNumberOf(const std::string& item);
 
+// The person table as the statements name it: as the host gave it, or on a server quoted as
+// the server stores it.
+std::string PersonTableRef(const PluginContext& context);
+
 }  // namespace tally::frame

@@ -11,6 +11,7 @@
 #include "automation/error.h"
 #include "automation/library_check.h"
 #include "automation/registry.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "hostkit/components.h"
 #include "spreadsheet/application.h"
@@ -70,7 +71,10 @@ bool QtSession::HasDisplay() {
 
 std::string ConnectionSpec(const HostOptions& options) {
   if (options.db) return *options.db;
-  if (options.app) return "sqlite:" + (*options.app / "host.db").string();
+  if (options.app) {
+    if (auto setting = ConnectionSetting(*options.app)) return *setting;
+    return "sqlite:" + (*options.app / "host.db").string();
+  }
   throw UsageError("no database: give --db CONN or --app DIR");
 }
 
@@ -100,7 +104,7 @@ class ScopedRegistry {
 };
 
 PluginHost::PluginHost(const HostOptions& options) : app_(options.app) {
-  connection_ = db::OpenConnection(ConnectionSpec(options), /*readOnly=*/true);
+  connection_ = OpenHostDatabase(ConnectionSpec(options));
   hostkit::RegisterHostComponents(connection_);
   sheet::RegisterApplicationFactory();
 }

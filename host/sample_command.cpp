@@ -8,9 +8,13 @@
 #include <system_error>
 
 #include "automation/error.h"
+#include "database/connection.h"
+#include "database/connection_text.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "samples/sample_application.h"
+#include "samples/server_copy.h"
 
 namespace tally::host {
 namespace {
@@ -18,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kSampleHelp =
-    "Usage: tallyhost sample DIR [--employees N] [--seed S] [--no-register]\n\n"
+    "Usage: tallyhost sample DIR [--employees N] [--seed S] [--no-register] [--db odbc:CONN]\n\n"
     "Writes the sample application folder DIR:\n"
     "  DIR/plugins/           libTallymonth.so and libTallysum.so, from this build\n"
     "  DIR/Model/             the sample report templates\n"
@@ -30,7 +34,11 @@ const char* const kSampleHelp =
     "                  per twelve comes on top\n"
     "  --seed S        seed of the generated data (default 20240126); the same seed and size\n"
     "                  always give the same data\n"
-    "  --no-register   copy the plug-ins without registering them\n\n"
+    "  --no-register   copy the plug-ins without registering them\n"
+    "  --db odbc:CONN  also put the sample tables and data into this empty PostgreSQL or\n"
+    "                  MariaDB database and make DIR use it: the connection text goes into\n"
+    "                  DIR/system/host.connection, which show, run and demo read when no\n"
+    "                  --db is given (DIR/host.db stays as the same data in SQLite)\n\n"
     "Sample users: admin (everything), manager (台北廠 and 桃園廠), clerk (桃園廠/品管部 and\n"
     "台中廠/生產部), guest (nothing).\n";
 
@@ -67,7 +75,7 @@ fs::path TemplatesFolder() {
 int Sample(const std::vector<std::string>& args) {
   std::optional<Options> options;
   try {
-    options.emplace(args, OptionSpec{{"employees", "seed"}, {"no-register"}});
+    options.emplace(args, OptionSpec{{"employees", "seed", "db"}, {"no-register"}});
   } catch (const UsageError& e) {
     return Usage(e.what());
   }
@@ -101,6 +109,29 @@ int Sample(const std::vector<std::string>& args) {
             << " attendance rows, " << report.database.summaryRows << " monthly summaries\n"
             << "  plugins: " << report.plugins.size() << ", templates: " << report.templates.size()
             << "\n";
+  if (!options->Value("db")) {
+    // A folder written again without a server reads its new host.db, not an older server.
+    std::error_code ignored;
+    if (fs::remove(ConnectionSettingFile(dir), ignored)) {
+      std::cout << "  removed " << ConnectionSettingFile(dir).string() << ": DIR uses host.db\n";
+    }
+  }
+  if (auto server = options->Value("db")) {
+    const std::string shown = db::MaskedConnectionText(*server);
+    std::shared_ptr<db::Connection> connection;
+    try {
+      connection = db::OpenConnection(*server, /*readOnly=*/false);
+    } catch (const Error& error) {
+      std::cerr << "tallyhost sample: " << error.Report() << "\n";
+      return 1;
+    }
+    std::cout << "  copying the sample into " << shown << "\n";
+    const samples::ServerCopyCounts copied =
+        samples::CopySampleToServer(dir / "host.db", *connection);
+    WriteConnectionSetting(dir, *server);
+    std::cout << "  " << connection->Dialect().Name() << ": " << copied.tables << " tables, "
+              << copied.rows << " rows; " << ConnectionSettingFile(dir).string() << " names it\n";
+  }
   for (const std::string& progId : report.registered) {
     std::cout << "  registered " << progId << "\n";
   }

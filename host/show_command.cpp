@@ -12,8 +12,10 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/sql_names.h"
 #include "frame/plugin_context.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
 #include "host/script_driver.h"
@@ -325,9 +327,15 @@ void EnsureSampleFolder(const std::filesystem::path& app) {
 // The first day of the latest month of the sample attendance (every sample table covers the
 // same months).
 Date LatestMonth(db::Connection& connection) {
-  auto rows = connection.Execute("SELECT MAX(WkDate) AS Latest FROM AttenResult");
+  auto rows = connection.Execute("SELECT MAX(WkDate) AS Latest FROM " +
+                                 db::TableRef(connection, "AttenResult"));
   if (rows.RecordCount() > 0) {
-    if (auto latest = ParseDate(rows.Fields().Item("Latest").Value().ToText())) {
+    // Servers give a date, SQLite its 'YYYY-MM-DD' text.
+    const Variant& value = rows.Fields().Item("Latest").Value();
+    const std::optional<Date> latest = value.GetType() == Variant::Type::Date
+                                           ? std::optional<Date>(value.ToDate())
+                                           : ParseDate(value.ToText());
+    if (latest) {
       return MakeDate(Year(*latest), Month(*latest), 1);
     }
   }
@@ -362,7 +370,7 @@ int Demo(const std::vector<std::string>& args) {
 
   EnsureSampleFolder(*session.host.app);
   {
-    auto connection = db::OpenConnection(ConnectionSpec(session.host), true);
+    auto connection = OpenHostDatabase(ConnectionSpec(session.host));
     session.show.date = LatestMonth(*connection);
   }
   if (QtSession::HasDisplay()) return ShowWindow(session);

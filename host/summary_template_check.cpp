@@ -29,15 +29,17 @@ std::string Resolved(const std::string& name) {
 int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
   const res::MessageTable& messages = res::SummaryMessages(request.language);
   db::Connection& connection = *request.connection;
+  tmpl::FieldCatalogue catalogue(connection, request.table);
   const FieldLookup lookup = [&](const std::string& caption, std::string& type) {
     int16_t length = 0;
-    return tmpl::LookupField(connection, caption, type, length, request.table);
+    return catalogue.Lookup(caption, type, length);
   };
   // The title as a run with an empty title box would write it.
   const SummaryPeriod period{"yyyy", "mm", ""};
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
       << ", summary scan, message table " << request.language << ")\n";
-  const SummaryScan scan = ScanSummaryTemplate(*request.sheet, messages, period, lookup);
+  const SummaryScan scan = ScanSummaryTemplate(*request.sheet, messages, period, lookup,
+                                               tmpl::SelectListNamesFor(connection, request.table));
   const SummaryLayout& layout = scan.Layout;
   const std::string& end = messages.Text(msg::kEndMarker);
 

@@ -10,7 +10,9 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "database/sql_names.h"
 #include "host/command.h"
+#include "host/host_database.h"
 #include "host/options.h"
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
@@ -63,16 +65,18 @@ std::string ColumnSpan(int32_t count) {
 int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   const res::MessageTable& messages = res::MonthlyMessages(request.language);
   db::Connection& connection = *request.connection;
+  tmpl::FieldCatalogue catalogue(connection, request.table);
   const monthly::FieldLookup lookup = [&](const std::string& caption, std::string& type) {
     int16_t length = 0;
-    return tmpl::LookupField(connection, caption, type, length, request.table);
+    return catalogue.Lookup(caption, type, length);
   };
 
   out << "Template: " << request.file.string() << " (sheet " << Quote(request.sheet->Name())
       << ", monthly scan, message table " << request.language << ")\n";
   monthly::MonthlyScan scan;
   try {
-    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup);
+    scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup,
+                                        tmpl::SelectListNamesFor(connection, request.table));
   } catch (const Error& error) {
     out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
         << "\n(the totals-row number in column A three rows below the reference point must be a "
@@ -167,8 +171,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     // The scan takes any caption; only the database knows whether the statement it builds
     // will run. Ask it with an employee list that matches nobody.
     const Date today = Today();
-    const std::string sql =
-        monthly::AttendanceStatement(layout.SelectList, request.table, {}, today, today, "'");
+    const std::string sql = monthly::AttendanceStatement(
+        layout.SelectList, db::TableRef(connection, request.table), {}, today, today, "'");
     try {
       connection.Execute(sql);
     } catch (const Error& error) {
@@ -234,7 +238,7 @@ int RunTemplate(const std::vector<std::string>& args) {
       if (*lang != "1028" && *lang != "2052") throw UsageError("--lang takes 1028 or 2052");
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
-    request.connection = db::OpenConnection(options.Required("db"), true);
+    request.connection = OpenHostDatabase(options.Required("db"));
 
     // The template is read into memory and never saved.
     sheet::Application app;

@@ -4,6 +4,7 @@
 
 #include "automation/variant.h"
 #include "database/recordset.h"
+#include "database/sql_names.h"
 #include "hostkit/component_classes.h"
 #include "hostkit/user_rights.h"
 
@@ -17,7 +18,7 @@ std::set<std::string> VisibleEmployees(db::Connection& connection, const UserRig
   std::set<std::string> visible;
   for (const char* table : {"PersInfo", "DimissionInfo"}) {
     db::Recordset rows =
-        connection.Execute(std::string("SELECT EmpID, Factory, Dept FROM ") + table);
+        connection.Execute("SELECT EmpID, Factory, Dept FROM " + db::TableRef(connection, table));
     for (; !rows.AtEnd(); rows.MoveNext()) {
       std::string factory = Trim(rows.Fields().Item("Factory").Value().ToText());
       std::string dept = Trim(rows.Fields().Item("Dept").Value().ToText());

@@ -4,6 +4,7 @@
 #include "automation/error.h"
 #include "automation/variant.h"
 #include "database/recordset.h"
+#include "database/sql_names.h"
 #include "hostkit/component_classes.h"
 
 namespace tally::hostkit {
@@ -18,7 +19,8 @@ void LanguageComponent::LoadControlInfo(ConnectionPtr& connection, const std::st
                                         ControlHost& window, int16_t languageType) {
   db::Connection& cn = Required(connection, "LoadControlInfo");
   db::Recordset rows =
-      cn.Execute("SELECT ControlName, Caption FROM ControlInfo WHERE ResKey = ? AND LangType = ?",
+      cn.Execute("SELECT ControlName, Caption FROM " + db::TableRef(cn, "ControlInfo") +
+                     " WHERE ResKey = ? AND LangType = ?",
                  {Variant(resourceKey), Variant(static_cast<int32_t>(languageType))});
   std::vector<std::string> names = window.ControlNames();
   for (; !rows.AtEnd(); rows.MoveNext()) {

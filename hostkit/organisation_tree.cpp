@@ -7,6 +7,7 @@
 #include "automation/error.h"
 #include "automation/variant.h"
 #include "database/recordset.h"
+#include "database/sql_names.h"
 #include "hostkit/component_classes.h"
 #include "hostkit/user_rights.h"
 
@@ -24,8 +25,8 @@ struct DictionaryItem {
 // Children of every dictionary item, in identifier order.
 std::map<std::string, std::vector<DictionaryItem>> ChildrenByParent(db::Connection& connection) {
   std::map<std::string, std::vector<DictionaryItem>> children;
-  db::Recordset rows =
-      connection.Execute("SELECT ChiID, SubItem, ParID FROM Dict_Pub ORDER BY ChiID");
+  db::Recordset rows = connection.Execute("SELECT ChiID, SubItem, ParID FROM " +
+                                          db::TableRef(connection, "Dict_Pub") + " ORDER BY ChiID");
   for (; !rows.AtEnd(); rows.MoveNext()) {
     std::string id = rows.Fields().Item("ChiID").Value().ToText();
     std::string parent = rows.Fields().Item("ParID").Value().ToText();
@@ -41,14 +42,18 @@ void AuthComponent::InitMainTree(ConnectionPtr& connection, TreeView& tree,
                                  bool /*flag*/) {
   db::Connection& cn = Required(connection, "InitMainTree");
   // The factory item of the dictionary is the one the personnel table's Factory field names.
-  db::Recordset caption = cn.Execute(
-      "SELECT Info FROM TableInfo WHERE TableName = 'PersInfo' AND FieldName = 'Factory'");
+  const db::SqlDialect& dialect = cn.Dialect();
+  db::Recordset caption =
+      cn.Execute("SELECT Info FROM " + db::TableRef(cn, "TableInfo") + " WHERE " +
+                 dialect.CaseBlindEquals("TableName", "'PersInfo'") + " AND " +
+                 dialect.CaseBlindEquals("FieldName", "'Factory'"));
   if (caption.RecordCount() < 1) {
     throw Error(errc::kSubscriptOutOfRange,
                 "the field catalogue TableInfo has no caption for PersInfo.Factory");
   }
   std::string factoryItem = Trim(caption.Fields().Item("Info").Value().ToText());
-  db::Recordset item = cn.Execute("SELECT ChiID FROM Dict_Pub WHERE SubItem = ? ORDER BY ChiID",
+  db::Recordset item = cn.Execute("SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
+                                      dialect.CaseBlindEquals("SubItem", "?") + " ORDER BY ChiID",
                                   {Variant(factoryItem)});
   if (item.RecordCount() < 1) {
     throw Error(errc::kSubscriptOutOfRange,

@@ -2,6 +2,7 @@
 
 #include "automation/variant.h"
 #include "database/recordset.h"
+#include "database/sql_names.h"
 
 namespace tally::hostkit {
 
@@ -9,14 +10,18 @@ UserRights UserRights::Load(db::Connection& connection, const std::string& userN
   UserRights rights;
   std::vector<Variant> user = {Variant(Trim(userName))};
   db::Recordset info =
-      connection.Execute("SELECT IsAdmin FROM UserInfo WHERE UPPER(UserName) = UPPER(?)", user);
+      connection.Execute("SELECT IsAdmin FROM " + db::TableRef(connection, "UserInfo") +
+                             " WHERE UPPER(UserName) = UPPER(?)",
+                         user);
   if (info.RecordCount() < 1) return rights;
   const Variant& admin = info.Fields().Item("IsAdmin").Value();
   rights.admin_ = !admin.IsNull() && admin.ToDouble() != 0;
   if (rights.admin_) return rights;
 
-  db::Recordset granted = connection.Execute(
-      "SELECT Factory, Dept FROM UserRight WHERE UPPER(UserName) = UPPER(?)", user);
+  db::Recordset granted =
+      connection.Execute("SELECT Factory, Dept FROM " + db::TableRef(connection, "UserRight") +
+                             " WHERE UPPER(UserName) = UPPER(?)",
+                         user);
   for (; !granted.AtEnd(); granted.MoveNext()) {
     std::string factory = Trim(granted.Fields().Item("Factory").Value().ToText());
     std::string dept = Trim(granted.Fields().Item("Dept").Value().ToText());

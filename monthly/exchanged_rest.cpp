@@ -5,6 +5,7 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/recordset.h"
+#include "database/sql_names.h"
 #include "monthly/attendance_query.h"
 
 namespace tally::monthly {
@@ -17,9 +18,10 @@ std::string Key(const std::string& employee, Date day) {
 
 }  // namespace
 
-std::string ExchangedRestStatement(const std::vector<std::string>& employeeIds, Date beginDate,
+std::string ExchangedRestStatement(const std::string& table,
+                                   const std::vector<std::string>& employeeIds, Date beginDate,
                                    Date endDate, const std::string& dateDelimiter) {
-  std::string sql = "select EmpID, WorkDate, RestDate from Ex_Rest where EmpID in ";
+  std::string sql = "select EmpID, WorkDate, RestDate from " + table + " where EmpID in ";
   sql += EmployeeList(employeeIds);
   sql += "  AND (WorkDate between ";
   sql += dateDelimiter + FormatIsoDate(beginDate) + dateDelimiter;
@@ -39,8 +41,8 @@ ExchangedRestDays::ExchangedRestDays(db::Connection& connection,
       delimiter_(dateDelimiter) {}
 
 void ExchangedRestDays::Load() {
-  const db::Recordset rows =
-      connection_.Execute(ExchangedRestStatement(employeeIds_, begin_, end_, delimiter_));
+  const db::Recordset rows = connection_.Execute(ExchangedRestStatement(
+      db::TableRef(connection_, "Ex_Rest"), employeeIds_, begin_, end_, delimiter_));
   const int employee = rows.ColumnIndex("EmpID");
   const int work = rows.ColumnIndex("WorkDate");
   const int rest = rows.ColumnIndex("RestDate");

@@ -18,9 +18,10 @@ struct ExchangedRest {
   Variant RestDate;
 };
 
-// select EmpID, WorkDate, RestDate from Ex_Rest where EmpID in (...)  AND (WorkDate between
-// <d>yyyy-mm-dd<d> and <d>yyyy-mm-dd<d>)
-std::string ExchangedRestStatement(const std::vector<std::string>& employeeIds, Date beginDate,
+// select EmpID, WorkDate, RestDate from <table> where EmpID in (...)  AND (WorkDate between
+// <d>yyyy-mm-dd<d> and <d>yyyy-mm-dd<d>); table is Ex_Rest as the connection writes it.
+std::string ExchangedRestStatement(const std::string& table,
+                                   const std::vector<std::string>& employeeIds, Date beginDate,
                                    Date endDate, const std::string& dateDelimiter);
 
 class ExchangedRestDays {

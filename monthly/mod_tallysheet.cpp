@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "automation/error.h"
+#include "database/sql_names.h"
 #include "monthly/attendance_query.h"
 #include "monthly/block_filling.h"
 #include "monthly/day_rows.h"
@@ -78,11 +79,13 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
       throw Error(errc::kObjectRequired, "Object required: the host's database connection");
     }
     db::Connection& connection = *context_->Connection;
+    tmpl::FieldCatalogue catalogue(connection, resultTable);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
-      return tmpl::LookupField(connection, caption, fieldType, fieldLength, resultTable);
+      return catalogue.Lookup(caption, fieldType, fieldLength);
     };
-    const MonthlyScan scan = ScanMonthlyTemplate(templateSheet, messages, lookup);
+    const MonthlyScan scan = ScanMonthlyTemplate(templateSheet, messages, lookup,
+                                                 tmpl::SelectListNamesFor(connection, resultTable));
     if (!scan.Accepted()) {
       for (const std::string& refusal : scan.Refusals) tell(refusal, frame::Buttons::Ok);
       SaveAndQuit(*app, book);
@@ -93,8 +96,8 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     FilledReport report;
     {
       const db::Recordset rows = connection.Execute(
-          AttendanceStatement(layout.SelectList, resultTable, employeeIds, period_.BeginDate,
-                              period_.EndDate, context_->DateDelimiter));
+          AttendanceStatement(layout.SelectList, db::TableRef(connection, resultTable), employeeIds,
+                              period_.BeginDate, period_.EndDate, context_->DateDelimiter));
       if (rows.RecordCount() < 1) {
         statusText_ = messages.Text(msg::kNoRecords);
         SaveAndQuit(*app, book);

@@ -54,7 +54,7 @@ std::string CellName(int32_t row, int32_t column) {
 }
 
 MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const FieldLookup& lookup) {
+                                const FieldLookup& lookup, const tmpl::SelectListNames& names) {
   MonthlyScan scan;
   TemplateLayout& layout = scan.Layout;
   const std::string& endWord = messages.Text(msg::kEndMarker);
@@ -95,6 +95,7 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
   options.SpecialCaption = messages.Text(msg::kMonthCaption);
   options.Alias = DayFieldAlias;
   options.Lookup = lookup;
+  options.Names = names;
   tmpl::FieldScan fields = tmpl::ScanFields(sheet, options);
 
   layout.Fields = std::move(fields.Fields);

@@ -28,8 +28,9 @@ struct MonthlyScan {
 // Scans the active template sheet the way the generator does, emptying the cells the scan
 // empties (three column-A cells under each reference point, every day-field cell). A totals
 // row number that is text throws Error 13, as the generator's conversion does.
+// names writes the select list for the connection's dialect (default: as the host writes it).
 MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const FieldLookup& lookup);
+                                const FieldLookup& lookup, const tmpl::SelectListNames& names = {});
 
 // Alias of a day field's column: letter c mod 25 from A (Z never occurs), doubled above 25.
 std::string DayFieldAlias(int32_t column);

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc
+  postgresql odbc-postgresql mariadb-server odbc-mariadb
   libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
   qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
@@ -32,5 +33,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+# The tests start private PostgreSQL and MariaDB instances: the packages must not start the
+# system's own services, so service starts are refused while they install.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+  trap 'rm -f "$policy"' EXIT
+fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

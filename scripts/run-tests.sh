@@ -9,4 +9,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export TALLY_VIEWER=${TALLY_VIEWER:-none}
 # Tests keep their files in per-test folders under this one.
 export TALLY_TEST_TMP=${TALLY_TEST_TMP:-$(mktemp -d /tmp/tally-tests.XXXXXX)}
+# CTest starts the test servers (servers_start) and stops them (servers_stop); should the run
+# itself be cut short, they stop here.
+trap 'bash "$(dirname "$0")/test-servers.sh" stop "$build/test-servers" || true' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

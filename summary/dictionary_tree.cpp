@@ -5,6 +5,7 @@
 
 #include "automation/error.h"
 #include "database/sql_literal.h"
+#include "database/sql_names.h"
 #include "summary/message_ids.h"
 
 namespace tally::summary {
@@ -19,8 +20,12 @@ void Report(const DictionaryTreeFill& fill, const Error& error) {
 // The item's ChiID, or the empty text after message 1008 when the dictionary lacks it.
 Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) {
   try {
-    db::Recordset found = fill.connection.Execute("SELECT ChiID FROM Dict_Pub WHERE SubItem='" +
-                                                  frame::QuoteLiteral(item) + "' ");
+    db::Connection& cn = fill.connection;
+    const std::string literal = "'" + frame::QuoteLiteral(item) + "'";
+    db::Recordset found = cn.Execute(
+        cn.Dialect().HostTexts() ? "SELECT ChiID FROM Dict_Pub WHERE SubItem=" + literal + " "
+                                 : "SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
+                                       cn.Dialect().CaseBlindEquals("SubItem", literal) + " ");
     if (found.RecordCount() > 0) return found.Fields().Item("ChiID").Value();
     fill.dialogs.MessageBox(fill.messages.Text(msg::kNoDictionaryItem), frame::Buttons::Ok,
                             fill.messages.Text(msg::kNoticeTitle), frame::Icon::Information);
@@ -40,8 +45,9 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, 
                                               std::to_string(parentId) + " under " + parentKey +
                                               " is its own ancestor");
     }
-    db::Recordset children = fill.connection.Execute(
-        "SELECT ChiID, SubItem FROM dict_pub WHERE ParID=" + std::to_string(parentId));
+    db::Recordset children = fill.connection.Execute("SELECT ChiID, SubItem FROM " +
+                                                     db::TableRef(fill.connection, "dict_pub") +
+                                                     " WHERE ParID=" + std::to_string(parentId));
     if (children.RecordCount() <= 0) return;
     ancestors.push_back(parentId);
     struct Pop {
@@ -64,9 +70,15 @@ void FillChildren(const DictionaryTreeFill& fill, const std::string& parentKey, 
 
 void FillDictionaryTree(const DictionaryTreeFill& fill, const std::string& personTable) {
   try {
-    db::Recordset factory =
-        fill.connection.Execute("SELECT Info FROM TableInfo WHERE TableName='" +
-                                frame::QuoteLiteral(personTable) + "' AND FieldName='Factory'");
+    db::Connection& cn = fill.connection;
+    const db::SqlDialect& dialect = cn.Dialect();
+    const std::string table = "'" + frame::QuoteLiteral(personTable) + "'";
+    db::Recordset factory = cn.Execute(
+        dialect.HostTexts()
+            ? "SELECT Info FROM TableInfo WHERE TableName=" + table + " AND FieldName='Factory'"
+            : "SELECT Info FROM " + db::TableRef(cn, "TableInfo") + " WHERE " +
+                  dialect.CaseBlindEquals("TableName", table) + " AND " +
+                  dialect.CaseBlindEquals("FieldName", "'Factory'"));
     fill.tree.Clear();
     const std::string info = factory.Fields().Item("Info").Value().ToText();
     fill.tree.AddNode("", "Root", info, 1);

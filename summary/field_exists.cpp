@@ -3,15 +3,22 @@
 #include <exception>
 
 #include "database/sql_literal.h"
+#include "database/sql_names.h"
 
 namespace tally::summary {
 
 bool FieldExists(db::Connection& connection, const std::string& fieldName,
                  const std::string& tableName) noexcept {
   try {
-    const std::string sql = "SELECT  FieldName From TableInfo  WHERE (TableName = '" +
-                            frame::QuoteLiteral(tableName) + "') AND (FieldName = '" +
-                            frame::QuoteLiteral(fieldName) + "')";
+    const std::string table = "'" + frame::QuoteLiteral(tableName) + "'";
+    const std::string field = "'" + frame::QuoteLiteral(fieldName) + "'";
+    const db::SqlDialect& dialect = connection.Dialect();
+    const std::string sql =
+        dialect.HostTexts() ? "SELECT  FieldName From TableInfo  WHERE (TableName = " + table +
+                                  ") AND (FieldName = " + field + ")"
+                            : "SELECT  FieldName From " + db::TableRef(connection, "TableInfo") +
+                                  "  WHERE (" + dialect.CaseBlindEquals("TableName", table) +
+                                  ") AND (" + dialect.CaseBlindEquals("FieldName", field) + ")";
     return connection.Execute(sql).RecordCount() > 0;
   } catch (...) {
     return false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "automation/error.h"
+#include "database/sql_names.h"
 #include "frame/messages.h"
 #include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
@@ -84,11 +85,13 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     if (!context.Connection)
       throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
     db::Connection& connection = *context.Connection;
+    tmpl::FieldCatalogue catalogue(connection, tableName);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
-      return tmpl::LookupField(connection, caption, fieldType, fieldLength, tableName);
+      return catalogue.Lookup(caption, fieldType, fieldLength);
     };
-    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup);
+    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup,
+                                           tmpl::SelectListNamesFor(connection, tableName));
     if (!scan.Accepted()) {
       for (const std::string& refusal : scan.Refusals) {
         dialogs.MessageBox(refusal, frame::Buttons::Ok, boxTitle);
@@ -104,8 +107,8 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       return -1;
     }
     const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
-    db::Recordset records = connection.Execute(
-        SummaryStatement(scan.Layout.SelectList, context.ResultTable, where, period_));
+    db::Recordset records = connection.Execute(SummaryStatement(
+        scan.Layout.SelectList, db::TableRef(connection, context.ResultTable), where, period_));
     if (records.RecordCount() < 1) {
       statusText_ = messages.Text(msg::kNoRecords);
       EndWithoutReport(*app, *book);

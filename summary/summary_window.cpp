@@ -85,7 +85,7 @@ void frmTallysheet::DeepNodeClicked() {
 
 std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {
-  return SummarySearchStatement(Context().PersonTable, number, name);
+  return SummarySearchStatement(frame::PersonTableRef(Context()), number, name);
 }
 
 std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {

@@ -24,15 +24,18 @@ void ScanMarkers(sheet::Worksheet& sheet, const res::MessageTable& messages,
 }
 
 void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                const SummaryPeriod& period, const FieldLookup& lookup, SummaryScan& result) {
+                const SummaryPeriod& period, const FieldLookup& lookup,
+                const tmpl::SelectListNames& names, SummaryScan& result) {
   SummaryLayout& layout = result.Layout;
   tmpl::FieldScanOptions options;
   options.RowCount = layout.RowCount;
   options.ColumnCount = layout.ColumnCount;
   options.ReferenceRow = layout.ReferenceRow;
   options.SpecialCaption = messages.Text(msg::kTitleCaption);
-  options.Alias = [](int32_t column) { return QuotedColumnAlias(column); };
+  options.Alias = [](int32_t column) { return ColumnAlias(column); };
+  options.HostAlias = [](int32_t column) { return QuotedColumnAlias(column); };
   options.Lookup = lookup;
+  options.Names = names;
   tmpl::FieldScan scan = tmpl::ScanFields(sheet, options);
 
   // Body fields are read back by their plain letters; only the select list quotes them.
@@ -52,7 +55,8 @@ void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
 }  // namespace
 
 SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const SummaryPeriod& period, const FieldLookup& lookup) {
+                                const SummaryPeriod& period, const FieldLookup& lookup,
+                                const tmpl::SelectListNames& names) {
   SummaryScan result;
   ScanMarkers(sheet, messages, result.Layout);
   if (result.Layout.RowCount < 1) {
@@ -64,7 +68,7 @@ SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable
                               messages.Text(msg::kColumnEndHint));
   }
   if (!result.Accepted()) return result;
-  ScanFields(sheet, messages, period, lookup, result);
+  ScanFields(sheet, messages, period, lookup, names, result);
   if (result.Layout.Fields.empty()) {
     result.Refusals.push_back(messages.Text(msg::kNoField) + "\n" + messages.Text(msg::kFieldHint));
   }

@@ -28,6 +28,7 @@ struct SummaryScan {
 // base point, every body-field cell). The end markers come first; the fields are scanned only
 // when both were found.
 SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
-                                const SummaryPeriod& period, const FieldLookup& lookup);
+                                const SummaryPeriod& period, const FieldLookup& lookup,
+                                const tmpl::SelectListNames& names = {});
 
 }  // namespace tally::summary

@@ -1,6 +1,7 @@
 #include "template/template_format.h"
 
 #include "automation/variant.h"
+#include "database/sql_names.h"
 
 namespace tally::tmpl {
 
@@ -150,8 +151,8 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
             if (!name.empty()) {
               scan.Fields.push_back({name, fieldType, r, c});
               scan.SourceTexts.push_back(written);
-              scan.SelectItems.push_back(name);
-              scan.SelectList += name + ",";
+              scan.SelectItems.push_back(options.Names.Column ? options.Names.Column(name) : name);
+              scan.SelectList += scan.SelectItems.back() + ",";
               ++scan.HeaderFieldCount;
             }
           }
@@ -163,9 +164,12 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
             return name;
           });
           const std::string alias = options.Alias(c);
+          const std::string hostAlias = options.HostAlias ? options.HostAlias(c) : alias;
           scan.Fields.push_back({alias, {}, r, c});
           scan.SourceTexts.push_back(written);
-          scan.SelectItems.push_back(expression + "  AS " + alias);
+          scan.SelectItems.push_back(
+              (options.Names.Expression ? options.Names.Expression(expression) : expression) +
+              "  AS " + (options.Names.Alias ? options.Names.Alias(alias, hostAlias) : hostAlias));
           scan.SelectList += scan.SelectItems.back() + ",";
           sheet.Cells(r, c).SetValue(Variant(std::string()));
         }
@@ -176,6 +180,22 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
   }
   if (!scan.SelectList.empty()) scan.SelectList.pop_back();
   return scan;
+}
+
+SelectListNames SelectListNamesFor(db::Connection& connection, const std::string& table) {
+  SelectListNames names;
+  if (connection.Dialect().HostTexts()) return names;
+  db::Connection* cn = &connection;
+  names.Column = [cn, table](const std::string& column) {
+    return db::ColumnRef(*cn, table, column);
+  };
+  names.Expression = [cn, table](const std::string& expression) {
+    return db::ExpressionRef(*cn, table, expression);
+  };
+  names.Alias = [cn](const std::string& alias, const std::string& hostText) {
+    return db::AliasRef(*cn, alias, hostText);
+  };
+  return names;
 }
 
 std::string ColumnLetters(int32_t column) {

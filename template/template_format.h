@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "automation/variant.h"
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
 
@@ -102,12 +104,27 @@ struct FieldScan {
   std::vector<std::string> SelectItems;
 };
 
+// How names are written into the select list: the connection's dialect, for the table the
+// statement reads. An unset function leaves its text as the template gives it.
+struct SelectListNames {
+  std::function<std::string(const std::string& column)> Column;
+  std::function<std::string(const std::string& expression)> Expression;
+  // alias: the plain alias the report reads back; hostText: the alias as the host writes it.
+  std::function<std::string(const std::string& alias, const std::string& hostText)> Alias;
+};
+
+// The names of the connection's dialect for table (unchanged for the host's databases).
+SelectListNames SelectListNamesFor(db::Connection& connection, const std::string& table);
+
 struct FieldScanOptions {
   int32_t RowCount = 0;
   int32_t ColumnCount = 0;
   int32_t ReferenceRow = 0;                          // rows from here down hold body fields
   std::string SpecialCaption;                        // not looked up; its cell is recorded
   std::function<std::string(int32_t column)> Alias;  // the body fields' column alias
+  // The alias as the host's statement writes it, when it differs from Alias ("[AS]").
+  std::function<std::string(int32_t column)> HostAlias;
+  SelectListNames Names;
   // Catalogue lookup: caption -> column name ("" when unknown), the type given back.
   std::function<std::string(const std::string& caption, std::string& fieldType)> Lookup;
 };
@@ -126,6 +143,27 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options);
 std::string LookupField(db::Connection& connection, const std::string& caption,
                         std::string& fieldType, int16_t& fieldLength,
                         const std::string& tableName = {});
+
+// The catalogue lookups of one generator run. For the host's databases every caption is one
+// LookupField statement, as the host's own code runs them; on a server, where each statement
+// is a round trip, the table's whole catalogue is read with its first lookup.
+class FieldCatalogue {
+ public:
+  FieldCatalogue(db::Connection& connection, std::string tableName);
+  // As LookupField: the column name, "" when the caption is unknown; never throws.
+  std::string Lookup(const std::string& caption, std::string& fieldType, int16_t& fieldLength);
+
+ private:
+  struct Entry {
+    std::string caption;
+    Variant name;
+    Variant type;
+    Variant length;
+  };
+  db::Connection* connection_;
+  std::string tableName_;
+  std::optional<std::vector<Entry>> entries_;
+};
 
 // The template copy made before the spreadsheet opens it, replacing a file of that name.
 // Error 53 when the template is missing, 76 when the target folder is missing, 70 when

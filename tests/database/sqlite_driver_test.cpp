@@ -6,6 +6,7 @@
 
 #include "automation/error.h"
 #include "database/connection.h"
+#include "database/connection_text.h"
 #include "tests/automation/variant_printer.h"
 #include "tests/common/error_of.h"
 #include "tests/common/scratch_folder.h"
@@ -83,13 +84,33 @@ TEST(OpenConnection, UnknownKindsAreRefusedWithoutEchoingTheText) {
   EXPECT_EQ(ErrorOf([] { OpenConnection("sqlite:"); }).Number(), 3706);
 }
 
-TEST(OdbcConnection, ConnectFailuresHideTheConnectionString) {
+TEST(OdbcConnection, ConnectFailuresNameTheConnectionWithItsPasswordMasked) {
   const Error e =
       ErrorOf([] { OpenConnection("odbc:Driver=/nonexistent/libnone.so;UID=hr;PWD=secret"); });
   EXPECT_NE(e.Number(), 0);
-  EXPECT_NE(e.Description().find("cannot connect through ODBC"), std::string::npos)
+  EXPECT_NE(e.Description().find("cannot connect to odbc:Driver=/nonexistent/libnone.so;UID=hr;"
+                                 "PWD=***: "),
+            std::string::npos)
       << e.Description();
+  EXPECT_NE(e.Description().find("libnone.so"), std::string::npos) << e.Description();
   EXPECT_EQ(e.Description().find("secret"), std::string::npos) << e.Description();
+}
+
+TEST(MaskedConnectionText, HidesEveryPasswordValueAndNothingElse) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"sqlite:/tmp/host.db", "sqlite:/tmp/host.db"},
+      {"odbc:Driver=PostgreSQL Unicode;Server=h;Uid=hr;Pwd=s3cret;",
+       "odbc:Driver=PostgreSQL "
+       "Unicode;Server=h;Uid=hr;Pwd=***;"},
+      {"odbc:DSN=hr;PASSWORD=a=b;UID=x", "odbc:DSN=hr;PASSWORD=***;UID=x"},
+      {"odbc:DSN=hr;pwd={semi;colon}}x};Port=5", "odbc:DSN=hr;pwd=***;Port=5"},
+      {"odbc:pwd=first", "odbc:pwd=***"},
+      {"odbc:Driver=x; Pwd =y", "odbc:Driver=x; Pwd =***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedConnectionText(c.text), c.shown) << c.text;
 }
 
 }  // namespace

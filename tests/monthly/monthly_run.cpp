@@ -63,6 +63,19 @@ MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t langu
   SetPeriod("2024-01-26", "2024-02-25", "2024", "1");
 }
 
+MonthlyRun::MonthlyRun(const ScratchFolder& folder, const std::string& server, int employees)
+    : MonthlyRun(folder, employees) {
+  server_ = std::make_unique<ServerDatabase>(server);
+  server_->LoadSample(database_);
+  context_.Connection = server_->Open(true);
+}
+
+// The connection goes before its database is dropped.
+MonthlyRun::~MonthlyRun() {
+  module_.reset();
+  context_.Connection.reset();
+}
+
 void MonthlyRun::SetPeriod(const std::string& begin, const std::string& end,
                            const std::string& year, const std::string& month) {
   monthly::MonthlyPeriod& period = module_->Period();
@@ -82,6 +95,7 @@ int16_t MonthlyRun::Generate(const std::vector<std::string>& employees,
 void MonthlyRun::Change(const std::string& sql) {
   auto writable = db::OpenConnection("sqlite:" + database_.string(), false);
   writable->Execute(sql);
+  if (server_) server_->Open(false)->Execute(sql);
 }
 
 size_t MonthlyRun::StatementsWith(const std::string& part) const {
@@ -105,6 +119,15 @@ int RunReportCheck(const std::filesystem::path& report, const std::filesystem::p
                         begin + " " + end;
   for (const std::string& id : employees) command += " " + ShellQuoted(id);
   const CommandResult result = RunCommand(command + " 2>&1");
+  if (output) output->append(result.output);
+  return result.status;
+}
+
+int CompareWorkbooks(const std::filesystem::path& expected, const std::filesystem::path& actual,
+                     std::string* output) {
+  const CommandResult result =
+      RunCommand("/usr/bin/python3 " + ShellQuoted(TALLY_COMPARE_WORKBOOKS) + " " +
+                 ShellQuoted(expected.string()) + " " + ShellQuoted(actual.string()) + " 2>&1");
   if (output) output->append(result.output);
   return result.status;
 }

@@ -12,6 +12,7 @@
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/common/test_servers.h"
 
 namespace tally::testing {
 
@@ -26,6 +27,10 @@ class MonthlyRun {
   // With odbc the run reads the same file through unixODBC and the SQLite ODBC driver.
   MonthlyRun(const ScratchFolder& folder, int employees = 24, int16_t language = 1028,
              bool odbc = false);
+  // The same sample data in a database of its own on a test server ("postgresql",
+  // "mariadb"), which the run reads; the SQLite file stays beside it with the same data.
+  MonthlyRun(const ScratchFolder& folder, const std::string& server, int employees = 24);
+  ~MonthlyRun();
 
   // 26 January to 25 February 2024, the month text "1".
   void SetPeriod(const std::string& begin, const std::string& end, const std::string& year,
@@ -34,7 +39,8 @@ class MonthlyRun {
   int16_t Generate(const std::vector<std::string>& employees,
                    const std::filesystem::path& templatePath, const std::string& output);
 
-  // Runs a statement on a writable connection to the same file (test data changes).
+  // Runs a statement on a writable connection to the same file, and to the server database
+  // when there is one (test data changes).
   void Change(const std::string& sql);
   // How many statements the plug-in's connection ran whose text holds `part`.
   size_t StatementsWith(const std::string& part) const;
@@ -47,6 +53,7 @@ class MonthlyRun {
   RecordingDialogs& Dialogs() { return *dialogs_; }
   RecordingProgressBar& Progress() { return progress_; }
   frame::PluginContext& Context() { return context_; }
+  ServerDatabase* Server() { return server_.get(); }
 
  private:
   std::filesystem::path folder_;
@@ -56,12 +63,17 @@ class MonthlyRun {
   std::shared_ptr<RecordingDialogs> dialogs_;
   RecordingProgressBar progress_;
   std::unique_ptr<monthly::modTallysheet> module_;
+  std::unique_ptr<ServerDatabase> server_;
 };
 
 // Runs tests/monthly/check_monthly_report.py; its output goes into *report.
 int RunReportCheck(const std::filesystem::path& report, const std::filesystem::path& database,
                    const std::string& begin, const std::string& end,
                    const std::vector<std::string>& employees, std::string* output);
+
+// Runs tests/common/compare_workbooks.py (openpyxl or xlrd): 0 when both hold the same cells.
+int CompareWorkbooks(const std::filesystem::path& expected, const std::filesystem::path& actual,
+                     std::string* output);
 
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 

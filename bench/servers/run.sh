@@ -1,0 +1,58 @@
+#!/bin/bash
+# bench/servers/run.sh [BUILD] -- the monthly report of every sample employee over SQLite,
+# PostgreSQL and MariaDB in one run, on private server instances started (and stopped) here.
+#   N=1000    employees of the sample
+#   RUNS=5    runs per database and template; the median is shown
+# Each database runs the sample template as it is, and a copy without exchanged-rest marks
+# (whose look-up is one statement per empty day row).
+set -euo pipefail
+HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
+ROOT="$HERE/../.."
+BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
+N="${N:-1000}"
+RUNS="${RUNS:-5}"
+BENCH="$BUILD/bin/tally_server_bench"
+HOST="$BUILD/bin/tallyhost"
+[ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
+
+WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
+trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"' EXIT
+bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
+while IFS='=' read -r key value; do
+  case $key in
+    TALLY_TEST_POSTGRES) TALLY_TEST_POSTGRES=$value ;;
+    TALLY_TEST_MARIADB) TALLY_TEST_MARIADB=$value ;;
+  esac
+done <"$WORK/servers/connections.env"
+export TALLY_REGISTRY="$WORK/registry.reg"
+
+"$HOST" sample "$WORK/pg" --employees "$N" --no-register --db "odbc:$TALLY_TEST_POSTGRES" > /dev/null
+"$HOST" sample "$WORK/maria" --employees "$N" --no-register --db "odbc:$TALLY_TEST_MARIADB" > /dev/null
+
+TEMPLATE="$ROOT/samples/templates/考勤月報表.xlsx"
+/usr/bin/python3 - "$TEMPLATE" "$WORK/no_exchange.xlsx" <<'PY'
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+book.active["B13"] = None  # exchanged rest days: off
+book.save(sys.argv[2])
+PY
+
+SQLITE_ODBC=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
+for template in "$TEMPLATE" "$WORK/no_exchange.xlsx"; do
+  echo "== $(basename "$template"), $RUNS runs each, median seconds"
+  for db in "sqlite:$WORK/pg/host.db" "odbc:Driver=$SQLITE_ODBC;Database=$WORK/pg/host.db;" \
+            "odbc:$TALLY_TEST_POSTGRES" "odbc:$TALLY_TEST_MARIADB"; do
+    for _ in $(seq 1 "$RUNS"); do "$BENCH" "$db" "$template" "$WORK/out.xlsx"; done |
+      /usr/bin/python3 -c '
+import json, statistics, sys
+runs = [json.loads(line) for line in sys.stdin]
+last = runs[-1]
+print("%-10s %-40.40s median %.3f s (min %.3f, max %.3f), in the database %.3f s, "
+      "statements %d, blocks %d" % (
+    last["dialect"], last["database"], statistics.median(r["seconds"] for r in runs),
+    min(r["seconds"] for r in runs), max(r["seconds"] for r in runs),
+    statistics.median(r["database_seconds"] for r in runs), last["statements"],
+    last["blocks"]))'
+  done
+done
+echo "(files in $WORK)"
