@@ -1,5 +1,8 @@
 #include "database/driver_error.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tally::db {
 
 std::string StatementExcerpt(std::string_view sql) {
@@ -15,6 +18,27 @@ std::string StatementExcerpt(std::string_view sql) {
   std::string excerpt(sql.substr(0, i));
   if (i < sql.size()) excerpt += "...";
   return excerpt;
+}
+
+bool IsDriverError(const Error& error) {
+  return error.Source() == "SQLite" || error.Source() == "ODBC";
+}
+
+bool IsLockTimeout(const Error& error) {
+  if (error.Source() == "SQLite") {
+    const int32_t primary = error.Number() & 0xFF;
+    return primary == 5 || primary == 6;  // SQLITE_BUSY, SQLITE_LOCKED
+  }
+  if (error.Source() != "ODBC") return false;
+  std::string text = error.Description();
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Timeout, lock-not-available and deadlock states, and the drivers' own words.
+  for (const char* mark : {"[hyt00]", "[hyt01]", "[55p03]", "[40p01]", "database is locked",
+                           "lock wait timeout", "lock timeout"}) {
+    if (text.find(mark) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void ThrowStatementError(int32_t number, const std::string& message, std::string_view sql,

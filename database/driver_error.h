@@ -16,6 +16,13 @@ inline constexpr int32_t kUnspecifiedFailure = -2147467259;  // 0x80004005
 std::string StatementExcerpt(std::string_view sql);
 
 // message + " (statement: " + excerpt + ")", raised with the driver's number.
+// Whether the error came from a database driver (its source is "SQLite" or "ODBC").
+bool IsDriverError(const Error& error);
+
+// A statement that gave up waiting for a lock another connection holds (a busy or locked
+// SQLite file, a server's lock or statement timeout): the database is in use, not broken.
+bool IsLockTimeout(const Error& error);
+
 [[noreturn]] void ThrowStatementError(int32_t number, const std::string& message,
                                       std::string_view sql, const std::string& source);
 

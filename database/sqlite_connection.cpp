@@ -21,8 +21,22 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// The database's message; for a lock, whose lock and how long we waited, so nobody looks for
+// the fault in a template or a statement.
+std::string FailureText(sqlite3* db) {
+  std::string message = sqlite3_errmsg(db);
+  const int primary = sqlite3_extended_errcode(db) & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    const char* file = sqlite3_db_filename(db, "main");
+    message += ": another connection holds a lock on " +
+               std::string(file && *file ? file : "the database") + "; gave up after " +
+               std::to_string(kBusyTimeoutMs / 1000) + " s";
+  }
+  return message;
+}
+
 [[noreturn]] void ThrowDatabaseError(sqlite3* db, std::string_view sql) {
-  ThrowStatementError(sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql, kSource);
+  ThrowStatementError(sqlite3_extended_errcode(db), FailureText(db), sql, kSource);
 }
 
 std::string Upper(std::string_view text) {
@@ -156,6 +170,10 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly)
   try {
     Run("SELECT count(*) FROM sqlite_master", {});
   } catch (const Error&) {
+    const int primary = sqlite3_extended_errcode(raw) & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+      throw Error(sqlite3_extended_errcode(raw), FailureText(raw), kSource);
+    }
     throw Error(sqlite3_extended_errcode(raw), std::string(sqlite3_errmsg(raw)) + ": " + path,
                 kSource);
   }

@@ -7,7 +7,9 @@
 #include "database/sql_literal.h"
 #include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/search_input.h"
 #include "frame/tallysheet_window.h"
+#include "resources/message_table.h"
 
 namespace tally::frame {
 
@@ -172,6 +174,13 @@ void frmTallysheet::SearchKeyPress(const std::string& box, char32_t key) {
   const std::string number = Trim(TxtEmpID().Text());
   const std::string name = Trim(TxtEmployee().Text());
   if (number.empty() && name.empty()) return;
+  // A NUL ends the statement text early: refused here, not left to the database's parse error.
+  int16_t language = res::UiLanguage();
+  if (Context().Messages) language = Context().Messages->Language();
+  if (const auto refusal = UnusableSearchInput(number, name, language)) {
+    UserDialogs().MessageBox(*refusal, Buttons::Ok, BoxTitle(), Icon::Exclamation);
+    return;
+  }
   ReportingFailures([&] {
     const std::string sql = SearchStatement(number, name);
     lstEmpInfo().Clear();
@@ -210,7 +219,7 @@ void frmTallysheet::Confirm() {
     // The commands guard themselves; this is the last line.
     UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, BoxTitle());
   } catch (const std::exception& error) {
-    UserDialogs().MessageBox(error.what(), Buttons::Ok, "");
+    UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
   confirming_ = false;
   // The close box pressed while the report was built.

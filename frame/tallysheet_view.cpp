@@ -45,9 +45,11 @@ void Guarded(frmTallysheet& window, F&& action) {
   try {
     action();
   } catch (const Error& error) {
-    window.UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, "", Icon::Exclamation);
+    window.UserDialogs().MessageBox(error.Report(":"), Buttons::Ok, window.BoxTitle(),
+                                    Icon::Exclamation);
   } catch (const std::exception& error) {
-    window.UserDialogs().MessageBox(error.what(), Buttons::Ok, "", Icon::Exclamation);
+    window.UserDialogs().MessageBox(error.what(), Buttons::Ok, window.BoxTitle(),
+                                    Icon::Exclamation);
   }
 }
 

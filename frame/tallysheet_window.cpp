@@ -62,6 +62,7 @@ const std::string& frmTallysheet::Msg(int16_t number) const {
 std::string frmTallysheet::BoxTitle() const {
   std::string title;
   IgnoreFailure([&] { title = Msg(msg::kNoticeTitle); });
+  if (title.empty()) title = module_.GetDeliverable().resourceKey;
   return title;
 }
 

@@ -46,6 +46,9 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   PluginModule& Module() { return module_; }
   const WindowLayout& Layout() const { return layout_; }
   Dialogs& UserDialogs();
+  // Message 101, the title of the boxes; the deliverable's name when the table cannot give
+  // it, so that no box goes out without a title.
+  std::string BoxTitle() const;
 
   // Controls by name, as designed. Error 730 (control not found) for a name the window
   // lacks or of another kind.
@@ -180,8 +183,6 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void ReportingFailures(const std::function<void()>& handler);
   // Messages of the running deliverable.
   const std::string& Msg(int16_t number) const;
-  // Message 101, the title of the boxes; empty when the table cannot give it.
-  std::string BoxTitle() const;
 
   std::shared_ptr<hostkit::ClassModule> classModule_;
   std::shared_ptr<hostkit::Auth> auth_;

@@ -3,10 +3,13 @@
 
 #include <ostream>
 
+#include "automation/error.h"
+
 #include "host/template_check.h"
 #include "resources/message_table.h"
 #include "spreadsheet/range.h"
 #include "summary/message_ids.h"
+#include "summary/summary_query.h"
 #include "summary/template_scan.h"
 #include "template/template_format.h"
 
@@ -88,27 +91,24 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
       out << "  " << CellName(total.Row, total.Column) << " {" << total.ColumnRef << "}\n";
     }
     out << "Select list: " << layout.SelectList << "\n";
-    if (scan.Accepted() && layout.TitleRow == 0) {
-      out << "Warning: no title cell above the base point; the run fails when it writes the "
-             "title\n";
-    }
   }
 
-  if (scan.Accepted()) {
-    out << "Result: accepted\n";
-    return 0;
+  if (!scan.Accepted()) return host::PrintRefused(scan.Refusals, out);
+  // The scan takes any caption and any table; only the database knows whether the statement
+  // it builds runs on this table (a summary table has Yea and Mon). Ask with a condition that
+  // matches nothing.
+  try {
+    connection.Execute(SummaryStatement(layout.SelectList, request.table, "1=0", period));
+  } catch (const Error& error) {
+    out << "The database rejects the summary statement: the generator would end with the "
+           "message\n  "
+        << error.Report(":") << "\n"
+        << host::TableKindHint(connection, request.table, {"Yea", "Mon"}, "summary")
+        << "Result: refused\n";
+    return 1;
   }
-  out << "Result: refused\n";
-  for (const std::string& refusal : scan.Refusals) {
-    size_t start = 0;
-    while (start <= refusal.size()) {
-      const size_t stop = refusal.find('\n', start);
-      out << "  " << refusal.substr(start, stop - start) << "\n";
-      if (stop == std::string::npos) break;
-      start = stop + 1;
-    }
-  }
-  return 1;
+  out << "Result: accepted\n";
+  return 0;
 }
 
 const bool registered = host::RegisterSummaryTemplateCheck(CheckSummary);

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
@@ -27,5 +28,14 @@ struct TemplateCheckRequest {
 using TemplateChecker = std::function<int(const TemplateCheckRequest&, std::ostream& out)>;
 
 bool RegisterSummaryTemplateCheck(TemplateChecker checker);
+
+// After a rejected statement: whether the table is of the kind the generator reads (it has
+// the columns given, e.g. Yea and Mon of a summary table). An explanation line naming the
+// kind, or "" when the columns are there.
+std::string TableKindHint(db::Connection& connection, const std::string& table,
+                          const std::vector<std::string>& columns, const std::string& kind);
+
+// "Result: refused" and each refusal's lines, indented; returns 1, the refused status.
+int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out);
 
 }  // namespace tally::host

@@ -10,6 +10,7 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "database/driver_error.h"
 #include "database/sql_names.h"
 #include "host/command.h"
 #include "host/host_database.h"
@@ -34,9 +35,11 @@ const char* const kHelp =
     "file, and prints the end markers, the report area, the row reference point, the\n"
     "settings cells, the header and day fields with the column each caption resolves to in\n"
     "the field catalogue (TableInfo), the total cells and the select list, then every reason\n"
-    "the generator would refuse the template, in the generator's own words. The attendance\n"
-    "statement is run once for no employee, so that a column the database does not know\n"
-    "is found before a real run.\n\n"
+    "the generator would refuse the template, in the generator's own words: the checks are\n"
+    "the generator's own (total columns, the reference point and the EmpID field of\n"
+    "monthly templates, the title cell of summary ones). The attendance\n"
+    "or summary statement is then run once for no employee, so that a column or a table of\n"
+    "the wrong kind is found before a real run.\n\n"
     "  FILE         the template (.xls or .xlsx)\n"
     "  --db CONN    the host database: sqlite:PATH or odbc:CONNECTION-STRING\n"
     "  --table TBL  the attendance-result table whose catalogue entries resolve captions\n"
@@ -58,6 +61,36 @@ std::string YesNo(bool value) {
   return value ? "yes" : "no";
 }
 
+}  // namespace
+
+std::string TableKindHint(db::Connection& connection, const std::string& table,
+                          const std::vector<std::string>& columns, const std::string& kind) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
+  try {
+    connection.Execute("select " + list + " from " + table + " where 1=0");
+    return {};
+  } catch (const Error&) {
+    return "  (" + table + " lacks " + list + ": it is no " + kind + " table)\n";
+  }
+}
+
+int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out) {
+  out << "Result: refused\n";
+  for (const std::string& refusal : refusals) {
+    size_t start = 0;
+    for (;;) {
+      const size_t stop = refusal.find('\n', start);
+      out << "  " << refusal.substr(start, stop - start) << "\n";
+      if (stop == std::string::npos) break;
+      start = stop + 1;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
 std::string ColumnSpan(int32_t count) {
   return count < 1 ? "" : "A.." + sheet::ColumnName(count);
 }
@@ -78,6 +111,8 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     scan = monthly::ScanMonthlyTemplate(*request.sheet, messages, lookup,
                                         tmpl::SelectListNamesFor(connection, request.table));
   } catch (const Error& error) {
+    // The database's own trouble is not the template's: status 2, as for an unreadable file.
+    if (db::IsDriverError(error)) throw;
     out << "The scan fails: the generator would end with the message\n  " << error.Report(":")
         << "\n(the totals-row number in column A three rows below the reference point must be a "
            "whole number or empty)\nResult: refused\n";
@@ -101,6 +136,11 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   }
   if (layout.ColumnCount >= 1 && layout.RowCount >= 1) {
     out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount) << "\n";
+  }
+  if (request.sheet->Parent().Format() == sheet::FileFormat::Xls) {
+    // The report keeps the breaks it has and is saved; the format simply holds no more.
+    out << "  page breaks: one before each employee block from the second on; an .xls sheet "
+           "holds 1,026, so from block 1,028 on blocks start without a page break\n";
   }
   if (layout.ReferenceRow > 0) {
     out << "  row reference point " << Quote(messages.Text(monthly::msg::kReferencePoint)) << ": A"
@@ -151,14 +191,6 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     }
     out << "Select list: " << layout.SelectList << "\n";
 
-    bool empId = false;
-    for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
-      if (layout.Fields[f].Name == "EmpID") empId = true;
-    }
-    if (scan.Accepted() && !empId) {
-      out << "Warning: no header field maps to EmpID; the run fails at the first attendance "
-             "row\n";
-    }
     for (const auto& total : layout.Totals) {
       if (total.Row >= layout.ReferenceRow && total.Row < layout.ReferenceRow + 3) {
         out << "Warning: total cell " << monthly::CellName(total.Row, total.Column)
@@ -178,20 +210,15 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
     } catch (const Error& error) {
       out << "The database rejects the attendance statement: the generator would end with the "
              "message\n  "
-          << error.Report(":") << "\nResult: refused\n";
+          << error.Report(":") << "\n"
+          << TableKindHint(connection, request.table, {"EmpID", "WkDate"}, "attendance-result")
+          << "Result: refused\n";
       return 1;
     }
     out << "Result: accepted\n";
     return 0;
   }
-  out << "Result: refused\n";
-  for (const std::string& refusal : scan.Refusals) {
-    out << "  " << refusal.substr(0, refusal.find('\n')) << "\n";
-    if (refusal.find('\n') != std::string::npos) {
-      out << "  " << refusal.substr(refusal.find('\n') + 1) << "\n";
-    }
-  }
-  return 1;
+  return PrintRefused(scan.Refusals, out);
 }
 
 // Reports are saved in the format the template holds, whatever its name says, so the

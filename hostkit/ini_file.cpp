@@ -9,6 +9,8 @@
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/interface_language.h"
+#include "hostkit/ini_encoding.h"
 
 namespace tally::hostkit {
 namespace {
@@ -165,10 +167,18 @@ std::filesystem::path IniPath(std::string_view filePath) {
 std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view filePath) {
   if (filePath.empty()) return {};
-  std::ifstream in(IniPath(filePath), std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return IniDocument(text).Get(section, key).value_or("");
+  const std::filesystem::path path = IniPath(filePath);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {};  // no file to read
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const IniText text = DecodeIni(bytes, InterfaceLanguage(), path.string());
+    return IniDocument(text.text).Get(section, key).value_or("");
+  } catch (const std::exception&) {
+    return {};  // unreadable or not text: as the profile functions, nothing is found
+  }
 }
 
 void WriteIniString(std::string_view section, std::string_view key, std::string_view value,
@@ -180,17 +190,28 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
                 "cannot write the settings file " + path.string() + ": " + why);
   };
   if (filePath.empty()) fail("no file name");
+  const int16_t language = InterfaceLanguage();
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    throw Error(errc::kPathFileAccessError,
+                language == kSimplifiedChinese
+                    ? "设置文件 " + path.string() +
+                          " 是一个文件夹，不是文件，设置无法保存。请删除或重命名该文件夹。"
+                    : "設定檔 " + path.string() +
+                          " 是一個資料夾，不是檔案，設定無法儲存。請刪除或改名該資料夾。");
+  }
 
-  std::string text;
+  std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  IniDocument document(text);
+  // Written back in the encoding it was read in; a file that is no text is left alone.
+  const IniText text = DecodeIni(bytes, language, path.string());
+  IniDocument document(text.text);
   document.Set(section, key, value);
-  std::string updated = document.Text();
+  std::string updated = EncodeIni(document.Text(), text, path.string(), language);
 
-  std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) fail(error.message());
   try {

@@ -14,6 +14,7 @@ inline constexpr int16_t kDayWord = 106;
 inline constexpr int16_t kUseWord = 107;
 inline constexpr int16_t kMakeUpWork = 108;
 inline constexpr int16_t kMonthCaption = 1001;
+inline constexpr int16_t kEmployeeCaption = 1002;
 inline constexpr int16_t kInvalidChoice = 1011;
 inline constexpr int16_t kChoiceDeclined = 1012;
 inline constexpr int16_t kSucceeded = 1013;

@@ -16,6 +16,7 @@
 #include "monthly/template_scan.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "template/template_checks.h"
 
 namespace tally::monthly {
 
@@ -71,7 +72,11 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
     tmpl::CopyTemplate(templatePath, outputPath);
     app = spreadsheet_();
     app->SetVisible(false);
-    app->Open(outputPath);
+    try {
+      app->Open(outputPath);
+    } catch (const Error& error) {
+      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+    }
     sheet::Workbook& book = *app->ActiveWorkbook();
     sheet::Worksheet& templateSheet = book.ActiveSheet();
 

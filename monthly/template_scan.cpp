@@ -5,6 +5,7 @@
 #include "automation/variant.h"
 #include "monthly/message_ids.h"
 #include "spreadsheet/range.h"
+#include "template/template_checks.h"
 
 namespace tally::monthly {
 
@@ -28,6 +29,38 @@ std::string AliasClashText(const res::MessageTable& messages, const TemplateFiel
   return "模版的日欄位 " + a + " 與 " + b + " 別名相同（" + first.Name +
          "），會讀到同一個值，無法輸出。\n第 c 列與第 c+25 "
          "列（從第 26 列起）不能同時放日欄位，請把其中一個移到別的列。";
+}
+
+// Without a reference point every field is a day field and the day rows cannot be built.
+std::string NoReferenceText(const res::MessageTable& messages) {
+  const std::string& word = messages.Text(msg::kReferencePoint);
+  if (messages.Language() == res::kSimplified) {
+    return "模版没有行基准点标志，无法输出。\n行基准点标志是：A 列中行结束标志之上的'" + word +
+           "'几个字，日字段写在它那一行。";
+  }
+  return "模版沒有行基準點標誌，無法輸出。\n行基準點標誌是：A 欄中行結束標誌之上的'" + word +
+         "'幾個字，日欄位寫在它那一行。";
+}
+
+// The blocks are told apart by EmpID: without a header field for it the run fails at the
+// first attendance row.
+std::string NoEmployeeFieldText(const res::MessageTable& messages) {
+  const std::string caption = "[" + messages.Text(msg::kEmployeeCaption) + "]";
+  if (messages.Language() == res::kSimplified) {
+    return "模版没有对应 EmpID 的表头字段（例如 " + caption +
+           "），无法输出。\n报表按 EmpID 分块：行基准点之上须有一个字段，其标题在字段目录 "
+           "TableInfo 中对应 EmpID。";
+  }
+  return "模版沒有對應 EmpID 的表頭欄位（例如 " + caption +
+         "），無法輸出。\n報表按 EmpID 分塊：行基準點之上須有一個欄位，其標題在欄位目錄 "
+         "TableInfo 中對應 EmpID。";
+}
+
+bool HasEmployeeField(const TemplateLayout& layout) {
+  for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
+    if (layout.Fields[static_cast<size_t>(f)].Name == "EmpID") return true;
+  }
+  return false;
 }
 
 void CheckAliases(const TemplateLayout& layout, const res::MessageTable& messages,
@@ -113,6 +146,15 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
     return scan;
   }
   CheckAliases(layout, messages, scan.Refusals);
+  if (layout.ReferenceRow == 0) {
+    scan.Refusals.push_back(NoReferenceText(messages));
+  } else if (!HasEmployeeField(layout)) {
+    scan.Refusals.push_back(NoEmployeeFieldText(messages));
+  }
+  for (std::string& refusal :
+       tmpl::BadTotalColumns(layout.Totals, sheet.MaxColumns(), messages.Language())) {
+    scan.Refusals.push_back(std::move(refusal));
+  }
   return scan;
 }
 

@@ -189,6 +189,11 @@ def test_templates():
     s.put(3, 3, "[出勤天數]+[不存在欄]")
     out["bad_expression"] = s
 
+    # A total over no column of either format: its sum formula cannot be written.
+    s = minimal()
+    s.put(4, 3, "{ZZZZ}")
+    out["total_bad_column"] = s
+
     # Body fields in columns whose letters are SQL words: AS, BY, IF, IN, IS.
     s = minimal()
     del s.cells[(1, 4)]

@@ -388,6 +388,14 @@ def broken_templates():
     s.put(17, 2, "是的")
     out["scan_cases"] = s
 
+    s = minimal_template(w)               # a total over no column of either format
+    s.put(6, 3, "{ZZZZ}")
+    out["total_bad_column"] = s
+
+    s = minimal_template(w)               # an unknown caption where [工號] belongs: no EmpID
+    s.put(2, 2, "[員工號碼]")
+    out["no_employee_field"] = s
+
     s = minimal_template(w)               # 224 rows, 252 with 31 day rows: 261 blocks pass 65,536
     del s.cells[(7, 1)]
     s.put(8, 2, "備註欄")

@@ -7,6 +7,7 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/cell_value.h"
 #include "spreadsheet/clipboard.h"
+#include "spreadsheet/format_limits.h"
 #include "spreadsheet/formula_index.h"
 #include "spreadsheet/row_edit.h"
 #include "spreadsheet/workbook.h"
@@ -52,6 +53,12 @@ std::string Range::Formula() const {
 
 void Range::SetValue(const Variant& value) {
   sheet_->Parent().ThrowIfClosed();
+  if (value.IsText() && (value.Text().empty() || value.Text()[0] != '=')) {
+    const auto limit = MaxCellTextOf(sheet_->Parent().Format());
+    if (limit && Utf16Units(value.Text()) > *limit)
+      Fail(*this, "the file format holds at most " + std::to_string(*limit) +
+                      " characters of text in a cell");
+  }
   SheetData& s = sheet_->Data();
   sheet_->Parent().Data().valuesChanged = true;
   const bool clearing =

@@ -5,6 +5,7 @@
 #include "automation/error.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/clipboard.h"
+#include "spreadsheet/format_limits.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula_index.h"
 #include "spreadsheet/model.h"
@@ -200,7 +201,13 @@ void Worksheet::AddHPageBreak(const sheet::Range& before) {
   if (row <= 1) return;  // nothing stands above row 1 to break from
   auto& breaks = data_->rowBreaks;
   auto it = std::lower_bound(breaks.begin(), breaks.end(), row);
-  if (it == breaks.end() || *it != row) breaks.insert(it, row);
+  if (it != breaks.end() && *it == row) return;
+  const auto limit = MaxPageBreaksOf(book_->Format());
+  if (limit && breaks.size() >= *limit) {
+    Fail(*this, "the file format holds at most " + std::to_string(*limit) +
+                    " horizontal page breaks per sheet");
+  }
+  breaks.insert(it, row);
 }
 
 std::vector<int32_t> Worksheet::HPageBreaks() const {

@@ -12,11 +12,13 @@
 #include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/viewer.h"
+#include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
+#include "template/template_checks.h"
 #include "template/template_format.h"
 
 namespace tally::summary {
@@ -77,10 +79,29 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
 
     app = spreadsheet_();
     app->SetVisible(false);
-    app->Open(outputPath);
+    try {
+      app->Open(outputPath);
+    } catch (const Error& error) {
+      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+    }
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
     sheet::Worksheet& templateSheet = book->ActiveSheet();
+    // The report sheet is named after the title: a name the workbook already holds would fail
+    // only after the filling began, leaving an unfilled report.
+    std::vector<std::string> otherSheets;
+    for (int32_t i = 1; i <= book->SheetCount(); ++i) {
+      if (&book->Sheet(i) != &templateSheet) otherSheets.push_back(book->Sheet(i).Name());
+    }
+    if (const auto clash = SheetTitleClash(context.HostTitle, messages.Text(msg::kTemplateSheet),
+                                           otherSheets, templatePath, messages.Language())) {
+      dialogs.MessageBox(*clash, frame::Buttons::Ok, boxTitle);
+      app->CloseAll();
+      app->Quit();
+      app.reset();
+      std::filesystem::remove(outputPath, ec);
+      return -1;
+    }
 
     if (!context.Connection)
       throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");

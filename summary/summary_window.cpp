@@ -5,6 +5,7 @@
 #include "database/sql_literal.h"
 #include "frame/messages.h"
 #include "summary/dictionary_tree.h"
+#include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/wage_types.h"
 
@@ -56,15 +57,18 @@ void frmTallysheet::Initialise() {
     SetCaption(context.HostTitle + kCaptionSuffix);
     FillWageTypes(*context.Connection, context.PersonTable, CmbWageType());
   } catch (const Error& error) {
-    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, {});
+    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, BoxTitle());
   } catch (const std::exception& failure) {
     UserDialogs().MessageBox(Error(errc::kInternalError, failure.what()).Report(":"),
-                             frame::Buttons::Ok, {});
+                             frame::Buttons::Ok, BoxTitle());
   }
 }
 
 void frmTallysheet::WriteSettings() {
   const std::string& section = Context().HostTitle;
+  // The confirm command refuses such a title; its section would only litter the file (and
+  // "]" cannot stand in a section name).
+  if (UnsafeFileTitle(section)) return;
   WritePeriodSettings(section);
   classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
 }

@@ -3,6 +3,7 @@
 #include "automation/variant.h"
 #include "summary/column_alias.h"
 #include "summary/message_ids.h"
+#include "template/template_checks.h"
 
 namespace tally::summary {
 
@@ -52,6 +53,18 @@ void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
   result.Captions = std::move(scan.Captions);
 }
 
+// The title is written into the title cell; without one the run fails after the query.
+std::string NoTitleCellText(const res::MessageTable& messages) {
+  const std::string caption = "[" + messages.Text(msg::kTitleCaption) + "]";
+  const std::string& base = messages.Text(msg::kBasePoint);
+  if (messages.Language() == res::kSimplified) {
+    return "模版没有标题单元格 " + caption + "，无法输出。\n'" + base + "'之上须有一个写着 " +
+           caption + " 的单元格，报表标题写在那里。";
+  }
+  return "模版沒有標題儲存格 " + caption + "，無法輸出。\n'" + base + "'之上須有一個寫著 " +
+         caption + " 的儲存格，報表標題寫在那裡。";
+}
+
 }  // namespace
 
 SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable& messages,
@@ -69,8 +82,15 @@ SummaryScan ScanSummaryTemplate(sheet::Worksheet& sheet, const res::MessageTable
   }
   if (!result.Accepted()) return result;
   ScanFields(sheet, messages, period, lookup, names, result);
-  if (result.Layout.Fields.empty()) {
+  const SummaryLayout& layout = result.Layout;
+  if (layout.Fields.empty()) {
     result.Refusals.push_back(messages.Text(msg::kNoField) + "\n" + messages.Text(msg::kFieldHint));
+    return result;
+  }
+  if (layout.TitleRow == 0) result.Refusals.push_back(NoTitleCellText(messages));
+  for (std::string& refusal :
+       tmpl::BadTotalColumns(layout.Totals, sheet.MaxColumns(), messages.Language())) {
+    result.Refusals.push_back(std::move(refusal));
   }
   return result;
 }

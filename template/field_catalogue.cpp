@@ -1,4 +1,6 @@
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "automation/variant.h"
 #include "database/sql_names.h"
@@ -26,10 +28,13 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
                         const std::string& tableName) {
   if (tableName.empty()) return {};
   std::string name;
-  // A failing query or conversion ends the lookup quietly with what was read so far.
+  // The database's own failure (a lock held elsewhere, a missing catalogue) is no "caption not
+  // found": it goes to the caller, so the scan stops once with the database's message rather
+  // than blaming the template for every caption.
+  db::Recordset found =
+      connection.Execute(LookupStatement(connection), {Variant(tableName), Variant(caption)});
+  // A conversion that fails ends the lookup quietly with what was read so far.
   try {
-    db::Recordset found =
-        connection.Execute(LookupStatement(connection), {Variant(tableName), Variant(caption)});
     if (found.RecordCount() > 0) {
       name = found.Fields().Item("FieldName").Value().ToText();
       fieldType = found.Fields().Item("FieldType").Value().ToText();
@@ -50,21 +55,20 @@ std::string FieldCatalogue::Lookup(const std::string& caption, std::string& fiel
     return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
   if (tableName_.empty()) return {};
   if (!entries_) {
-    entries_.emplace();
-    try {
-      db::Recordset rows =
-          connection_->Execute("select Info, FieldName, FieldType, FieldLength from " +
-                                   db::TableRef(*connection_, "TableInfo") + " where " +
-                                   dialect.CaseBlindEquals("TableName", "?"),
-                               {Variant(tableName_)});
-      for (; !rows.AtEnd(); rows.MoveNext()) {
-        entries_->push_back(
-            {rows.Fields().Item("Info").Value().ToText(), rows.Fields().Item("FieldName").Value(),
-             rows.Fields().Item("FieldType").Value(), rows.Fields().Item("FieldLength").Value()});
-      }
-    } catch (const std::exception&) {
-      // As a failing lookup: every caption counts as not in the catalogue.
+    // As for one lookup, the database's failure goes to the caller; only a catalogue read in
+    // full is kept.
+    db::Recordset rows =
+        connection_->Execute("select Info, FieldName, FieldType, FieldLength from " +
+                                 db::TableRef(*connection_, "TableInfo") + " where " +
+                                 dialect.CaseBlindEquals("TableName", "?"),
+                             {Variant(tableName_)});
+    std::vector<Entry> entries;
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+      entries.push_back(
+          {rows.Fields().Item("Info").Value().ToText(), rows.Fields().Item("FieldName").Value(),
+           rows.Fields().Item("FieldType").Value(), rows.Fields().Item("FieldLength").Value()});
     }
+    entries_ = std::move(entries);
   }
   std::string name;
   for (const Entry& entry : *entries_) {

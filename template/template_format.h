@@ -138,7 +138,8 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options);
 
 // FieldName of the first TableInfo row whose TableName is tableName and whose Info is
 // caption; fieldType and fieldLength get that row's FieldType and FieldLength. Empty when
-// nothing matches, when tableName is empty or when the query fails; never throws. Both values
+// nothing matches or when tableName is empty; a failing conversion keeps what was read. A
+// query the database fails (locked, no catalogue) throws the database's error. Both values
 // are passed as parameters.
 std::string LookupField(db::Connection& connection, const std::string& caption,
                         std::string& fieldType, int16_t& fieldLength,
@@ -150,7 +151,8 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
 class FieldCatalogue {
  public:
   FieldCatalogue(db::Connection& connection, std::string tableName);
-  // As LookupField: the column name, "" when the caption is unknown; never throws.
+  // As LookupField: the column name, "" when the caption is unknown; the database's failure
+  // is thrown.
   std::string Lookup(const std::string& caption, std::string& fieldType, int16_t& fieldLength);
 
  private:

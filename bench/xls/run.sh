@@ -12,6 +12,9 @@ WORK="$(mktemp -d /tmp/tally-xls-bench.XXXXXX)"
 "$BENCH" write "$HERE/../../tests/spreadsheet/xls/fixtures/xlwt_template.xls" "$WORK/big.xls" "$ROWS"
 "$BENCH" read "$WORK/big.xls"
 "$BENCH" copy "$WORK/big.xls" "$WORK/copy.xls"
+for n in 100 1100; do
+  "$BENCH" blocks "$HERE/../../tests/spreadsheet/xls/fixtures/lo_monthly_extras.xls" "$WORK/blocks.xls" "$n"
+done
 /usr/bin/python3 - "$WORK/big.xls" <<'PYEOF'
 import resource, sys, time, xlrd
 t = time.perf_counter()

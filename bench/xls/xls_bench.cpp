@@ -2,6 +2,9 @@
 //   tally_xls_bench write TEMPLATE.xls OUT.xls ROWS   fills ROWS rows of 12 cells, writes
 //   tally_xls_bench read FILE.xls                     reads
 //   tally_xls_bench copy FILE.xls OUT.xls             reads and writes back
+//   tally_xls_bench blocks TEMPLATE.xls OUT.xls N     pastes what the first sheet keeps in
+//                                                     A1:M8 (notes, links, rules, pictures)
+//                                                     N times, 36 rows apart, and writes
 // Prints one JSON line: phase, rows, cells, seconds (codec only), peak RSS of the process.
 
 #include <sys/resource.h>
@@ -15,6 +18,7 @@
 
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
+#include "spreadsheet/model.h"
 #include "spreadsheet/xls/xls_codec.h"
 
 // Every allocation of the process is counted, so the write phase shows what it costs per cell.
@@ -134,12 +138,33 @@ int main(int argc, char** argv) {
       const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
       return Report("copy", *book, seconds, allocations.load() - before);
     }
+    if (mode == "blocks" && argc == 5) {
+      auto book = ReadXls(argv[2]);
+      SheetData& sheet = *book->sheets[0];
+      const int32_t n = std::stoi(argv[4]);
+      const Area block{1, 1, 8, 13};
+      auto t0 = Clock::now();
+      auto captured = sheet.extras->CaptureArea(block);
+      for (int32_t k = 1; k <= n; ++k) {
+        const int32_t top = 36 * k + 1;
+        sheet.extras->PasteArea(captured.get(), block, Area{top, 1, top + 7, 13});
+      }
+      double paste = std::chrono::duration<double>(Clock::now() - t0).count();
+      auto t1 = Clock::now();
+      WriteXls(*book, SheetsOf(*book), argv[3]);
+      double write = std::chrono::duration<double>(Clock::now() - t1).count();
+      std::printf(
+          "{\"phase\":\"blocks\",\"blocks\":%d,\"paste_seconds\":%.3f,"
+          "\"write_seconds\":%.3f,\"maxrss_mb\":%.1f}\n",
+          n, paste, write, PeakMb());
+      return 0;
+    }
   } catch (const tally::Error& e) {
     std::fprintf(stderr, "%s\n", e.Description().c_str());
     return 2;
   }
   std::fprintf(stderr,
                "usage: tally_xls_bench write TEMPLATE.xls OUT.xls ROWS | read FILE.xls | "
-               "copy FILE.xls OUT.xls\n");
+               "copy FILE.xls OUT.xls | blocks TEMPLATE.xls OUT.xls N\n");
   return 1;
 }

@@ -84,6 +84,7 @@ inline constexpr uint16_t kDval = 0x01B2;
 inline constexpr uint16_t kCondFmt = 0x01B0;
 inline constexpr uint16_t kCf = 0x01B1;
 inline constexpr uint16_t kHLink = 0x01B8;
+inline constexpr uint16_t kHLinkTooltip = 0x0800;
 inline constexpr uint16_t kTxo = 0x01B6;
 inline constexpr uint16_t kRefreshAll = 0x01B7;
 inline constexpr uint16_t kUseSelFs = 0x0160;

@@ -263,7 +263,7 @@ std::string RecordName(uint16_t type) {
     case rec::kBof:
       return "BOF";
     default:
-      return "record " + Hex(type);
+      return Hex(type);
   }
 }
 

@@ -206,6 +206,39 @@ class Decoder {
     return out + "\"";
   }
 
+  // Extended tokens: labels in formulas (natural-language references) and pivot field
+  // names, each a subtype byte and four bytes. A label given by its cell reads as that cell;
+  // label lists and pivot names have no text of their own, so they read as names no
+  // workbook defines: the tokens as read are written back while the formula is unchanged,
+  // and a changed one cannot be compiled.
+  void Extended() {
+    uint8_t eptg = *Take(1);
+    const uint8_t* p = Take(4);
+    switch (eptg) {
+      case 0x02:  // row, column, radical by cell; with V / S the value and sum forms
+      case 0x03:
+      case 0x06:
+      case 0x07:
+      case 0x0A:
+      case 0x0B:
+      case 0x0D:
+      case 0x0F:
+        // The column's top bits say quoted / radical: the label cell reads as relative.
+        stack_.push_back(
+            {CellText(Load16(p), uint16_t((Load16(p + 2) & 0x3FFF) | 0xC000), false), kPrimary});
+        return;
+      case 0x01:
+      case 0x10:
+        stack_.push_back({"_xlelf_label" + std::to_string(Load16(p)), kPrimary});
+        return;
+      case 0x1D:
+        stack_.push_back({"_xlpivot_name" + std::to_string(Load32(p)), kPrimary});
+        return;
+      default:
+        Bad("unknown extended token " + Hex(eptg));
+    }
+  }
+
   void Step() {
     uint8_t ptg = *Take(1);
     if (ptg >= 0x20 && ptg < 0x80) ptg = uint8_t((ptg & 0x1F) | 0x20);
@@ -335,6 +368,9 @@ class Decoder {
         stack_.push_back({name, kPrimary});
         break;
       }
+      case 0x18:
+        Extended();
+        break;
       case 0x24:
       case 0x2C: {
         const uint8_t* p = Take(4);

@@ -1,143 +1,149 @@
 #include <algorithm>
-#include <optional>
+#include <map>
+#include <set>
 
 #include "spreadsheet/xls/biff_ids.h"
-#include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
-#include "spreadsheet/xls/xls_error.h"
+#include "spreadsheet/xls/kept_ranges.h"
+#include "spreadsheet/xls/sheet_drawing.h"
+#include "spreadsheet/xls/token_shift.h"
 #include "spreadsheet/xls/xls_extras.h"
 
 namespace tally::sheet::xls {
 
 namespace {
 
-// A row edit on 0-based rows: count > 0 inserts before `at`, count < 0 deletes from `at`.
-struct Edit {
-  int32_t at;
-  int32_t count;
-};
-
-// New first and last row of a range, nullopt when the edit deleted all of it.
-std::optional<std::pair<int32_t, int32_t>> Shift(int32_t r1, int32_t r2, const Edit& e) {
-  if (e.count > 0) {
-    if (r1 >= e.at) r1 = std::min(r1 + e.count, 65535);
-    if (r2 >= e.at) r2 = std::min(r2 + e.count, 65535);
-    return std::pair{r1, r2};
-  }
-  int32_t gone = -e.count, last = e.at + gone - 1;
-  auto move = [&](int32_t r) { return r > last ? r - gone : r; };
-  if (r1 >= e.at && r2 <= last) return std::nullopt;
-  int32_t n1 = r1 >= e.at && r1 <= last ? e.at : move(r1);
-  int32_t n2 = r2 >= e.at && r2 <= last ? e.at - 1 : move(r2);
-  if (n2 < n1) return std::nullopt;
-  return std::pair{n1, n2};
-}
-
-// A Ref8U (rows as 16-bit pairs first) at p; false when the edit deleted it.
-bool ShiftRef8(uint8_t* p, const Edit& e) {
-  auto r = Shift(Load16(p), Load16(p + 2), e);
+// A Ref8 stored at p (rows first); false when the edit deleted it.
+bool ShiftStoredRef(uint8_t* p, const RowShift& e) {
+  auto r = ShiftRows(Load16(p), Load16(p + 2), e);
   if (!r) return false;
   Store16(p, uint16_t(r->first));
   Store16(p + 2, uint16_t(r->second));
   return true;
 }
 
-// A list of Ref8U (count first) at `at`; ranges deleted entirely leave the list. Returns the
-// number left, or -1 when the data does not hold the list.
-int ShiftSqref(std::vector<uint8_t>& d, size_t at, const Edit& e) {
-  if (at + 2 > d.size()) return -1;
-  size_t count = Load16(&d[at]);
-  if (at + 2 + count * 8 > d.size()) return -1;
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* ref = &d[at + 2 + 8 * i];
-    if (!ShiftRef8(ref, e)) continue;
-    if (kept != i) std::copy(ref, ref + 8, &d[at + 2 + 8 * kept]);
-    ++kept;
-  }
-  d.erase(d.begin() + long(at + 2 + kept * 8), d.begin() + long(at + 2 + count * 8));
-  Store16(&d[at], uint16_t(kept));
-  return int(kept);
-}
-
-// Where the sqref of a DV record starts: after flags, four strings and two formulas.
-std::optional<size_t> DvSqref(const KeptRecord& k) {
-  try {
-    Record r{k.type, 0, k.data, k.breaks};
-    RecordCursor cur(r);
-    cur.U32();
-    for (int i = 0; i < 4; ++i) cur.UnicodeString();
-    for (int i = 0; i < 2; ++i) {
-      uint16_t size = cur.U16();
-      cur.U16();
-      cur.Skip(size);
+// Ranges deleted entirely leave the list; false when none is left.
+bool ShiftList(KeptRecord& k, size_t at, const RowShift& e) {
+  auto refs = ReadSqref(k.data, at);
+  if (!refs) return true;
+  std::vector<Ref8> kept;
+  for (Ref8 r : *refs) {
+    if (auto rows = ShiftRows(r.r1, r.r2, e)) {
+      r.r1 = rows->first;
+      r.r2 = rows->second;
+      kept.push_back(r);
     }
-    return cur.Position();
-  } catch (const XlsError&) {
-    return std::nullopt;
   }
+  if (kept.empty()) return false;
+  WriteSqref(k.data, at, kept);
+  return true;
 }
 
-void ShiftRanges(std::vector<KeptRecord>& records, const Edit& e);
-
-// Conditional formats, data validation and hyperlinks name the cells they apply to; their
-// ranges follow the rows (their formulas stay as they are). Notes follow their cell; drawing
-// anchors stay where they are.
-void ApplyEdit(XlsSheetExtras& x, const Edit& e) {
-  for (KeptRecord& r : x.body) {
-    if (r.type != rec::kNote || r.data.size() < 4) continue;
-    int32_t row = Load16(r.data.data());
-    auto moved = Shift(row, row, e);
-    // A note on a deleted row stays with its drawing, on the first row after the gap.
-    Store16(r.data.data(), uint16_t(moved ? moved->first : std::min(e.at, 65535)));
-  }
-  ShiftRanges(x.body, e);
-  ShiftRanges(x.tail, e);
+// Absolute rows in a rule's formulas follow the edit; relative ones are offsets.
+void FollowFormulas(KeptRecord& k, const RowShift& e) {
+  for (auto [a, b] : RuleFormulas(k)) ShiftAbsoluteRows(k.data, a, b, e);
 }
 
-void ShiftRanges(std::vector<KeptRecord>& records, const Edit& e) {
-  std::vector<KeptRecord> tail;
-  bool dropFollowingCf = false;
+// Conditional formats, validations and links name the cells they apply to: their ranges
+// follow the rows, and so do the absolute rows their formulas name.
+void ShiftRanges(std::vector<KeptRecord>& records, const RowShift& e) {
+  std::vector<KeptRecord> out;
+  bool dropRules = false, dropTip = false;
+  size_t dvsBefore = 0, dvsAfter = 0;
   for (KeptRecord& r : records) {
     bool keep = true;
     if (r.type == rec::kCf) {
-      keep = !dropFollowingCf;
+      keep = !dropRules;
+      if (keep) FollowFormulas(r, e);
+    } else if (r.type == rec::kHLinkTooltip) {
+      keep = !dropTip && (r.data.size() < 10 || ShiftStoredRef(&r.data[2], e));
     } else {
-      dropFollowingCf = false;
-      if (r.type == rec::kCondFmt && r.data.size() >= 14 && r.breaks.empty()) {
-        int left = ShiftSqref(r.data, 12, e);
-        if (left == 0) {
-          keep = false;
-          dropFollowingCf = true;
-        } else if (left > 0) {  // the bounding range of what is left
-          uint16_t r1 = 0xFFFF, r2 = 0;
-          for (int i = 0; i < left; ++i) {
-            r1 = std::min(r1, Load16(&r.data[14 + 8 * i]));
-            r2 = std::max(r2, Load16(&r.data[16 + 8 * i]));
-          }
-          Store16(&r.data[4], r1);
-          Store16(&r.data[6], r2);
+      dropRules = dropTip = false;
+      if (r.type == rec::kCondFmt) {
+        if (auto at = SqrefAt(r)) {
+          keep = ShiftList(r, *at, e);
+          if (keep) UpdateBounds(r);
+          dropRules = !keep;
         }
       } else if (r.type == rec::kHLink && r.data.size() >= 8) {
-        keep = ShiftRef8(&r.data[0], e);
-      } else if (r.type == rec::kDv && r.breaks.empty()) {
-        if (auto at = DvSqref(r)) keep = ShiftSqref(r.data, *at, e) != 0;
+        keep = ShiftStoredRef(&r.data[0], e);
+        dropTip = !keep;
+      } else if (r.type == rec::kDv) {
+        ++dvsBefore;
+        if (auto at = SqrefAt(r)) keep = ShiftList(r, *at, e);
+        if (keep) FollowFormulas(r, e);
+        dvsAfter += keep;
       }
     }
-    if (keep) tail.push_back(std::move(r));
+    if (keep) out.push_back(std::move(r));
   }
   // DVAL counts the DV records that follow it.
-  uint32_t before = 0, after = 0;
-  for (const KeptRecord& r : records) before += r.type == rec::kDv;
-  for (const KeptRecord& r : tail) after += r.type == rec::kDv;
-  if (before != after) {
-    for (KeptRecord& r : tail) {
-      if (r.type == rec::kDval && r.data.size() >= 18) {
-        Store32(&r.data[14], Load32(&r.data[14]) - std::min(Load32(&r.data[14]), before - after));
-      }
-    }
+  if (dvsBefore != dvsAfter) {
+    for (KeptRecord& r : out)
+      if (r.type == rec::kDval && r.data.size() >= 18) Store32(&r.data[14], uint32_t(dvsAfter));
   }
-  records = std::move(tail);
+  records = std::move(out);
+}
+
+uint16_t Clamp16(int32_t v) {
+  return uint16_t(std::clamp(v, 0, 65535));
+}
+
+// Notes follow their cells and go with them; their boxes move as far as the cell did.
+// Other drawing objects follow the rows they are anchored to: two-cell anchors stretch and
+// shrink, objects that keep their size move with their top row, objects entirely inside
+// deleted rows are removed.
+void ApplyEdit(XlsSheetExtras& x, const RowShift& e) {
+  std::map<int32_t, int32_t> noteMoved;  // object id -> rows its note moved
+  std::set<int32_t> notesGone;
+  std::vector<KeptRecord> body;
+  for (KeptRecord& r : x.body) {
+    if (r.type == rec::kNote && r.data.size() >= 8) {
+      int32_t row = Load16(r.data.data());
+      int32_t id = Load16(&r.data[6]);
+      auto moved = ShiftRows(row, row, e);
+      if (!moved && x.drawing.present) {
+        notesGone.insert(id);
+        continue;
+      }
+      // Without a drawing taken apart the box cannot go: the note stays next to the gap.
+      int32_t to = moved ? moved->first : std::min(e.at, 65535);
+      Store16(r.data.data(), uint16_t(to));
+      noteMoved[id] = to - row;
+    }
+    body.push_back(std::move(r));
+  }
+  x.body = std::move(body);
+
+  std::vector<DrawingObject> objects;
+  for (DrawingObject& o : x.drawing.objects) {
+    int32_t id = ObjectIdOf(o);
+    if (notesGone.count(id)) continue;
+    std::optional<ObjectAnchor> a = AnchorOf(o);
+    if (a) {
+      auto note = noteMoved.find(id);
+      if (note != noteMoved.end()) {
+        a->row1 = Clamp16(a->row1 + note->second);
+        a->row2 = Clamp16(a->row2 + note->second);
+      } else if (!(a->flags & 1)) {
+        auto rows = ShiftRows(a->row1, a->row2, e);
+        if (!rows) continue;
+        if (a->flags & 2) {  // keeps its size
+          int32_t by = rows->first - a->row1;
+          a->row1 = Clamp16(a->row1 + by);
+          a->row2 = Clamp16(a->row2 + by);
+        } else {
+          a->row1 = uint16_t(rows->first);
+          a->row2 = uint16_t(rows->second);
+        }
+      }
+      SetAnchor(o, *a);
+    }
+    objects.push_back(std::move(o));
+  }
+  x.drawing.objects = std::move(objects);
+  ShiftRanges(x.body, e);
+  ShiftRanges(x.tail, e);
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
         if (tokens[i + 1] & 0x04) size += (size_t(Load16(&tokens[i + 2])) + 1) * 2;
         break;
       }
+      case 0x18:  // extended: subtype and four bytes, nothing that moves on writing
+        size = 6;
+        break;
       case 0x1C:
       case 0x1D:
         size = 2;
@@ -584,7 +587,21 @@ class WorksheetReader {
       return;
     }
     hasLastExp_ = false;
-    f->text = Decode(tokens, extra, row, col);
+    try {
+      f->text = DecodeFormula(tokens, extra, *src_.links, FormulaSite{row, col});
+    } catch (const XlsError&) {
+      if (!src_.book) throw;
+      // Tokens without a text: the cell keeps them under a name of its own while it stays
+      // where it is.
+      f->text = "_xlbiff_tokens" + std::to_string(src_.book->formulaTokens.size()) + "_" +
+                CellName(row, col);
+      src_.book->formulaTokens.emplace(
+          f->text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
+                              std::vector<uint8_t>(extra.begin(), extra.end()), true, row, col});
+      c.kind = CellKind::Formula;
+      c.formula = f;
+      return;
+    }
     if (!HasPositionalTokens(tokens) && src_.book &&
         src_.book->formulaTokens.find(f->text) == src_.book->formulaTokens.end()) {
       src_.book->formulaTokens.emplace(

@@ -82,13 +82,9 @@ class Writer {
   void Run() {
     Bof();
     size_t indexAt = out_.size();
-    // Rows that need a ROW record: cells, or anything not default.
-    for (const RowData& r : s_.rows) {
-      if (!r.cells.empty() || r.customHeight || r.hidden || r.hasStyle || r.outlineLevel ||
-          (r.height > 0 && std::lround(r.height * 20) != DefaultRowTwips())) {
-        rows_.push_back(&r);
-      }
-    }
+    // Every row the model holds gets its ROW record, cells or not: a row read from a ROW
+    // record alone keeps its height and flags even where they look like the defaults.
+    for (const RowData& r : s_.rows) rows_.push_back(&r);
     size_t blocks = (rows_.size() + 31) / 32;
     Index(blocks);
     if (in_.extras) {
@@ -122,6 +118,7 @@ class Writer {
  private:
   void Kept(const KeptRecord& k) {
     if (k.type == kCodeName && !in_.keepCodeName) return;
+    if (k.type == kDrawingPlace) return;
     w_.WriteAsRead(k.type, k.data, k.breaks);
   }
   static constexpr uint16_t kCodeName = 0x01BA;

@@ -39,6 +39,10 @@ struct SupBook {
 
 struct TokenBytes {
   std::vector<uint8_t> tokens, extra;
+  // Tokens the decoder could not read, kept for the one cell (0-based) they belong to: moved
+  // elsewhere they would refer to the wrong cells.
+  bool pinned = false;
+  int32_t row = 0, column = 0;
 };
 
 struct XlsBookExtras final : FormatExtras {
@@ -70,9 +74,34 @@ struct XlsBookExtras final : FormatExtras {
   // Token streams of formulas as read, by their text: an untouched formula is written back
   // byte for byte.
   std::unordered_map<std::string, TokenBytes> formulaTokens;
+  // Uses of each picture (1-based BSE index) by the sheets' shapes as read: the drawing
+  // group's reference counts change by what the written sheets add or drop.
+  std::map<uint32_t, int64_t> pictureUses;
   uint16_t codePage = 1200;
   std::map<std::pair<uint32_t, int>, uint32_t> dateStyles;  // (XF, kind) -> XF added
 };
+
+// One drawing object (picture, note box, chart, shape): the MSODRAWING records holding its
+// shape and the records that belong to it (OBJ, text box, TXO, chart substream), as read.
+struct DrawingObject {
+  std::vector<KeptRecord> records;
+  // Read from the records once; SetAnchor / SetObjectId keep both in step.
+  bool anchored = false;
+  uint16_t anchor[9] = {};  // client anchor: flags, col, dx, row, dy of both corners
+  int32_t id = -1;          // object id of the first OBJ record
+};
+
+// A sheet's drawing taken apart into its objects, so they can be copied, moved and removed.
+struct SheetDrawing {
+  bool present = false;
+  std::vector<uint8_t> head;  // drawing, shape-group headers and the group's own shape
+  size_t groupAt = 0;         // offset of the shape group's header in head
+  std::vector<DrawingObject> objects;
+  std::vector<uint8_t> trailer;  // records after the shape group (connector rules...)
+};
+
+// Stands in body where the drawing's records go, so edits of body keep their order.
+inline constexpr uint16_t kDrawingPlace = 0xFFFE;
 
 struct XlsSheetExtras final : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override {
@@ -80,6 +109,8 @@ struct XlsSheetExtras final : FormatExtras {
   }
   void RowsInserted(int32_t at, int32_t count) override;
   void RowsDeleted(int32_t first, int32_t count) override;
+  std::unique_ptr<FormatExtras> CaptureArea(const Area& area) const override;
+  void PasteArea(const FormatExtras* captured, const Area& from, const Area& to) override;
 
   int32_t originalIndex = -1;         // position in the file it was read from
   uint8_t sheetType = 0;              // BOUNDSHEET type: 0 worksheet, else kept whole
@@ -88,6 +119,8 @@ struct XlsSheetExtras final : FormatExtras {
   std::vector<KeptRecord> head;  // before the cell table
   std::vector<KeptRecord> body;  // between the cells and WINDOW2: drawings, notes, charts
   std::vector<KeptRecord> tail;  // after the view records
+  // The drawing, when its layout is understood; else its records stay in body as read.
+  SheetDrawing drawing;
   // Records the model holds only in part; written back with the model's values patched in.
   KeptRecord setup, wsBool, window2;
 };

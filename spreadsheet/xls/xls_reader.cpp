@@ -1,5 +1,7 @@
 // Reading a BIFF8 workbook: the compound file, the globals substream, then each sheet.
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/shared_strings.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/sheet_reader.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
@@ -24,6 +27,13 @@ using namespace xls;
 
 constexpr const char* kOldFormat =
     "Excel 5.0/95 workbooks are not supported; save the template as Excel 97-2003 or .xlsx";
+
+bool SameAscii(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 const char* const kBuiltinNames[] = {
     "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",        "Database",
@@ -260,6 +270,15 @@ class BookReader {
                                             ? kBuiltinNames[n.builtinCode]
                                             : "Builtin_" + std::to_string(n.builtinCode));
     } else {
+      // Some writers spell the print names out instead of flagging them built-in; they are
+      // the sheet's print area and titles all the same, and go with the sheet when copied.
+      for (uint8_t code : {uint8_t(6), uint8_t(7)}) {
+        if (SameAscii(text, std::string("_xlnm.") + kBuiltinNames[code]) && itab > 0) {
+          n.builtin = true;
+          n.builtinCode = code;
+          text = std::string("_xlnm.") + kBuiltinNames[code];
+        }
+      }
       n.name = std::move(text);
     }
     if (size > cur.Remaining()) size = uint16_t(cur.Remaining());
@@ -377,6 +396,8 @@ class BookReader {
       } else {
         SheetSource src{stream_, s.offset, &strings_, &links, extras_};
         ReadWorksheet(src, *sheet, *extras);
+        for (uint32_t picture : PicturesOf(extras->body)) ++extras_->pictureUses[picture];
+        SplitDrawing(*extras);
       }
       sheet->extras = ClonePtr<FormatExtras>(std::unique_ptr<FormatExtras>(std::move(extras)));
       book.sheets.push_back(std::move(sheet));

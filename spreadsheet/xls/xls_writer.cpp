@@ -3,6 +3,7 @@
 // rebuilt) and the sheets go into one Workbook stream inside a new compound file.
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@
 #include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/formula_encoder.h"
 #include "spreadsheet/xls/shared_strings.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/sheet_reader.h"
 #include "spreadsheet/xls/sheet_writer.h"
 #include "spreadsheet/xls/utf16.h"
@@ -224,35 +226,55 @@ class BookWriter {
 
   uint16_t DefaultXf() const { return extras_->DefaultCellXf(); }
 
-  // Sheets copied from one another share drawing ids: every later one gets its own.
+  // Each sheet's drawing, objects put together, numbered afresh in sheet order: copied
+  // sheets and pasted blocks would otherwise share ids. When any sheet's drawing is not
+  // understood, every drawing is written as read.
   void Drawings() {
     const KeptRecord* group = nullptr;
     for (const KeptRecord& k : extras_->globals) {
       if (k.type == rec::kMsoDrawingGroup) group = &k;
     }
     drawingIds_ = std::make_unique<DrawingIds>(group);
-    bodies_.resize(sheets_.size());
-    std::vector<uint32_t> seen;
+    bodies_.assign(sheets_.size(), std::nullopt);
+    // Chart sheets keep their drawings as read, ids and all: they are not numbered anew.
+    bool numbered = drawingIds_->Valid();
+    for (const SheetData* s : sheets_) {
+      const XlsSheetExtras* ex = SheetExtras(s);
+      if (ex && !ex->rawSubstream.empty()) numbered = false;
+    }
+    std::map<uint32_t, int64_t> uses;
+    for (const auto& [picture, count] : extras_->pictureUses) uses[picture] -= count;
     for (size_t i = 0; i < sheets_.size(); ++i) {
       const XlsSheetExtras* ex = SheetExtras(sheets_[i]);
       if (!ex || !ex->rawSubstream.empty()) continue;
-      uint32_t dg = DrawingIds::DrawingOf(ex->body);
-      if (!dg) continue;
-      if (std::find(seen.begin(), seen.end(), dg) != seen.end()) {
-        std::vector<KeptRecord> body = ex->body;
-        if (drawingIds_->Renumber(body)) {
-          dg = DrawingIds::DrawingOf(body);
-          bodies_[i] = std::move(body);
-        }
-      }
-      seen.push_back(dg);
+      bodies_[i] = BodyWithDrawing(*ex);
+      for (uint32_t picture : PicturesOf(*bodies_[i])) ++uses[picture];
+      if (numbered && !drawingIds_->Number(*bodies_[i])) numbered = false;
     }
+    if (!numbered) {
+      for (size_t i = 0; i < sheets_.size(); ++i) {
+        const XlsSheetExtras* ex = SheetExtras(sheets_[i]);
+        if (bodies_[i]) bodies_[i] = BodyWithDrawing(*ex);
+      }
+      drawingIds_.reset();
+      return;
+    }
+    group_ = drawingIds_->Group(uses);
   }
 
   const TokenBytes* Compile(PreparedSheet& p, const SheetData& s, int32_t row, const Cell& c) {
     const std::string& text = c.formula->text;
     auto it = extras_->formulaTokens.find(text);
-    if (it != extras_->formulaTokens.end()) return &it->second;
+    if (it != extras_->formulaTokens.end()) {
+      const TokenBytes& t = it->second;
+      if (t.pinned && (t.row != row - 1 || t.column != c.column - 1)) {
+        Fail(XlsStatus::BadFormula, 0,
+             "sheet " + s.name + ": cell " + CellName(row - 1, c.column - 1) +
+                 ": a formula whose tokens were not understood (read at " +
+                 CellName(t.row, t.column) + ") cannot be moved");
+      }
+      return &t;
+    }
     try {
       CompiledFormula f = CompileFormula(text, *links_, FormulaUse::Cell);
       p.compiled.push_back(TokenBytes{std::move(f.tokens), std::move(f.extra)});
@@ -348,7 +370,15 @@ class BookWriter {
   void WriteNames(RecordWriter& w) {
     for (const NameOut& n : names_) {
       if (n.raw) {
-        w.WriteAsRead(n.raw->type, n.raw->data, n.raw->breaks);
+        // A sheet-local name kept as read names its sheet by position: where it went.
+        std::vector<uint8_t> data = n.raw->data;
+        if (data.size() >= 10 && Load16(&data[8]) > 0) {
+          // Formulas find names by their position in the table: one whose sheet is gone
+          // keeps its place as read.
+          uint16_t sheet = NewIndexOf(uint16_t(Load16(&data[8]) - 1));
+          if (sheet != 0xFFFF) Store16(&data[8], uint16_t(sheet + 1));
+        }
+        w.WriteAsRead(n.raw->type, data, n.raw->breaks);
         continue;
       }
       std::vector<uint8_t> b;
@@ -476,8 +506,8 @@ class BookWriter {
           if (!sheetsDone) BoundSheets(w);
           sheetsDone = true;
           links();
-          if (drawingIds_ && drawingIds_->Changed()) {
-            w.Write(rec::kMsoDrawingGroup, drawingIds_->Group());
+          if (drawingIds_) {
+            w.Write(rec::kMsoDrawingGroup, group_);
             continue;
           }
           break;
@@ -507,6 +537,7 @@ class BookWriter {
   uint32_t references_ = 0;
   std::vector<size_t> boundSheetAt_;
   std::unique_ptr<DrawingIds> drawingIds_;
+  std::vector<uint8_t> group_;
   std::vector<std::optional<std::vector<KeptRecord>>> bodies_;
 };
 

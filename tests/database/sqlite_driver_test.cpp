@@ -3,10 +3,13 @@
 
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/connection_text.h"
+#include "database/driver_error.h"
 #include "tests/automation/variant_printer.h"
 #include "tests/common/error_of.h"
 #include "tests/common/scratch_folder.h"
@@ -74,6 +77,44 @@ TEST_F(SqliteDriverTest, ExpressionsWithoutDeclaredTypeKeepTheirStorageType) {
   EXPECT_EQ(rs.Fields().Item("m").Value(), Variant("2024-01-31"));
   EXPECT_EQ(rs.Fields().Item("n").Value(), Variant(int32_t{2}));
   EXPECT_EQ(rs.Fields().Item("d").Value().GetType(), Variant::Type::Date);
+}
+
+// A reader meets a file another connection keeps locked: one error after the busy timeout,
+// told as a lock on that file, not as a fault of the statement.
+TEST_F(SqliteDriverTest, ALockHeldElsewhereIsReportedAsALock) {
+  Writable()->Execute("CREATE TABLE T (a INTEGER)");
+  auto reader = OpenConnection("sqlite:" + file_.string(), true);
+  auto writer = Writable();
+  writer->Execute("BEGIN EXCLUSIVE");
+  const Error locked = ErrorOf([&] { reader->Execute("SELECT a FROM T"); });
+  EXPECT_EQ(locked.Number() & 0xFF, 5);  // SQLITE_BUSY
+  EXPECT_TRUE(IsLockTimeout(locked)) << locked.Description();
+  EXPECT_NE(locked.Description().find("another connection holds a lock on " + file_.string()),
+            std::string::npos)
+      << locked.Description();
+  writer->Execute("COMMIT");
+  EXPECT_EQ(reader->Execute("SELECT a FROM T").RecordCount(), 0);
+}
+
+TEST(DriverErrors, LockTimeoutsAreToldApartFromOtherFailures) {
+  const std::vector<std::pair<Error, bool>> cases = {
+      {Error(5, "database is locked", "SQLite"), true},
+      {Error(6, "database table is locked", "SQLite"), true},
+      {Error(517, "database is locked", "SQLite"), true},  // SQLITE_BUSY_SNAPSHOT
+      {Error(1, "no such column: x", "SQLite"), false},
+      {Error(10, "disk I/O error", "SQLite"), false},
+      {Error(0, "[HYT00] Query timeout expired", "ODBC"), true},
+      {Error(7, "[55P03] canceling statement due to lock timeout", "ODBC"), true},
+      {Error(1205, "[HY000] Lock wait timeout exceeded; try restarting transaction", "ODBC"), true},
+      {Error(5, "[HY000] database is locked", "ODBC"), true},
+      {Error(-1, "[08S01] Communication link failure", "ODBC"), false},
+      {Error(5, "Invalid procedure call or argument"), false},  // the runtime's 5, no driver
+  };
+  for (const auto& [error, lock] : cases) {
+    EXPECT_EQ(IsLockTimeout(error), lock) << error.Source() << " " << error.Report(":");
+  }
+  EXPECT_TRUE(IsDriverError(Error(1, "x", "ODBC")));
+  EXPECT_FALSE(IsDriverError(Error(13, "Type mismatch")));
 }
 
 TEST(OpenConnection, UnknownKindsAreRefusedWithoutEchoingTheText) {

@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "frame/search_input.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace tally::testing {
@@ -179,6 +180,46 @@ TEST_F(TreeAndSearch, BlankBoxesSearchNothing) {
   // Enter in the empty name box searches by the number box.
   window->PressEnter("TxtEmployee");
   EXPECT_EQ(window->lstEmpInfo().Items(), std::vector<std::string>{"E001     張三"});
+}
+
+// A NUL cannot stand in a text literal: the search box refuses it, in the interface's
+// language, before any statement; the list, the status and the node stay as they were.
+TEST_F(TreeAndSearch, ANulTypedIntoASearchBoxIsRefusedThere) {
+  auto window = Open();
+  window->ClickNode("Root.0");
+  const auto items = window->lstEmpInfo().Items();
+  const auto status = window->StatusText();
+  const auto calls = log->employeeSql.size();
+  const struct {
+    std::string box;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"TxtEmpID",
+       std::string("E0\0"
+                   "01",
+                   5),
+       "工號搜尋文字含有資料庫無法接受的空字元（U+0000）"},
+      {"TxtEmployee", std::string("張\0", 4), "姓名搜尋文字含有資料庫無法接受的空字元（U+0000）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    dialogs->boxes.clear();
+    window->TypeInto("TxtEmpID", "");
+    window->TypeInto("TxtEmployee", "");
+    window->TypeInto(c.box, c.text);
+    window->PressEnter(c.box);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].text.rfind(c.shown, 0), 0u) << dialogs->boxes[0].text;
+    EXPECT_EQ(dialogs->boxes[0].title, "提示信息");
+    EXPECT_EQ(log->employeeSql.size(), calls);
+    EXPECT_EQ(window->lstEmpInfo().Items(), items);
+    EXPECT_EQ(window->StatusText(), status);
+    EXPECT_EQ(window->NodeCondition(), " Factory='一廠' ");
+  }
+  EXPECT_EQ(frame::UnusableSearchInput(std::string("a\0", 2), "", res::kSimplified)
+                ->rfind("工号搜索文字含有数据库无法接受的空字符（U+0000）", 0),
+            0u);
 }
 
 TEST_F(TreeAndSearch, LeaversModeSearchFindsLeavers) {

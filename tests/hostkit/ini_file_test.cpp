@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "automation/error.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/common/shell_command.h"
 
 namespace tally::hostkit {
 namespace {
@@ -173,6 +176,131 @@ TEST(IniFiles, UnwritablePlaceIsAnErrorNamingTheFileAndLeavesItAlone) {
     EXPECT_NE(e.Description().find("public.sys"), std::string::npos) << e.Description();
   }
   EXPECT_EQ(FileBytes(folder / "system"), "a file where the folder should be");
+}
+
+// The interface language for one test; the legacy code page follows it.
+class ScopedUiLanguage {
+ public:
+  explicit ScopedUiLanguage(const char* language) {
+    if (const char* old = std::getenv("TALLY_UI_LANG")) old_ = old;
+    ::setenv("TALLY_UI_LANG", language, 1);
+  }
+  ~ScopedUiLanguage() {
+    if (old_) {
+      ::setenv("TALLY_UI_LANG", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TALLY_UI_LANG");
+    }
+  }
+  ScopedUiLanguage(const ScopedUiLanguage&) = delete;
+  ScopedUiLanguage& operator=(const ScopedUiLanguage&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The file decoded by Python's codecs, not ours.
+std::string DecodedByPython(const fs::path& path, const std::string& codec) {
+  const auto result = tally::testing::RunCommand(
+      "/usr/bin/python3 -c " +
+      tally::testing::ShellQuoted("import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb')"
+                                  ".read().decode(sys.argv[2]).encode('utf-8'))") +
+      " " + tally::testing::ShellQuoted(path.string()) + " " + codec);
+  EXPECT_EQ(result.status, 0) << codec;
+  return result.output;
+}
+
+// A settings file in the host's encodings is read and written back as it was read: UTF-8
+// with and without its mark, UTF-16 with its mark, and the legacy code page of the interface
+// language (Big5 for 1028, GBK for 2052).
+TEST(IniFiles, LegacyAndUnicodeFilesAreReadAndWrittenInTheirOwnEncoding) {
+  const std::string big5Section = "[\xA6\xD2\xB6\xD4\xA4\xEB\xB3\xF8\xAA\xED]";  // 考勤月報表
+  const std::string gbkSection = "[\xBF\xBC\xC7\xDA\xD4\xC2\xB1\xA8\xB1\xED]";   // 考勤月报表
+  struct Case {
+    const char* name;
+    const char* language;
+    std::string section;  // as the plug-in names it, UTF-8
+    std::string bytes;    // the file as the host left it
+    const char* codec;    // Python's name for the encoding, mark included
+  };
+  const std::string utf8 = "[考勤月報表]\r\nBeginDateFlag=-1\r\n";
+  // [考勤月報表] CR LF B=-1 CR LF in UTF-16, little-endian, after its mark.
+  const char kUtf16[] =
+      "\xFF\xFE[\0\x03\x80\xE4\x52\x08\x67\x31\x58\x68\x88]\0\r\0\n\0B\0=\0-\0"
+      "1\0\r\0\n\0";
+  const std::string utf16le(kUtf16, sizeof kUtf16 - 1);
+  const std::vector<Case> cases = {
+      {"Big5", "1028", "考勤月報表", big5Section + "\r\nBeginDateFlag=-1\r\n", "cp950"},
+      {"GBK", "2052", "考勤月报表", gbkSection + "\r\nBeginDateFlag=-1\r\n", "gbk"},
+      {"UTF-8", "1028", "考勤月報表", utf8, "utf-8"},
+      {"UTF-8 with its mark", "1028", "考勤月報表", "\xEF\xBB\xBF" + utf8, "utf-8-sig"},
+      {"UTF-16 little-endian", "1028", "考勤月報表", utf16le, "utf-16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedUiLanguage language(c.language);
+    tally::testing::ScratchFolder folder;
+    const fs::path path = folder / "public.sys";
+    Spit(path, c.bytes);
+    const std::string key = std::string(c.name) == "UTF-16 little-endian" ? "B" : "BeginDateFlag";
+    EXPECT_EQ(ReadIniString(c.section, key, path.string()), "-1");
+    WriteIniString(c.section, "EndDateValue", "25", path.string());
+    WriteIniString("考勤匯總報表", "Title", "匯總", path.string());
+    // The mark stays, the old lines stay byte for byte, the new ones are in the same encoding.
+    const std::string written = FileBytes(path);
+    EXPECT_EQ(written.substr(0, c.bytes.size()), c.bytes);
+    EXPECT_EQ(DecodedByPython(path, c.codec), "[" + c.section + "]\r\n" + key +
+                                                  "=-1\r\nEndDateValue=25\r\n[考勤匯總報表]\r\n"
+                                                  "Title=匯總\r\n");
+    EXPECT_EQ(ReadIniString("考勤匯總報表", "Title", path.string()), "匯總");
+  }
+}
+
+// A text the legacy code page cannot hold is refused, naming the file and the character, and
+// the file stays as it was; so does a file that is no text in its encoding.
+TEST(IniFiles, WhatTheEncodingCannotHoldIsRefusedAndTheFileKept) {
+  ScopedUiLanguage language("1028");
+  tally::testing::ScratchFolder folder;
+  const fs::path path = folder / "public.sys";
+  const std::string big5 = "[\xA6\xD2\xB6\xD4]\r\nTitle=x\r\n";  // [考勤]
+  Spit(path, big5);
+  try {
+    WriteIniString("考勤", "Title", "考勤汇总", path.string());
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 75);
+    EXPECT_EQ(e.Description(),
+              "設定檔 " + path.string() +
+                  " 以 CP950 (Big5) 編碼儲存，無法寫入「汇」：這個字元不在該編碼中。");
+  }
+  EXPECT_EQ(FileBytes(path), big5);
+  EXPECT_EQ(ReadIniString("考勤", "Title", path.string()), "x");
+}
+
+// public.sys as a folder: nothing is read (as from a missing file), and writing says what is
+// wrong in the interface's language instead of the stream library's words.
+TEST(IniFiles, AFolderInPlaceOfTheFileIsToldAsSuch) {
+  tally::testing::ScratchFolder folder;
+  const fs::path path = folder / "system" / "public.sys";
+  fs::create_directories(path);
+  for (const auto& [lang, text] :
+       {std::pair<const char*, std::string>{"1028", "設定檔 " + path.string() +
+                                                        " 是一個資料夾，不是檔案，設定無法儲存。"
+                                                        "請刪除或改名該資料夾。"},
+        {"2052", "设置文件 " + path.string() +
+                     " 是一个文件夹，不是文件，设置无法保存。请删除或重命名该文件夹。"}}) {
+    ScopedUiLanguage language(lang);
+    EXPECT_EQ(ReadIniString("S", "K", path.string()), "");
+    try {
+      WriteIniString("S", "K", "V", path.string());
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 75);
+      EXPECT_EQ(e.Description(), text);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_TRUE(fs::is_empty(path));
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <tuple>
 #include <vector>
 
+#include "database/connection.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
+#include "tests/common/damaged_templates.h"
+#include "tests/common/file_bytes.h"
 #include "tests/monthly/monthly_run.h"
 
 namespace tally::testing {
@@ -260,6 +263,16 @@ TEST(MonthlyRun, AReportThatCannotBeSavedIsAFailureNotASuccess) {
 
 // ---- Refused templates -------------------------------------------------------------------------
 
+const char* const kNoReference =
+    "模版沒有行基準點標誌，無法輸出。\n行基準點標誌是：A 欄中行結束標誌之上的'行基準點'幾個字，"
+    "日欄位寫在它那一行。";
+const char* const kNoEmployeeField =
+    "模版沒有對應 EmpID 的表頭欄位（例如 [工號]），無法輸出。\n報表按 EmpID 分塊：行基準點之上"
+    "須有一個欄位，其標題在欄位目錄 TableInfo 中對應 EmpID。";
+const char* const kBadTotal =
+    "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄（A 到 {LAST}），無法輸出。\n"
+    "合計儲存格的大括號內須是一個欄字母，例如 {J}。";
+
 struct Refusal {
   std::string fixture;
   std::vector<std::string> boxes;
@@ -281,7 +294,12 @@ TEST_P(MonthlyRefusal, ShowsTheMessagesSavesTheCopyAndReturnsMinusOne) {
   ASSERT_EQ(run.Dialogs().boxes.size(), refusal.boxes.size());
   for (size_t i = 0; i < refusal.boxes.size(); ++i) {
     const ShownBox& box = run.Dialogs().boxes[i];
-    EXPECT_EQ(box.text, refusal.boxes[i]);
+    // The last column a total may name is the format's.
+    std::string expected = refusal.boxes[i];
+    if (const size_t at = expected.find("{LAST}"); at != std::string::npos) {
+      expected.replace(at, 6, extension == ".xls" ? "IV" : "XFD");
+    }
+    EXPECT_EQ(box.text, expected);
     EXPECT_EQ(box.title, "提示信息");
     EXPECT_EQ(box.buttons, frame::Buttons::Ok);
   }
@@ -296,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          Refusal{"no_column_end", {TwoLines(1028, 1029)}},
                                          Refusal{"end_in_a1",
                                                  {TwoLines(1026, 1027), TwoLines(1028, 1029)}},
-                                         Refusal{"no_field", {TwoLines(1030, 1031)}}),
+                                         Refusal{"no_field", {TwoLines(1030, 1031)}},
+                                         // Templates the run could only fail with.
+                                         Refusal{"no_reference", {kNoReference}},
+                                         Refusal{"no_employee_field", {kNoEmployeeField}},
+                                         Refusal{"total_bad_column", {kBadTotal}}),
                        ::testing::Values(".xlsx", ".xls")),
     [](const auto& info) {
       return std::get<0>(info.param).fixture + "_" + std::get<1>(info.param).substr(1);
@@ -338,6 +360,50 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   EXPECT_EQ(run.Dialogs().boxes[0].text, Traditional().Text(1025) + "\n" + missing);
   EXPECT_EQ(run.Dialogs().boxes[0].title, "提示信息");
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
+}
+
+// Every unreadable template: the error ending names the template in Model, which the user
+// has to mend, and never the copy in Excel.
+TEST(MonthlyRun, AnUnreadableTemplateIsNamedByItsPathInModel) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  std::filesystem::create_directories(folder / "Model");
+  for (const DamagedTemplate& damaged :
+       DamagedTemplates(SampleTemplate(".xlsx"), SampleTemplate(".xls"))) {
+    SCOPED_TRACE(damaged.name);
+    run.Dialogs().boxes.clear();
+    const std::filesystem::path path =
+        folder / "Model" / ("考勤月報表_damaged" + damaged.extension);
+    WriteBytes(path, damaged.bytes);
+    const std::string output = "考勤月報表_20240101000000_2" + damaged.extension;
+    EXPECT_EQ(run.Generate(run.Column(kPeriodEmployees), path, output), -1);
+    ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+    const std::string& text = run.Dialogs().boxes[0].text;
+    EXPECT_EQ(text.rfind("1004:無法讀取模版文件 " + path.string() + "：" + damaged.reason, 0), 0u)
+        << text;
+    EXPECT_EQ(text.find(output), std::string::npos) << text;
+  }
+}
+
+// Another program keeps the database locked: the first caption lookup waits out one busy
+// timeout and the run ends with one message naming the lock, not one per caption and not a
+// complaint about the template.
+TEST(MonthlyRun, ALockedDatabaseEndsTheRunOnceNamingTheLock) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  auto writer = db::OpenConnection("sqlite:" + run.Database().string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(run.Generate(ids, SampleTemplate(".xlsx"), "out.xlsx"), -1);
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  const std::string& text = run.Dialogs().boxes[0].text;
+  EXPECT_EQ(
+      text.rfind(
+          "5:database is locked: another connection holds a lock on " + run.Database().string(), 0),
+      0u)
+      << text;
+  EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::OkCancel);
 }
 
 TEST_P(MonthlyInBothFormats, NoAttendanceInThePeriodLeavesTheStatusTextAndTheSavedCopy) {
@@ -392,8 +458,7 @@ TEST_P(MonthlyFailure, EndsWithNumberAndDescriptionAndLeavesTheUnfilledCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, MonthlyFailure,
                          ::testing::Combine(::testing::Values(Failure{"bad_expression", ""},
-                                                              Failure{"totals_text", "13:"},
-                                                              Failure{"no_reference", "1004:"}),
+                                                              Failure{"totals_text", "13:"}),
                                             ::testing::Values(".xlsx", ".xls")),
                          [](const auto& info) {
                            return std::get<0>(info.param).fixture + "_" +

@@ -42,7 +42,32 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/totals_text.$ext" "13:"
   check 1 "$SRC/tests/monthly/fixtures/bad_expression.$ext" "[不存在欄] -> not in the catalogue" \
     "The database rejects the attendance statement" "no such column: 不存在欄" "Result: refused"
+  # Templates the run can only fail with are refused, with the generator's own texts.
+  check 1 "$SRC/tests/monthly/fixtures/no_reference.$ext" "Result: refused" \
+    "模版沒有行基準點標誌，無法輸出。"
+  check 1 "$SRC/tests/monthly/fixtures/no_employee_field.$ext" \
+    "[員工號碼] -> not in the catalogue" "Result: refused" "模版沒有對應 EmpID 的表頭欄位（例如 [工號]）"
+  check 1 "$SRC/tests/monthly/fixtures/total_bad_column.$ext" "C6 {ZZZZ}" "Result: refused" \
+    "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄"
 done
+# An .xls template is told how many blocks get a page break; an .xlsx one is not.
+check 0 "$SRC/samples/templates/考勤月報表.xls" "an .xls sheet holds 1,026, so from block 1,028 on"
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenResult \
+  --lang 1028 > "$WORK/out.txt" 2>&1
+grep -qF "1,026" "$WORK/out.txt" && fail "an .xlsx template is told of the .xls page break limit"
+# A monthly template read as a summary template, against the summary table: no title cell.
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
+  --summary --lang 1028 > "$WORK/out.txt" 2>&1
+[ $? = 1 ] || fail "monthly template checked as a summary one must be refused"
+grep -qF "模版沒有標題儲存格 [標題]，無法輸出。" "$WORK/out.txt" || fail "no title-cell refusal"
+# A monthly template against the summary table: the attendance statement does not run.
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
+  --lang 1028 > "$WORK/out.txt" 2>&1
+[ $? = 1 ] || fail "monthly template against a summary table must be refused"
+grep -qF "The database rejects the attendance statement" "$WORK/out.txt" ||
+  fail "attendance statement on a summary table not rejected"
+grep -qF "(AttenSum lacks EmpID, WkDate: it is no attendance-result table)" "$WORK/out.txt" ||
+  fail "the summary table is not named as the wrong kind"
 # The marker words follow the message table in effect.
 "$HOST" template check "$SRC/samples/templates/考勤月报表.xlsx" --db "$DB" --table AttenResult \
   --lang 2052 > "$WORK/out.txt" 2>&1 || fail "simplified template with --lang 2052: refused"
@@ -53,6 +78,24 @@ grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end no
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"
+# A database another program keeps locked: exit 2 after one busy timeout, the lock named.
+cp "$WORK/app/host.db" "$WORK/locked.db"
+/usr/bin/python3 -c '
+import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+time.sleep(15)' "$WORK/locked.db" > "$WORK/lock.txt" &
+locker=$!
+for _ in $(seq 50); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "sqlite:$WORK/locked.db" \
+  --table AttenResult --lang 1028 > "$WORK/out.txt" 2>&1
+got=$?
+kill $locker 2> /dev/null; wait $locker 2> /dev/null
+[ $got = 2 ] || fail "locked database: exit $got, expected 2"
+grep -qF "database is locked: another connection holds a lock on $WORK/locked.db" "$WORK/out.txt" ||
+  { fail "locked database: the lock is not named"; cat "$WORK/out.txt"; }
+[ "$(grep -c "database is locked" "$WORK/out.txt")" = 1 ] || fail "locked database: more than one message"
 # An .xlsx template under an .xls name is accepted with a warning about the name.
 cp "$SRC/samples/templates/考勤月報表.xlsx" "$WORK/考勤月報表.xls"
 check 0 "$WORK/考勤月報表.xls" "warning: " "holds .xlsx content under a .xls name" \

@@ -108,9 +108,12 @@ TEST_P(ScanOf, RefusalsOfMarkersThatAreNotSeen) {
   EXPECT_EQ(scan.Refusals[0], messages_.Text(1028) + "\n" + messages_.Text(1029));
 }
 
+// The day rows cannot be built from such a template: the scan refuses it, naming the marker.
 TEST_P(ScanOf, WithoutReferencePointEveryFieldIsADayField) {
   const MonthlyScan scan = ScanMonthlyTemplate(Open("no_reference"), messages_, Lookup);
-  EXPECT_TRUE(scan.Accepted());
+  ASSERT_EQ(scan.Refusals.size(), 1u);
+  EXPECT_EQ(scan.Refusals[0].rfind("模版沒有行基準點標誌，無法輸出。\n", 0), 0u)
+      << scan.Refusals[0];
   EXPECT_EQ(scan.Layout.ReferenceRow, 0);
   EXPECT_EQ(scan.Layout.HeaderFieldCount, 0);
   EXPECT_EQ(scan.Layout.SelectList, "[EmpID]  AS C,[OnDuty1]  AS C,[WorkHours]  AS D");

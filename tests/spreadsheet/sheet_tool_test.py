@@ -34,11 +34,35 @@ def near(a, b):
     return a is not None and b is not None and abs(float(a) - float(b)) < 0.01
 
 
+def column_number(letters):
+    n = 0
+    for ch in letters:
+        n = n * 26 + ord(ch) - 64
+    return n
+
+
+def column_letters(n):
+    s = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        s = chr(65 + r) + s
+    return s
+
+
 def dump(tool, path):
     run = subprocess.run([tool, "sheet", "dump", path], capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
         raise RuntimeError("dump %s: exit %d: %s" % (path, run.returncode, run.stderr))
-    return json.loads(run.stdout)
+    d = json.loads(run.stdout)
+    # The dump gives a run of columns of one width as "B:G"; the checks look up each column.
+    for s in d["sheets"]:
+        widths = {}
+        for key, width in s["columnWidths"].items():
+            first, _, last = key.partition(":")
+            for n in range(column_number(first), column_number(last or first) + 1):
+                widths[column_letters(n)] = width
+        s["columnWidths"] = widths
+    return d
 
 
 def cells_of(sheet):

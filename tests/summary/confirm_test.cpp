@@ -9,6 +9,7 @@
 
 #include "summary/confirm_command.h"
 #include "summary/field_exists.h"
+#include "tests/common/file_bytes.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/window_fixture.h"
 
@@ -172,6 +173,26 @@ TEST_F(ConfirmTest, AFailingCatalogueQueryMeansNoEmployeeNumbers) {
   EXPECT_FALSE(FieldExists(*connection, "EmpID", "Atten'Sum"));
 }
 
+// A lock held elsewhere is no table without employee numbers: the confirm command says so
+// once and writes nothing.
+TEST_F(ConfirmTest, ALockedDatabaseIsReportedOnceAsALock) {
+  const auto file = app.Path() / "host.db";
+  fs::copy_file(testing::SampleDatabase(), file);
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  PutTemplate("考勤匯總報表.xlsx", "考勤匯總報表.xlsx");
+  auto& window = Open();
+  window.ClickNode("Root.0.0");
+  auto writer = db::OpenConnection("sqlite:" + file.string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  window.Confirm();
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_NE(dialogs->boxes[0].text.find("database is locked: another connection holds a lock"),
+            std::string::npos)
+      << dialogs->boxes[0].text;
+  EXPECT_TRUE(Files("Excel").empty());
+}
+
 TEST_F(ConfirmTest, WageReportRenamesItsOlderTemplatesAndOffersThem) {
   PutTemplate("ReportPay_A.xlsx", "工資明細報表.xlsx");
   PutTemplate("reportpay_B.xls", "工資明細報表.xls");
@@ -253,8 +274,12 @@ TEST_F(ConfirmTest, DecliningAnInvalidChoiceStopsTheExport) {
 
 // Titles that would name files outside Model and Excel, or widen their patterns, are refused
 // before anything is deleted or renamed.
+// A title that cannot name the report sheet ([ ], too long) is refused the same way, before
+// a report file exists; no refused title leaves a section in the settings file.
 TEST_F(ConfirmTest, TitlesThatCannotNameFilesAreRefused) {
-  for (const std::string title : {"../考勤", "考勤/匯總", "*", "考勤?"}) {
+  for (const std::string title :
+       {"../考勤", "考勤/匯總", "*", "考勤?", "考勤[2024]", "考勤]",
+        "考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤"}) {
     SCOPED_TRACE(title);
     module.reset();
     dialogs->boxes.clear();
@@ -269,6 +294,8 @@ TEST_F(ConfirmTest, TitlesThatCannotNameFilesAreRefused) {
     EXPECT_EQ(Files("Excel"), std::vector<std::string>{"考勤匯總報表_keep.xls"});
     EXPECT_EQ(Files("Model"), std::vector<std::string>{"ReportAtt_2023.xlsx"});
     window.Close();
+    EXPECT_EQ(testing::FileBytes(Settings()).find(title), std::string::npos)
+        << testing::FileBytes(Settings());
   }
 }
 

@@ -20,6 +20,8 @@
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
 #include "summary/mod_tallysheet.h"
+#include "tests/common/damaged_templates.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
@@ -356,6 +358,8 @@ TEST_P(SummaryGeneratorTest, MoreRowsThanTheCountHoldsEndInOverflow) {
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
   EXPECT_EQ(dialogs_->boxes[0].text.substr(0, 2), "6:") << dialogs_->boxes[0].text;
   EXPECT_NE(dialogs_->boxes[0].text.find("32768"), std::string::npos);
+  // The filling had begun: the failure path leaves the progress bar as it was shown.
+  EXPECT_TRUE(progress_.Visible());
 }
 
 // SQL words as column letters: AS (45), BY (77), IF (240), IN (248), IS (253).
@@ -424,15 +428,29 @@ TEST_P(SummaryGeneratorTest, SimplifiedMarkersWithTheSimplifiedTable) {
 // copy saved at the output path.
 struct Refusal {
   const char* fixture;
-  std::vector<std::vector<int16_t>> boxes;
+  std::vector<std::string> boxes;
 };
 
+std::string TwoLines(int16_t first, int16_t second) {
+  return Msg(first) + "\n" + Msg(second);
+}
+
 TEST_P(SummaryGeneratorTest, RefusedTemplatesShowTheirMessages) {
+  const std::string noTitle =
+      "模版沒有標題儲存格 [標題]，無法輸出。\n'行基準點'之上須有一個寫著 [標題] 的儲存格，"
+      "報表標題寫在那裡。";
   const std::vector<Refusal> refusals = {
-      {"no_row_end", {{1029, 1030}}},
-      {"no_column_end", {{1031, 1032}}},
-      {"end_in_a1", {{1029, 1030}, {1031, 1032}}},
-      {"no_field", {{1033, 1034}}},
+      {"no_row_end", {TwoLines(1029, 1030)}},
+      {"no_column_end", {TwoLines(1031, 1032)}},
+      {"end_in_a1", {TwoLines(1029, 1030), TwoLines(1031, 1032)}},
+      {"no_field", {TwoLines(1033, 1034)}},
+      // Templates the run could only fail with: no title cell to write the title into, a total
+      // over no column of the format.
+      {"no_title", {noTitle}},
+      {"total_bad_column",
+       {"模版的合計儲存格 C4 {ZZZZ} 沒有指向此格式可用的欄（A 到 " +
+        std::string(Ext() == "xls" ? "IV" : "XFD") +
+        "），無法輸出。\n合計儲存格的大括號內須是一個欄字母，例如 {J}。"}},
   };
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
   for (const auto& refusal : refusals) {
@@ -442,8 +460,7 @@ TEST_P(SummaryGeneratorTest, RefusedTemplatesShowTheirMessages) {
     EXPECT_EQ(Run(refusal.fixture, ids), -1);
     ASSERT_EQ(dialogs_->boxes.size(), refusal.boxes.size());
     for (size_t i = 0; i < refusal.boxes.size(); ++i) {
-      EXPECT_EQ(dialogs_->boxes[i].text,
-                Msg(refusal.boxes[i][0]) + "\n" + Msg(refusal.boxes[i][1]));
+      EXPECT_EQ(dialogs_->boxes[i].text, refusal.boxes[i]);
       EXPECT_EQ(dialogs_->boxes[i].title, Msg(101));
       EXPECT_EQ(dialogs_->boxes[i].buttons, frame::Buttons::Ok);
     }
@@ -504,9 +521,8 @@ TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
     const char* fixture;
     std::string numberPrefix;  // the box text begins with the number and ":"
   };
-  // A caption the catalogue does not know reaches the database; no title cell fails on the
-  // spreadsheet (cell 0, 0).
-  for (const Case& failure : {Case{"bad_expression", ""}, Case{"no_title", "1004:"}}) {
+  // A caption the catalogue does not know reaches the database.
+  for (const Case& failure : {Case{"bad_expression", ""}}) {
     SCOPED_TRACE(failure.fixture);
     dialogs_->boxes.clear();
     EXPECT_EQ(Run(failure.fixture, {"A00001"}), -1);
@@ -520,21 +536,18 @@ TEST_P(SummaryGeneratorTest, FailuresEndInNumberAndDescription) {
     // Nothing was saved: the output is the template's copy as it was.
     EXPECT_EQ(ReadReport(outputPath_).sheets, std::vector<std::string>{"Sheet1"});
   }
-  // The filling had begun: the progress bar stays as it was shown.
-  EXPECT_TRUE(progress_.Visible());
 }
 
-// Without a base point every row is a body row: the title cell [標題] becomes an expression
-// that the database refuses, and the run ends through the failure path.
-TEST_P(SummaryGeneratorTest, NoBasePointEndsInTheFailurePath) {
+// Without a base point every row is a body row: the title cell [標題] becomes an expression,
+// so there is no title cell and the template is refused before the query.
+TEST_P(SummaryGeneratorTest, NoBasePointLeavesNoTitleCellAndIsRefused) {
   EXPECT_EQ(Run("minimal", {"A00001"}, {},
                 [](sheet::Worksheet& sheet) { sheet.Cells(3, 1).SetValue(Variant("")); }),
             -1);
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
   const std::string& text = dialogs_->boxes[0].text;
-  EXPECT_TRUE(IsNumericText(text.substr(0, text.find(':')))) << text;
-  EXPECT_NE(text.find("標題"), std::string::npos) << text;
-  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_EQ(text.rfind("模版沒有標題儲存格 [標題]，無法輸出。", 0), 0u) << text;
+  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::Ok);
 }
 
 // The template's own file is never changed: only the copy is scanned and filled.
@@ -556,11 +569,79 @@ TEST_P(SummaryGeneratorTest, AFileThatIsNoWorkbookIsReportedByName) {
                                           outputPath_.string(), "AttenSum", {}),
             -1);
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
-  EXPECT_EQ(dialogs_->boxes[0].text.substr(0, 5), "1004:") << dialogs_->boxes[0].text;
-  EXPECT_NE(dialogs_->boxes[0].text.find("out." + Ext()), std::string::npos)
+  // The text names the template the user has to mend, not the copy in Excel.
+  EXPECT_EQ(
+      dialogs_->boxes[0].text.rfind("1004:無法讀取模版文件 " + templatePath_.string() + "：", 0),
+      0u)
+      << dialogs_->boxes[0].text;
+  EXPECT_EQ(dialogs_->boxes[0].text.find("out." + Ext()), std::string::npos)
       << dialogs_->boxes[0].text;
   std::ifstream kept(templatePath_);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "not a workbook");
+}
+
+// Another program keeps the database locked: one message naming the lock after one busy
+// timeout, from the first caption lookup.
+TEST_P(SummaryGeneratorTest, ALockedDatabaseEndsTheRunOnceNamingTheLock) {
+  const fs::path file = app_.Path() / "host.db";
+  fs::copy_file(testing::SampleDatabase(), file);
+  UseConnection(db::OpenConnection("sqlite:" + file.string()));
+  auto writer = db::OpenConnection("sqlite:" + file.string(), false);
+  writer->Execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(Run("minimal", {"A00001"}), -1);
+  writer->Execute("ROLLBACK");
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  const std::string& text = dialogs_->boxes[0].text;
+  EXPECT_EQ(
+      text.rfind("5:database is locked: another connection holds a lock on " + file.string(), 0),
+      0u)
+      << text;
+}
+
+// The title names the report sheet: a title the workbook already holds as a sheet name (the
+// template's other sheets, the template sheet's new name 模版) is refused before the fill,
+// and no unfilled report is left behind.
+TEST_P(SummaryGeneratorTest, ATitleThatIsAlreadyASheetNameIsRefusedBeforeTheFill) {
+  for (const auto& [title, fixture] :
+       {std::pair<std::string, std::string>{"說明", "edge_case"}, {"模版", "minimal"}}) {
+    SCOPED_TRACE(title);
+    dialogs_->boxes.clear();
+    context_.HostTitle = title;
+    EXPECT_EQ(Run(fixture, {"A00001"}), -1);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(
+        dialogs_->boxes[0].text,
+        "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath_.string() +
+            " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。");
+    EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
+    EXPECT_FALSE(fs::exists(outputPath_));
+  }
+}
+
+// Every unreadable template, in both formats: the text names the template in Model in the
+// interface's language, never the copy in Excel.
+TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
+  outputPath_ = app_.Path() / "Excel" / ("out." + Ext());
+  std::vector<std::string> ids{"A00001"};
+  for (const testing::DamagedTemplate& damaged :
+       testing::DamagedTemplates(testing::SampleTemplate("考勤匯總報表.xlsx"),
+                                 testing::SampleTemplate("考勤匯總報表.xls"))) {
+    if (damaged.extension != "." + Ext()) continue;
+    SCOPED_TRACE(damaged.name);
+    dialogs_->boxes.clear();
+    templatePath_ = app_.Path() / "Model" / (std::string(kTitle) + "_damaged" + damaged.extension);
+    ASSERT_TRUE(testing::WriteBytes(templatePath_, damaged.bytes));
+    EXPECT_EQ(report_.GenerateSummaryReport(ids, progress_, templatePath_.string(),
+                                            outputPath_.string(), "AttenSum", {}),
+              -1);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    const std::string& text = dialogs_->boxes[0].text;
+    EXPECT_EQ(
+        text.rfind("1004:無法讀取模版文件 " + templatePath_.string() + "：" + damaged.reason, 0),
+        0u)
+        << text;
+    EXPECT_EQ(text.find(outputPath_.string()), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),

@@ -87,12 +87,30 @@ TEST(FileTitleTest, TitlesThatCannotNameFiles) {
       {"a<b", "<"},
       {"\"q\"", "\""},
       {"tab\there", "U+0009"},
+      // Characters and shapes a sheet name cannot hold: the title names the report sheet.
+      {"考勤[2024]", "["},
+      {"考勤]", "]"},
+      {"'考勤", "'"},
+      {"考勤'", "'"},
+      {"O'Neil 報表", std::nullopt},
+      {std::string(31, 'x'), std::nullopt},
+      {std::string(32, 'x'), ""},
+      {"考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考", std::nullopt},
+      {"考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤匯總報表考勤", ""},
   };
   for (const auto& [title, offending] : cases) {
     EXPECT_EQ(UnsafeFileTitle(title), offending) << "[" << title << "]";
   }
   EXPECT_NE(UnsafeFileTitleMessage("a/b", "/", res::kTraditional).find("「/」"), std::string::npos);
   EXPECT_NE(UnsafeFileTitleMessage("a/b", "/", res::kSimplified).find("“/”"), std::string::npos);
+  EXPECT_NE(UnsafeFileTitleMessage("", "", res::kTraditional).find("（標題為空）"),
+            std::string::npos);
+  EXPECT_NE(
+      UnsafeFileTitleMessage(std::string(32, 'x'), "", res::kTraditional).find("（超過 31 個字）"),
+      std::string::npos);
+  EXPECT_NE(
+      UnsafeFileTitleMessage(std::string(32, 'x'), "", res::kSimplified).find("（超过 31 个字）"),
+      std::string::npos);
 }
 
 TEST(DataCellValueTest, ZeroNullAndNumericZeroTextsBecomeZeroText) {

@@ -20,11 +20,31 @@ CASES = [
                            "[AttDays]+[OTDays]  AS [G]", "Result: accepted"]),
     ("edge_case.xls", 0, ["Title cell [標題]: B1", "Result: accepted"]),
     ("header_field.xlsx", 0, ["F2 header [部門] -> Dept", "F2 -> Dept (header"]),
-    ("no_title.xlsx", 0, ["Title cell [標題]: none", "Warning: no title cell"]),
+    ("no_title.xlsx", 1, ["Title cell [標題]: none", "Result: refused",
+                          "模版沒有標題儲存格 [標題]，無法輸出。"]),
+    ("no_title.xls", 1, ["模版沒有標題儲存格 [標題]，無法輸出。"]),
+    ("total_bad_column.xlsx", 1, ["C4 {ZZZZ}", "Result: refused",
+                                  "模版的合計儲存格 C4 {ZZZZ} 沒有指向此格式可用的欄（A 到 XFD）"]),
+    ("total_bad_column.xls", 1, ["模版的合計儲存格 C4 {ZZZZ} 沒有指向此格式可用的欄（A 到 IV）"]),
+    ("bad_expression.xlsx", 1, ["The database rejects the summary statement",
+                                "no such column: 不存在欄", "Result: refused"]),
     ("end_in_a1.xlsx", 1, ["Result: refused", "模版沒有行結束標誌，無法輸出。",
                            "模版沒有列結束標誌，無法輸出。"]),
     ("no_field.xls", 1, ["[不存在的欄位] -> not in the catalogue", "模版沒有可用的欄位。",
                          "欄位必須以'['、']'括起來。"]),
+]
+
+
+# Templates and tables of the wrong kind: path under the source tree, table, texts.
+KIND_CASES = [
+    # a monthly template read as a summary one, against the summary table
+    ("samples/templates/考勤月報表.xlsx", "AttenSum", ["模版沒有標題儲存格 [標題]，無法輸出。"]),
+    # a summary template against the attendance-result table: no Yea, Mon or its captions
+    ("samples/templates/考勤匯總報表.xlsx", "AttenResult",
+     ["The database rejects the summary statement", "no such column",
+      "(AttenResult lacks Yea, Mon: it is no summary table)"]),
+    ("samples/templates/考勤匯總報表.xls", "AttenResult",
+     ["The database rejects the summary statement"]),
 ]
 
 
@@ -42,10 +62,15 @@ def main(argv):
         if done.returncode != 0:
             print(done.stdout + done.stderr)
             return 1
-        for fixture, status, texts in CASES:
-            run = subprocess.run([tallyhost, "template", "check", os.path.join(fixtures, fixture),
+        source = os.path.normpath(os.path.join(fixtures, "..", "..", ".."))
+        runs = [(os.path.join(fixtures, f), "AttenSum", status, texts)
+                for f, status, texts in CASES]
+        runs += [(os.path.join(source, f), table, 1, texts) for f, table, texts in KIND_CASES]
+        for path, table, status, texts in runs:
+            fixture = os.path.relpath(path, source)
+            run = subprocess.run([tallyhost, "template", "check", path,
                                   "--db", "sqlite:" + os.path.join(app, "host.db"),
-                                  "--table", "AttenSum", "--summary", "--lang", "1028"],
+                                  "--table", table, "--summary", "--lang", "1028"],
                                  env=env, capture_output=True, text=True)
             missing = [t for t in texts if t not in run.stdout]
             if run.returncode != status or missing:

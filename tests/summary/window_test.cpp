@@ -128,6 +128,25 @@ TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
   EXPECT_NE(window.Caption(), "考勤匯總報表_v5.2");
 }
 
+// A table the window reads at load is missing: every box it shows carries the notice title.
+TEST_F(SummaryWindowTest, BoxesAboutAMissingTableHaveATitle) {
+  for (const char* table : {"Dict_Pub", "TableInfo", "ControlInfo"}) {
+    SCOPED_TRACE(table);
+    module.reset();
+    dialogs->boxes.clear();
+    const auto file = app.Path() / (std::string("without_") + table + ".db");
+    std::filesystem::copy_file(testing::SampleDatabase(), file);
+    db::OpenConnection("sqlite:" + file.string(), false)
+        ->Execute(std::string("DROP TABLE ") + table);
+    UseConnection(db::OpenConnection("sqlite:" + file.string()));
+    auto& window = Open();
+    for (const auto& box : dialogs->boxes) {
+      EXPECT_EQ(box.title, Msg(101)) << box.text;
+    }
+    window.Close();
+  }
+}
+
 TEST_F(SummaryWindowTest, WageTypeNarrowsTheNodeButNotNodeCondition) {
   auto& window = Open();
   window.ChooseEntry("CmbWageType", "月薪");

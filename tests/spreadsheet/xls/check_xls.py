@@ -21,6 +21,7 @@ SPEC: {"xlrd": [[kind, sheet, ...], ...], "lo": [[kind, sheet, ...], ...]}
   ["paper", sheet, 9], ["orientation", sheet, "landscape"]
   ["row_breaks", sheet, [20, 40]]       rows a break stands below (openpyxl ids)
   ["cond_format", sheet, "C13:C23"]     a conditional format applies there
+  ["cond_format", sheet, "J6:J8", "$J$6>$I6"]   ... with that first formula
   ["validation", sheet, "E13:E23"]      a data validation applies there
 Exit 0 when all hold; prints every failure otherwise."""
 import fcntl
@@ -178,10 +179,14 @@ def check_lo(path, items, fails):
             if v != item[2]:
                 fails.append("LibreOffice %s print titles %r, expected %r" % (sheet, v, item[2]))
         elif kind == "cond_format":
-            ranges = sorted(str(cf.sqref) for cf in ws.conditional_formatting)
-            if item[2] not in ranges:
+            rules = {str(cf.sqref): [f for r in cf.rules for f in (r.formula or [])]
+                     for cf in ws.conditional_formatting}
+            if item[2] not in rules:
                 fails.append("LibreOffice %s conditional formats on %r, expected %r" % (
-                    sheet, ranges, item[2]))
+                    sheet, sorted(rules), item[2]))
+            elif len(item) > 3 and rules[item[2]][:1] != [item[3]]:
+                fails.append("LibreOffice %s conditional format on %s: %r, expected %r" % (
+                    sheet, item[2], rules[item[2]], item[3]))
         elif kind == "validation":
             ranges = sorted(str(dv.sqref) for dv in ws.data_validations.dataValidation)
             if item[2] not in ranges:
@@ -205,7 +210,8 @@ def main():
     with open(spec_path, encoding="utf-8") as f:
         spec = json.load(f)
     fails = []
-    check_xlrd(path, spec.get("xlrd", []), fails)
+    if spec.get("xlrd"):
+        check_xlrd(path, spec["xlrd"], fails)
     if spec.get("lo"):
         check_lo(path, spec["lo"], fails)
     for f in fails:

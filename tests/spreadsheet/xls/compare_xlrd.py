@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Compares two .xls files as xlrd reads them: sheets, cell values and types, merged
-areas and, with --styles, the font and fill of every cell, column widths and row heights.
+areas and, with --styles, the font and fill of every cell, column widths, row heights, cell
+notes and hyperlinks.
 Prints the differences and exits 1 when there are any."""
 import sys
 import xlrd
@@ -63,12 +64,26 @@ def compare(a_path, b_path, styles):
                 wb = sb.colinfo_map[c].width if c in sb.colinfo_map else None
                 if wa != wb:
                     diffs.append("%s: column %d width %r != %r" % (sa.name, c, wa, wb))
-            for r in range(rows):
+            # Rows past the last cell count too: a ROW record alone gives a row its height.
+            for r in sorted(set(range(rows)) | set(sa.rowinfo_map)):
                 ha = sa.rowinfo_map[r].height if r in sa.rowinfo_map else None
                 hb = sb.rowinfo_map[r].height if r in sb.rowinfo_map else None
                 if ha != hb and ha is not None:
                     diffs.append("%s: row %d height %r != %r" % (sa.name, r, ha, hb))
+            notes_a = {k: n.text for k, n in sa.cell_note_map.items()}
+            notes_b = {k: n.text for k, n in sb.cell_note_map.items()}
+            if notes_a != notes_b:
+                diffs.append("%s: notes %r != %r" % (sa.name, sorted(notes_a.items())[:3],
+                                                     sorted(notes_b.items())[:3]))
+            links_a = sorted(link_key(h) for h in sa.hyperlink_list)
+            links_b = sorted(link_key(h) for h in sb.hyperlink_list)
+            if links_a != links_b:
+                diffs.append("%s: links %r != %r" % (sa.name, links_a[:3], links_b[:3]))
     return diffs
+
+
+def link_key(h):
+    return (h.frowx, h.lrowx, h.fcolx, h.lcolx, h.type, h.url_or_path, h.desc, h.textmark)
 
 
 def main():

@@ -4,8 +4,9 @@
   corpus_roundtrip.py XLS_COPY CORPUS_DIR OUT_DIR
 
 Each file goes through XLS_COPY (read with our codec, written back) under a time limit.
-Accepted files must give a file that xlrd and LibreOffice read with the same cell values as
-the original (where they read the original at all); refused files must be refused with a
+Accepted files must give a file that xlrd reads with the same cell values, styles, widths,
+heights, merges, notes and links, and LibreOffice with the same cell values, as the original
+(where they read the original at all); refused files must be refused with a
 message. A crash, a hang or a difference fails. Prints the counts; exits 77 when the corpus
 is missing."""
 import os
@@ -58,8 +59,7 @@ def lo_values(folder, names):
 
 VOLATILE = re.compile(r"\b(NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|INFO|CELL)\(", re.I)
 NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-RVOLATILE = re.compile(r"\b(NOW|TODAY|RAND|RANDBETWEEN|OFFSET|INDIRECT|INFO|CELL)\(", re.I)
-NS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+RNS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
 
 
 def load(x):
@@ -143,7 +143,12 @@ def main():
             problems.append("%s: xlrd cannot read our file" % f)
             continue
         if xlrd_ok(orig):
-            diffs = compare_xlrd.compare(orig, ours, False)
+            # Styles, widths, heights, merges, notes and links where xlrd reads the formatting
+            # of the original; values alone where it does not.
+            try:
+                diffs = compare_xlrd.compare(orig, ours, True)
+            except Exception:
+                diffs = compare_xlrd.compare(orig, ours, False)
             xlrd_compared += 1
             if diffs:
                 problems.append("%s: xlrd sees %d differences, first %s" % (f, len(diffs), diffs[0]))

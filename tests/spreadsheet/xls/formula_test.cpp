@@ -134,6 +134,13 @@ TEST_F(Formulas, TokensAsSpreadsheetProgramsWriteThem) {
       {{0x19, 0x40, 0, 2, 0x1E, 1, 0, 0x14}, {}, "1%"},
       // ROUND as a fixed call, wide string argument.
       {{0x17, 2, 1, 0x2D, 0x4E, 0x87, 0x65, 0x41, 0x20, 0}, {}, "LEN(\"中文\")"},
+      // A label in a formula given by its cell (radical, quoted): the cell C4, plus 1.
+      {{0x18, 0x0A, 3, 0, 0x02, 0x40, 0x1E, 1, 0, 0x03}, {}, "C4+1"},
+      // A row label summed: SUM over the label cell B2.
+      {{0x18, 0x02, 1, 0, 0x01, 0x80, 0x19, 0x10, 0, 0}, {}, "SUM(B2)"},
+      // A label list and a pivot field name have no cell: names nothing defines.
+      {{0x18, 0x01, 7, 0, 0, 0}, {}, "_xlelf_label7"},
+      {{0x18, 0x1D, 2, 0, 0, 0, 0x1E, 2, 0, 0x05}, {}, "_xlpivot_name2*2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -194,6 +201,8 @@ TEST_F(Formulas, BrokenTokenStreamsAreErrors) {
       {0x41, 0xFF, 0x7F},           // unknown function
       {0x23, 9, 0, 0, 0},           // undefined name
       {0x20, 0, 0, 0, 0, 0, 0, 0},  // array constant without its data
+      {0x18, 0x0A, 1, 0},           // extended token cut short
+      {0x18, 0x55, 0, 0, 0, 0},     // unknown extended token
   };
   for (const auto& t : cases) {
     EXPECT_THROW(DecodeFormula(t, {}, links, FormulaSite{}), XlsError);

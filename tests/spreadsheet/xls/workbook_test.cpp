@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "automation/error.h"
@@ -18,6 +21,8 @@
 #include "spreadsheet/xls/byte_order.h"
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/drawing_ids.h"
+#include "spreadsheet/xls/office_art.h"
+#include "spreadsheet/xls/sheet_drawing.h"
 #include "spreadsheet/xls/xls_codec.h"
 #include "spreadsheet/xls/xls_error.h"
 #include "spreadsheet/xls/xls_extras.h"
@@ -43,6 +48,20 @@ PyRun Python(const std::string& script, const std::string& args, const fs::path&
   std::ifstream in(log);
   std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+// A comma-separated list of numbers in ascending order.
+std::string Sorted(const std::string& list) {
+  std::vector<long> v;
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = list.find(',', at);
+    v.push_back(std::stol(list.substr(at, comma - at)));
+    at = comma == std::string::npos ? list.size() : comma + 1;
+  }
+  std::sort(v.begin(), v.end());
+  std::string out;
+  for (long n : v) out += (out.empty() ? "" : ",") + std::to_string(n);
+  return out;
 }
 
 std::string Q(const fs::path& p) {
@@ -165,7 +184,7 @@ TEST_F(XlsWorkbook, CopiedSheetKeepsItsNotesUnderIdsOfItsOwn) {
   for (int i = 0; i < 2; ++i) {
     auto* ex = dynamic_cast<xls::XlsSheetExtras*>(saved->sheets[i]->extras.get());
     ASSERT_NE(ex, nullptr);
-    ids[i] = xls::DrawingIds::DrawingOf(ex->body);
+    ids[i] = xls::DrawingIds::DrawingOf(xls::BodyWithDrawing(*ex));
     EXPECT_NE(ids[i], 0u);
   }
   EXPECT_NE(ids[0], ids[1]) << "two sheets with one drawing id";
@@ -207,7 +226,12 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
          for (int32_t r = 2; r < 2000; r += 1) ws.Data().rowBreaks.push_back(r);
        },
        "1,026"},
-      {"text too long", [](Worksheet& ws) { ws.Cells(2, 2).SetValue(std::string(40000, 'x')); },
+      {"text too long",
+       [](Worksheet& ws) {
+         Cell& c = ws.Data().CellAt(2, 2);
+         c.kind = CellKind::Text;
+         c.text = std::string(40000, 'x');
+       },
        "32,767"},
   };
   for (const Case& c : cases) {
@@ -228,6 +252,363 @@ TEST_F(XlsWorkbook, WhatTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
     app.CloseAll();
     EXPECT_EQ(Bytes(file), before) << "the file is left as it was";
   }
+}
+
+// What a template keeps beside its cells follows row edits as a spreadsheet moves it: notes,
+// links and rules in deleted rows go with them (never to row 1), the picture moves with its
+// rows, pasted blocks get their own copies. Each case edits a fresh copy of the template.
+TEST_F(XlsWorkbook, KeptItemsFollowRowEditsAndPastes) {
+  struct Case {
+    const char* what;
+    std::function<void(Worksheet&)> edit;
+    const char* spec;  // check_blocks.py items for a block starting at row 1
+  };
+  const Case cases[] = {
+      {"rows inserted above move everything down",
+       [](Worksheet& ws) { ws.Rows("1:2").Insert(Shift::Down); },
+       R"("notes": {"B5": "第一次上班打卡", "K10": "主管簽名"},
+          "links": {"M10": "https://example.com/rules"}, "cond_formats": {"I6:I8": "cellIs", "J6:J8": "expression"},
+          "validations": {"K10": "list", "H6:H8": "decimal"}, "pictures": ["C3"])"},
+      {"the footer row deleted takes its note, link and list with it",
+       [](Worksheet& ws) { ws.Rows(8).Delete(Shift::Up); },
+       R"("notes": {"B3": "第一次上班打卡"}, "links": {},
+          "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
+          "validations": {"H4:H6": "decimal"}, "pictures": ["C1"])"},
+      {"the header deleted takes the picture and the heading's note",
+       [](Worksheet& ws) { ws.Rows("1:3").Delete(Shift::Up); },
+       R"("notes": {"K5": "主管簽名"}, "links": {"M5": "https://example.com/rules"},
+          "cond_formats": {"I1:I3": "cellIs", "J1:J3": "expression"},
+          "validations": {"K5": "list", "H1:H3": "decimal"}, "pictures": [])"},
+      {"a pattern row copied into an inserted row widens its rules",
+       [](Worksheet& ws) {
+         ws.Rows(4).Copy();
+         ws.Rows(4).Insert(Shift::Down);
+       },
+       R"("notes": {"B3": "第一次上班打卡", "K9": "主管簽名"},
+          "links": {"M9": "https://example.com/rules"}, "cond_formats": {"I4:I7": "cellIs", "J4:J7": "expression"},
+          "validations": {"K9": "list", "H4:H7": "decimal"}, "pictures": ["C1"])"},
+      {"a block pasted below gets its own copy of everything",
+       [](Worksheet& ws) {
+         ws.Range("A1:M8").Copy();
+         ws.Paste(ws.Range("A21"));
+       },
+       R"("notes": {"B3": "第一次上班打卡", "K8": "主管簽名", "B23": "第一次上班打卡",
+                    "K28": "主管簽名"},
+          "links": {"M8": "https://example.com/rules", "M28": "https://example.com/rules"},
+          "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression", "I24:I26": "cellIs", "J24:J26": "expression"},
+          "validations": {"K8": "list", "H4:H6": "decimal", "K28": "list", "H24:H26": "decimal"},
+          "pictures": ["C1", "C21"])"},
+      {"a copied block whose rows then move pastes what it held when copied",
+       [](Worksheet& ws) {
+         ws.Range("A1:M8").Copy();
+         ws.Rows("1:2").Insert(Shift::Down);
+         ws.Paste(ws.Range("A21"));
+       },
+       R"("notes": {"B5": "第一次上班打卡", "K10": "主管簽名", "B23": "第一次上班打卡",
+                    "K28": "主管簽名"},
+          "links": {"M10": "https://example.com/rules", "M28": "https://example.com/rules"},
+          "cond_formats": {"I6:I8": "cellIs", "J6:J8": "expression", "I24:I26": "cellIs",
+                           "J24:J26": "expression"},
+          "validations": {"K10": "list", "H6:H8": "decimal", "K28": "list", "H24:H26": "decimal"},
+          "pictures": ["C3", "C21"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = tmp / "extras.xls";
+    fs::remove(file);
+    fs::copy_file(kFixtures / "lo_monthly_extras.xls", file);
+    Workbook& book = app.Open(file);
+    c.edit(book.Sheet(1));
+    book.Save();
+    app.CloseAll();
+    std::ofstream(tmp / "blocks.json")
+        << R"([{"sheet": "考勤月報表", "starts": [1], )" << c.spec << "}]";
+    PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+}
+
+// Absolute rows in a conditional format's formula follow inserted rows as a cell formula's
+// do; its relative parts stay offsets from the cell the rule applies to.
+TEST_F(XlsWorkbook, AbsoluteRowsOfRuleFormulasFollowRowEdits) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  auto* ex = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[0]->extras.get());
+  ASSERT_NE(ex, nullptr);
+  // The rule on J4:J6 as $J$4>$I4: an absolute reference, then a relative one.
+  const std::vector<uint8_t> tokens = {0x44, 3, 0, 0x09, 0x00, 0x4C, 0, 0, 0x08, 0x80, 0x0D};
+  int patched = 0;
+  for (xls::KeptRecord& k : ex->tail) {
+    if (k.type != xls::rec::kCf || k.data.size() < 6 || xls::Load16(&k.data[2]) != 11) continue;
+    std::copy(tokens.begin(), tokens.end(), k.data.end() - 11);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 1);
+  fs::path file = tmp / "absolute.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  Workbook& wb = app.Open(file);
+  Worksheet& ws = wb.Sheet(1);
+  ws.Rows("1:2").Insert(Shift::Down);
+  ws.Range("A1:M10").Copy();
+  ws.Paste(ws.Range("A21"));
+  wb.Save();
+  app.CloseAll();
+  ExpectChecks(file, R"({"lo": [["cond_format", "考勤月報表", "J6:J8 J26:J28", "$J$6>$I6"],
+                                ["cond_format", "考勤月報表", "I6:I8 I26:I28", "2"]]})");
+}
+
+// A picture anchored to cells by both corners stretches with rows inserted inside it and
+// shrinks with rows deleted inside it; its corners keep their cells.
+TEST_F(XlsWorkbook, TwoCellPictureStretchesAndShrinksWithItsRows) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  auto* ex = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[0]->extras.get());
+  ASSERT_NE(ex, nullptr);
+  int pictures = 0;
+  for (xls::DrawingObject& o : ex->drawing.objects) {
+    auto a = xls::AnchorOf(o);
+    if (!a || a->row1 != 0 || a->col1 != 2) continue;  // the logo at C1
+    a->flags = 0;                                      // moves and sizes with its cells
+    a->row2 = 4;                                       // down to row 5
+    xls::SetAnchor(o, *a);
+    ++pictures;
+  }
+  ASSERT_EQ(pictures, 1);
+  fs::path file = tmp / "stretch.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  struct Step {
+    std::function<void(Worksheet&)> edit;
+    const char* picture;
+  };
+  const Step steps[] = {
+      {[](Worksheet& ws) { ws.Rows("3:4").Insert(Shift::Down); }, "C1:C7"},
+      {[](Worksheet& ws) { ws.Rows("2:4").Delete(Shift::Up); }, "C1:C4"},
+      {[](Worksheet& ws) { ws.Rows("1:2").Insert(Shift::Down); }, "C3:C6"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.picture);
+    Workbook& wb = app.Open(file);
+    step.edit(wb.Sheet(1));
+    wb.Save();
+    app.CloseAll();
+    std::ofstream(tmp / "blocks.json")
+        << R"([{"sheet": "考勤月報表", "starts": [1], "pictures": [")" << step.picture << R"("]}])";
+    PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+}
+
+// A block pasted onto a sheet that has no drawing yet brings one: its picture and notes,
+// with the book's drawing group counting the new drawing and the picture's second use.
+TEST_F(XlsWorkbook, BlockPastedOntoASheetWithoutDrawingBringsOne) {
+  auto book = ReadXls(kFixtures / "lo_monthly_extras.xls");
+  ASSERT_EQ(book->sheets.size(), 2u);
+  auto* second = dynamic_cast<xls::XlsSheetExtras*>(book->sheets[1]->extras.get());
+  ASSERT_NE(second, nullptr);
+  second->drawing = xls::SheetDrawing{};  // 說明 as a sheet without drawing
+  std::erase_if(second->body,
+                [](const xls::KeptRecord& k) { return k.type == xls::kDrawingPlace; });
+  fs::path file = tmp / "onto.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  ASSERT_EQ(xls::DrawingIds::DrawingOf(xls::BodyWithDrawing(
+                *dynamic_cast<xls::XlsSheetExtras*>(ReadXls(file)->sheets[1]->extras.get()))),
+            0u);
+  Workbook& wb = app.Open(file);
+  wb.Sheet(1).Range("A1:M8").Copy();
+  wb.Sheet(2).Paste(wb.Sheet(2).Range("A11"));
+  wb.Save();
+  app.CloseAll();
+  std::ofstream(tmp / "blocks.json") << R"([{"sheet": "說明", "starts": [11],
+      "notes": {"B3": "第一次上班打卡", "K8": "主管簽名"},
+      "links": {"M8": "https://example.com/rules"},
+      "cond_formats": {"I4:I6": "cellIs", "J4:J6": "expression"},
+      "validations": {"K8": "list", "H4:H6": "decimal"}, "pictures": ["C1"]},
+    {"sheet": "考勤月報表", "starts": [1], "notes": {"B3": "第一次上班打卡", "K8": "主管簽名"},
+      "pictures": ["C1"]}])";
+  PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  // The picture is stored once and used twice; two drawings of four shapes each.
+  auto saved = ReadXls(file);
+  auto* extras = dynamic_cast<xls::XlsBookExtras*>(saved->extras.get());
+  ASSERT_NE(extras, nullptr);
+  uint32_t pictures = 0, uses = 0, drawings = 0, shapes = 0;
+  for (const xls::KeptRecord& k : extras->globals) {
+    if (k.type != xls::rec::kMsoDrawingGroup) continue;
+    xls::art::Walk(k.data, 0, k.data.size(), [&](size_t at, const xls::art::Header& h, int) {
+      if (h.type == xls::art::kBse) {
+        ++pictures;
+        uses = xls::Load32(&k.data[at + 8 + 24]);
+      } else if (h.type == xls::art::kFdgg) {
+        shapes = xls::Load32(&k.data[at + 8 + 8]);
+        drawings = xls::Load32(&k.data[at + 8 + 12]);
+      }
+      return true;
+    });
+  }
+  EXPECT_EQ(pictures, 1u);
+  EXPECT_EQ(uses, 2u);
+  EXPECT_EQ(drawings, 2u);
+  EXPECT_EQ(shapes, 8u);
+}
+
+// A copied sheet prints with titles of its own, also where the template's writer spelled the
+// print names out instead of flagging them built-in (LibreOffice does).
+TEST_F(XlsWorkbook, CopiedSheetKeepsPrintTitlesOfItsOwn) {
+  fs::path file = Copy("lo_monthly_extras.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& tpl = book.Sheet(1);
+  tpl.SetName("模版");
+  tpl.Copy(tpl);
+  book.ActiveSheet().SetName("報表");
+  book.Save();
+  app.CloseAll();
+  ExpectChecks(file, R"json({
+  "xlrd": [["sheets", null, ["報表", "模版", "說明"]], ["print_titles", "報表", "$1:$3"],
+           ["print_titles", "模版", "$1:$3"]],
+  "lo": [["print_titles", "報表", "$1:$3"], ["print_titles", "模版", "$1:$3"]]})json");
+}
+
+// A formula whose tokens the decoder cannot read (a token of a later version) keeps them
+// while its cell stays; moved by a row edit, the save fails naming the cell.
+TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
+  const std::vector<uint8_t> unknown = {0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03};
+  {
+    auto book = ReadXls(kFixtures / "xlwt_template.xls");
+    auto* extras = dynamic_cast<xls::XlsBookExtras*>(book->extras.get());
+    ASSERT_NE(extras, nullptr);
+    extras->formulaTokens["LATER"] = xls::TokenBytes{unknown, {}};
+    Cell& c = book->sheets[0]->CellAt(3, 3);
+    c.kind = CellKind::Formula;
+    auto f = std::make_shared<Formula>();
+    f->text = "LATER";
+    f->cachedKind = CellKind::Number;
+    c.number = 7;
+    c.formula = f;
+    WriteXls(*book, SheetsOf(*book), tmp / "later.xls");
+  }
+  auto tokensAt = [](const fs::path& file) {
+    std::vector<uint8_t> bytes = Bytes(file);
+    xls::CompoundFile cf = xls::CompoundFile::Parse(bytes);
+    std::vector<uint8_t> stream = cf.Read(*cf.Find("Workbook"));
+    xls::RecordReader reader(stream, 0);
+    xls::Record r;
+    while (reader.Next(r)) {
+      if (r.type == xls::rec::kFormula && xls::Load16(r.data.data()) == 2 &&
+          xls::Load16(r.data.data() + 2) == 2)
+        return std::vector<uint8_t>(r.data.begin() + 22, r.data.end());
+    }
+    return std::vector<uint8_t>{};
+  };
+  ASSERT_EQ(tokensAt(tmp / "later.xls"), unknown);
+
+  fs::path kept = tmp / "kept.xls", moved = tmp / "moved.xls";
+  fs::copy_file(tmp / "later.xls", kept);
+  fs::copy_file(tmp / "later.xls", moved);
+  {
+    Workbook& book = app.Open(kept);
+    book.Sheet(1).Cells(20, 1).SetValue("edited");
+    book.Save();
+    app.CloseAll();
+  }
+  EXPECT_EQ(tokensAt(kept), unknown);
+  ExpectChecks(kept,
+               R"({"xlrd": [["value", "模版", "C3", 7], ["value", "模版", "A20", "edited"]]})");
+
+  Workbook& book = app.Open(moved);
+  book.Sheet(1).Rows(1).Insert(Shift::Down);
+  try {
+    book.Save();
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("cell C4"), std::string::npos) << e.Description();
+  }
+  app.CloseAll();
+}
+
+// A sheet-local name whose formula is kept as read still belongs to its sheet when sheets
+// are copied in front of it.
+TEST_F(XlsWorkbook, KeptLocalNamesFollowTheirSheet) {
+  {
+    auto book = ReadXls(kFixtures / "xlwt_template.xls");
+    auto* extras = dynamic_cast<xls::XlsBookExtras*>(book->extras.get());
+    ASSERT_NE(extras, nullptr);
+    // NAME "Odd1" on the second sheet (資料), formula: a token of a later version.
+    xls::XlsBookExtras::NameRecord odd;
+    odd.name = "Odd1";
+    odd.localSheet = 1;
+    odd.raw = true;
+    odd.record.type = xls::rec::kName;
+    odd.record.data = {0, 0, 0,   4,   6,   0,   0,    0,    2, 0, 0, 0, 0,
+                       0, 0, 'O', 'd', 'd', '1', 0x18, 0x55, 0, 0, 0, 0};
+    extras->names.push_back(odd);
+    WriteXls(*book, SheetsOf(*book), tmp / "names.xls");
+  }
+  Workbook& book = app.Open(tmp / "names.xls");
+  Worksheet& tpl = book.Sheet(1);
+  tpl.Copy(tpl);
+  book.ActiveSheet().SetName("報表");
+  book.Save();
+  app.CloseAll();
+  auto saved = ReadXls(tmp / "names.xls");
+  auto* extras = dynamic_cast<xls::XlsBookExtras*>(saved->extras.get());
+  ASSERT_NE(extras, nullptr);
+  int found = 0;
+  for (const auto& n : extras->names) {
+    if (n.name != "Odd1") continue;
+    ++found;
+    EXPECT_EQ(n.localSheet, 2) << "資料 stands third now";
+  }
+  EXPECT_EQ(found, 1);
+  ExpectChecks(tmp / "names.xls", R"({"lo": [["sheets", null, ["報表", "模版", "資料"]]]})");
+}
+
+// A row holding nothing but its ROW record keeps its height, even one equal to the default.
+TEST_F(XlsWorkbook, RowsWithoutCellsKeepTheirHeights) {
+  auto book = ReadXls(kFixtures / "xlwt_template.xls");
+  SheetData& sheet = *book->sheets[0];
+  const double standard = sheet.defaultRowHeight;
+  sheet.RowAt(40).height = standard;  // as read from a ROW record with the default height
+  sheet.RowAt(41).height = 24;        // a height of its own without the custom flag
+  sheet.RowAt(42).hidden = true;
+  fs::path file = tmp / "rows.xls";
+  WriteXls(*book, SheetsOf(*book), file);
+  const std::string twips = std::to_string(std::lround(standard * 20));
+  ExpectChecks(file, R"({"xlrd": [["height", "模版", 39, )" + twips +
+                         R"(], ["height", "模版", 40, 480], ["height", "模版", 41, )" + twips +
+                         "]]}");
+  auto again = ReadXls(file);
+  ASSERT_NE(again->sheets[0]->FindRow(42), nullptr);
+  EXPECT_TRUE(again->sheets[0]->FindRow(42)->hidden);
+  EXPECT_EQ(again->sheets[0]->FindRow(41)->height, 24);
+}
+
+// The generators' own steps meet the limits first: the step past a limit fails as an engine
+// error, the ones before it stay, and the book saves.
+TEST_F(XlsWorkbook, StepsPastAFormatLimitFailAndTheBookStillSaves) {
+  fs::path file = Copy("xlwt_template.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& ws = book.Sheet(1);
+  int failed = 0;
+  for (int32_t r = 2; r <= 1101; ++r) {
+    try {
+      ws.AddHPageBreak(ws.Range("A" + std::to_string(r * 2)));
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 1004);
+      ++failed;
+    }
+  }
+  EXPECT_EQ(ws.HPageBreaks().size(), 1026u);
+  EXPECT_EQ(failed, 1100 - 1026 + 1) << "the template's own break counts";
+  ws.AddHPageBreak(ws.Range("A4"));  // one already there is no new break
+  const Variant before = ws.Cells(2, 2).Value();
+  EXPECT_THROW(ws.Cells(2, 2).SetValue(std::string(32768, 'x')), Error);
+  EXPECT_EQ(ws.Cells(2, 2).Value().ToText(), before.ToText()) << "the cell keeps its value";
+  ws.Cells(3, 2).SetValue(std::string(32767, 'y'));
+  book.Save();
+  app.CloseAll();
+  // The template's break before row 9 and the first 1,025 added ones (rows 4, 6, ... 2052).
+  std::string breaks = "8";
+  for (int32_t row = 4; row <= 2052; row += 2) breaks += "," + std::to_string(row - 1);
+  ExpectChecks(file, R"({"xlrd": [["value", "模版", "B3", ")" + std::string(32767, 'y') +
+                         R"("]], "lo": [["row_breaks", "模版", [)" + Sorted(breaks) + "]]]}");
 }
 
 // The records a spreadsheet uses to find rows fast must point where they say: BOUNDSHEET at

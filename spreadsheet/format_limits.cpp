@@ -1,0 +1,30 @@
+#include "spreadsheet/format_limits.h"
+
+namespace tally::sheet {
+
+std::optional<size_t> MaxPageBreaksOf(FileFormat format) {
+  if (format == FileFormat::Xls) return 1026;
+  return std::nullopt;
+}
+
+std::optional<size_t> MaxCellTextOf(FileFormat format) {
+  if (format == FileFormat::Xls) return 32767;
+  return std::nullopt;
+}
+
+std::optional<size_t> MaxHeaderFooterOf(FileFormat format) {
+  if (format == FileFormat::Xls) return 255;
+  return std::nullopt;
+}
+
+size_t Utf16Units(const std::string& text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xF0 ? 2 : 1;  // four-byte sequences need a surrogate pair
+  }
+  return n;
+}
+
+}  // namespace tally::sheet

@@ -1,0 +1,23 @@
+#pragma once
+// Limits a file format sets on what a sheet holds, checked where the user's step adds to a
+// sheet, so a step past a limit fails as that step and the save never does.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "spreadsheet/workbook.h"
+
+namespace tally::sheet {
+
+// Page breaks of one direction a sheet of the format holds; nullopt when unlimited.
+std::optional<size_t> MaxPageBreaksOf(FileFormat format);
+// Characters (UTF-16 units) of text a cell of the format holds; nullopt when the writer
+// sets no limit.
+std::optional<size_t> MaxCellTextOf(FileFormat format);
+// Characters of a page header or footer; nullopt when unlimited.
+std::optional<size_t> MaxHeaderFooterOf(FileFormat format);
+// Length of text as the formats count it.
+size_t Utf16Units(const std::string& text);
+
+}  // namespace tally::sheet
