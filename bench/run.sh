@@ -27,3 +27,7 @@ bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"
 # The monthly report over SQLite, PostgreSQL and MariaDB (private servers started there).
 cmake --build "$BUILD" --target tally_server_bench tallyhost Tallymonth Tallysum
 bash "$ROOT/bench/servers/run.sh" "$BUILD"
+
+# The user's path: `tallyhost run` end to end beside the generator alone and the peers.
+cmake --build "$BUILD" --target tallyhost tally_userpath_generator tally_monthly_bench Tallymonth Tallysum
+bash "$ROOT/bench/userpath/run.sh" "$BUILD"

@@ -241,8 +241,9 @@ void StatusBarModel::SetPanelText(int index, const std::string& text) {
 }
 
 void ProgressModel::SetVisible(bool visible) {
+  if (visible_ == visible) return;
   visible_ = visible;
-  Changed();
+  Show();
 }
 
 void ProgressModel::SetRange(int32_t min, int32_t max) {
@@ -254,7 +255,7 @@ void ProgressModel::SetRange(int32_t min, int32_t max) {
   min_ = min;
   max_ = max;
   value_ = std::clamp(value_, min_, max_);
-  Changed();
+  Show();
 }
 
 void ProgressModel::SetValue(int32_t value) {
@@ -264,7 +265,25 @@ void ProgressModel::SetValue(int32_t value) {
                     std::to_string(min_) + " to " + std::to_string(max_));
   }
   value_ = value;
+  if (value == shownValue_) return;
+  // Once per record: only a visible change reaches the view.
+  if (Percent(value) != shownPercent_ || value == max_ ||
+      std::chrono::steady_clock::now() - shownAt_ >= kRepaintInterval) {
+    Show();
+  }
+}
+
+int32_t ProgressModel::Percent(int32_t value) const {
+  if (max_ <= min_) return 100;
+  return static_cast<int32_t>(int64_t{100} * (value - min_) / (int64_t{max_} - min_));
+}
+
+void ProgressModel::Show() {
+  shownValue_ = value_;
+  shownPercent_ = Percent(value_);
+  shownAt_ = std::chrono::steady_clock::now();
   Changed();
+  if (listener_) listener_(value_, max_);
 }
 
 }  // namespace tally::frame

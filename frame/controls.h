@@ -3,6 +3,7 @@
 // them (SetViewSync) and forwards the user's actions to the window; scripted runs and tests
 // drive the same objects without a view.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -167,8 +168,13 @@ class StatusBarModel : public Control {
   std::function<void(const std::string&)> listener_;
 };
 
+// The generators set the value once per record; the view and the listener hear of it only
+// when what a bar shows changes visibly: a new whole percent, at least kRepaintInterval after
+// the last update, or a change of range or visibility.
 class ProgressModel : public Control, public ProgressBar {
  public:
+  static constexpr std::chrono::milliseconds kRepaintInterval{50};
+
   using Control::Control;
   void SetVisible(bool visible) override;
   void SetRange(int32_t min, int32_t max) override;
@@ -177,12 +183,23 @@ class ProgressModel : public Control, public ProgressBar {
   int32_t Min() const { return min_; }
   int32_t Max() const { return max_; }
   int32_t Value() const { return value_; }
+  // Runs with the value and maximum whenever the view is brought up to date.
+  void SetOnShownChange(std::function<void(int32_t value, int32_t max)> listener) {
+    listener_ = std::move(listener);
+  }
 
  private:
+  int32_t Percent(int32_t value) const;
+  void Show();
+
   bool visible_ = false;
   int32_t min_ = 0;
   int32_t max_ = 100;
   int32_t value_ = 0;
+  int32_t shownValue_ = 0;
+  int32_t shownPercent_ = 0;
+  std::chrono::steady_clock::time_point shownAt_{};
+  std::function<void(int32_t, int32_t)> listener_;
 };
 
 }  // namespace tally::frame

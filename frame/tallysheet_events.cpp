@@ -1,5 +1,7 @@
 // The window's event handlers: period boxes, tree node click, list click, search, confirm.
 
+#include <utility>
+
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/sql_literal.h"
@@ -208,7 +210,9 @@ void frmTallysheet::ChooseEntry(const std::string& control, const std::string& t
 // ---- Confirm ----------------------------------------------------------------------------
 
 void frmTallysheet::Confirm() {
-  if (!confirmHandler_) return;
+  if (!confirmHandler_ || confirming_) return;
+  confirming_ = true;
+  closeRequested_ = false;
   try {
     confirmHandler_(*this);
   } catch (const Error& error) {
@@ -217,6 +221,9 @@ void frmTallysheet::Confirm() {
   } catch (const std::exception& error) {
     UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
+  confirming_ = false;
+  // The close box pressed while the report was built.
+  if (std::exchange(closeRequested_, false)) Unload();
 }
 
 }  // namespace tally::frame

@@ -95,8 +95,10 @@ class SheetWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     if (!detaching) {
       inClose = true;
-      window_.ViewClosedByUser();
+      const bool closing = window_.ViewClosedByUser();
       inClose = false;
+      // A report is being built: the window closes once it is done.
+      if (!closing) return event->ignore();
     }
     event->accept();
   }
@@ -362,7 +364,7 @@ void BuildCombo(QWidget* parent, frmTallysheet& window, ComboBoxModel& model) {
   });
 }
 
-void BuildStatusBar(QWidget* parent, StatusBarModel& model) {
+QStatusBar* BuildStatusBar(QWidget* parent, StatusBarModel& model) {
   auto* bar = new QStatusBar(parent);
   bar->setObjectName(Q(model.Name()));
   bar->setGeometry(Pixels(model.Spec().place));
@@ -370,26 +372,45 @@ void BuildStatusBar(QWidget* parent, StatusBarModel& model) {
   std::vector<QLabel*> panels;
   for (int i = 1; i <= model.PanelCount(); ++i) {
     auto* panel = new QLabel(Q(model.PanelText(i)), bar);
+    panel->setObjectName(QString("Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(panel, i == 1 ? 1 : 0);
     panels.push_back(panel);
   }
-  model.SetViewSync([panels, &model] {
-    for (int i = 1; i <= model.PanelCount(); ++i)
-      panels[static_cast<size_t>(i - 1)]->setText(Q(model.PanelText(i)));
-  });
+  // Panels after the first are drawn at their full width, and only while they hold a text:
+  // an empty one would be a clipped stub at the edge.
+  auto sync = [panels, &model] {
+    for (int i = 1; i <= model.PanelCount(); ++i) {
+      QLabel* panel = panels[static_cast<size_t>(i - 1)];
+      panel->setText(Q(model.PanelText(i)));
+      if (i > 1) panel->setVisible(!model.PanelText(i).empty());
+    }
+  };
+  sync();
+  model.SetViewSync(sync);
+  return bar;
 }
 
-void BuildProgress(QWidget* parent, ProgressModel& model) {
+// The bar lives in the status bar, right of the panels, while it is visible: the status
+// text and the bar never cover each other.
+void BuildProgress(QWidget* parent, QStatusBar* status, ProgressModel& model) {
   auto* bar = new QProgressBar(parent);
   bar->setObjectName(Q(model.Name()));
-  bar->setGeometry(Pixels(model.Spec().place));
-  auto sync = [bar, &model] {
+  if (status) {
+    bar->setFixedWidth(parent->width() / 4);
+    status->addPermanentWidget(bar);
+  } else {
+    bar->setGeometry(Pixels(model.Spec().place));
+  }
+  // Scripted runs (offscreen) have nobody to paint for.
+  const bool onScreen = QGuiApplication::platformName() != "offscreen";
+  auto sync = [bar, &model, onScreen] {
     bar->setRange(model.Min(), model.Max());
     bar->setValue(model.Value());
     bar->setVisible(model.Visible());
-    // The window does not run its event loop while a report is built.
-    if (model.Visible()) bar->repaint();
+    // The window is busy with the report: let it repaint and answer its close box, but take
+    // no clicks or keys that would start something else.
+    if (onScreen) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   sync();
   model.SetViewSync(sync);
@@ -412,6 +433,7 @@ TallysheetView::TallysheetView(frmTallysheet& window)
   widget_->setObjectName("frmTallysheet");
   SyncCaption();
 
+  QStatusBar* status = nullptr;
   for (const auto& spec : layout.controls) {
     if (!window.HasControl(spec.name)) continue;
     Control& model = window.ControlByName(spec.name);
@@ -441,12 +463,15 @@ TallysheetView::TallysheetView(frmTallysheet& window)
         BuildCombo(widget_, window, static_cast<ComboBoxModel&>(model));
         break;
       case ControlKind::StatusBar:
-        BuildStatusBar(widget_, static_cast<StatusBarModel&>(model));
+        status = BuildStatusBar(widget_, static_cast<StatusBarModel&>(model));
         break;
       case ControlKind::ProgressBar:
-        BuildProgress(widget_, static_cast<ProgressModel&>(model));
-        break;
+        break;  // after the status bar it lives in
     }
+  }
+  for (const auto& spec : layout.controls) {
+    if (spec.kind != ControlKind::ProgressBar || !window.HasControl(spec.name)) continue;
+    BuildProgress(widget_, status, static_cast<ProgressModel&>(window.ControlByName(spec.name)));
   }
 }
 

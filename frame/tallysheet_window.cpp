@@ -8,7 +8,9 @@
 #include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/qt_dialogs.h"
+#include "frame/qt_translations.h"
 #include "frame/tallysheet_view.h"
+#include "resources/message_table.h"
 
 namespace tally::frame {
 
@@ -113,6 +115,11 @@ void frmTallysheet::BuildControls() {
 
   if (HasControl("TxtYear")) TxtYear().SetOnChange([this] { YearChanged(); });
   if (HasControl("TxtMonth")) TxtMonth().SetOnChange([this] { MonthChanged(); });
+  if (HasControl("ProgressBar")) {
+    ProgressBar().SetOnShownChange([this](int32_t value, int32_t max) {
+      if (progressListener_ && ProgressBar().Visible()) progressListener_(value, max);
+    });
+  }
   if (HasControl("StatusBar")) {
     StatusBar().SetOnFirstPanelChange([this](const std::string& text) {
       if (statusListener_) statusListener_(text);
@@ -325,12 +332,19 @@ void frmTallysheet::Unload() {
   if (closedListener_) closedListener_();
 }
 
-void frmTallysheet::ViewClosedByUser() {
+bool frmTallysheet::ViewClosedByUser() {
+  if (confirming_) {
+    closeRequested_ = true;
+    return false;
+  }
   Unload();
+  return true;
 }
 
 void frmTallysheet::AttachView() {
   if (view_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // The boxes' standard buttons in the interface's language.
+  InstallQtTranslations(Context().Messages ? Context().Messages->Language() : res::UiLanguage());
   view_ = std::make_unique<TallysheetView>(*this);
   view_->Show();
 }

@@ -116,6 +116,9 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void Close() override { Unload(); }
   WindowState State() const override;
   void SetStatusListener(std::function<void(const std::string&)> listener) override;
+  void SetProgressListener(std::function<void(int32_t, int32_t)> listener) override {
+    progressListener_ = std::move(listener);
+  }
   void SetReportListener(std::function<void(int32_t, const std::string&)> listener) override {
     reportListener_ = std::move(listener);
   }
@@ -130,8 +133,9 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   void SetCaption(const std::string& text) override;
   const std::string& Caption() const { return caption_; }
 
-  // The view calls this when the user closes the window with its close box.
-  void ViewClosedByUser();
+  // The view calls this when the user closes the window with its close box. False while a
+  // confirm command runs: the window unloads when the command has returned.
+  bool ViewClosedByUser();
   // The Qt view while the window is shown under a QApplication, else null.
   TallysheetView* View();
   // Takes the view away while Qt can still delete it (the application is closing down);
@@ -200,8 +204,11 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
   std::string nodeCondition_;
   bool loaded_ = false;
   bool unloading_ = false;
+  bool confirming_ = false;
+  bool closeRequested_ = false;
   std::function<void(frmTallysheet&)> confirmHandler_;
   std::function<void(const std::string&)> statusListener_;
+  std::function<void(int32_t, int32_t)> progressListener_;
   std::function<void(int32_t, const std::string&)> reportListener_;
   std::function<void()> closedListener_;
   std::unique_ptr<TallysheetView> view_;

@@ -65,6 +65,8 @@ class WindowDriver {
 
   // Runs on every change of the first status-bar panel.
   virtual void SetStatusListener(std::function<void(const std::string&)> listener) = 0;
+  // Runs while the progress bar is visible, each time its view is brought up to date.
+  virtual void SetProgressListener(std::function<void(int32_t value, int32_t max)> listener) = 0;
   // Runs after each generator call of the confirm command: its result and output path.
   virtual void SetReportListener(std::function<void(int32_t, const std::string&)> listener) = 0;
   // Runs when the window has unloaded (close button, close box or Close()).

@@ -28,8 +28,12 @@ char* qtArgv[] = {qtProgramName, nullptr};
 }  // namespace
 
 QtSession::QtSession(bool offscreen) {
-  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
-  app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  if (offscreen) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+  } else {
+    app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  }
 }
 
 QtSession::~QtSession() = default;

@@ -15,11 +15,12 @@
 #include "database/connection.h"
 #include "frame/window_driver.h"
 
-class QApplication;
+class QCoreApplication;
 
 namespace tally::host {
 
-// The QApplication of a launcher command; offscreen when asked (scripted runs).
+// The Qt application of a launcher command. A scripted run (offscreen) shows nothing to
+// anybody: it gets an event loop without widgets, so the window runs its logic and no view.
 class QtSession {
  public:
   explicit QtSession(bool offscreen);
@@ -34,7 +35,7 @@ class QtSession {
   static bool HasDisplay();
 
  private:
-  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QCoreApplication> app_;
 };
 
 struct HostOptions {

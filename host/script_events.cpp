@@ -54,6 +54,10 @@ void ScriptEvents::InputBox(const std::string& title, const std::string& prompt,
                   {"answer", answer ? QJsonValue(Q(*answer)) : QJsonValue(QJsonValue::Null)}}));
 }
 
+void ScriptEvents::Progress(int32_t value, int32_t max) {
+  Write(Line(QJsonObject{{"event", "progress"}, {"value", value}, {"max", max}}));
+}
+
 void ScriptEvents::Report(int32_t result, const std::string& path) {
   Write(Line(QJsonObject{{"event", "report"}, {"result", result}, {"path", Q(path)}}));
 }

@@ -22,6 +22,8 @@ class ScriptEvents {
   // {"event":"inputbox","title":...,"prompt":...,"default":...,"answer":...|null}
   void InputBox(const std::string& title, const std::string& prompt, const std::string& defaultText,
                 const std::optional<std::string>& answer);
+  // {"event":"progress","value":N,"max":N}
+  void Progress(int32_t value, int32_t max);
   // {"event":"report","result":N,"path":...}
   void Report(int32_t result, const std::string& path);
   // {"event":"state",...}: the window's snapshot.

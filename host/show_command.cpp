@@ -1,6 +1,8 @@
 // tallyhost show, run and demo: the launcher as the host of a plug-in's selection window,
 // shown on the display, driven by a script, or run on the sample application folder.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -57,9 +59,11 @@ const char* const kRunHelp =
     "  answer [TEXT] | answer-cancel   queue the next input-box answer\n"
     "  reply ok|cancel|yes|no       queue the next message-box button\n"
     "  confirm | dump | close\n\n"
-    "Events go to standard output, one JSON object a line: status, msgbox, inputbox,\n"
-    "report, state. A box with only OK needs no reply; another box takes the next queued\n"
-    "reply or its default button; an input box the next queued answer or its preset.\n"
+    "Events go to standard output, one JSON object a line: status, progress (value and\n"
+    "max, as often as the window would repaint its bar), msgbox, inputbox, report, state.\n"
+    "A box with only OK needs no reply; another box takes the next queued reply or its\n"
+    "default button; an input box the next queued answer or its preset.\n"
+    "Reports open in no viewer unless TALLY_VIEWER names one.\n"
     "Exit 0 when the script ran through; 2 with a message on standard error for an\n"
     "unknown action, a bad argument or a node key that does not exist.\n";
 
@@ -159,7 +163,8 @@ class FactoryRegistration {
 class ScriptedHost {
  public:
   ScriptedHost(const Session& session, std::ostream& eventStream)
-      : qt_(/*offscreen=*/true),
+      : viewer_(ScriptedViewer()),
+        qt_(/*offscreen=*/true),
         host_(session.host),
         events_(eventStream),
         dialogs_(std::make_shared<frame::ScriptedDialogs>(events_)),
@@ -168,6 +173,8 @@ class ScriptedHost {
     window_ = PluginHost::WindowOf(plugin_);
     // Listeners first, so the statuses of the load are reported too.
     window_->SetStatusListener([this](const std::string& text) { events_.Status(text); });
+    window_->SetProgressListener(
+        [this](int32_t value, int32_t max) { events_.Progress(value, max); });
     window_->SetReportListener([this](int32_t result, const std::string& path) {
       events_.Report(result, path);
       lastResult_ = result;
@@ -177,6 +184,7 @@ class ScriptedHost {
       PluginHost::ShowA(*plugin_, session.show);
     } catch (...) {
       window_->SetStatusListener({});
+      window_->SetProgressListener({});
       window_->SetReportListener({});
       throw;
     }
@@ -191,6 +199,7 @@ class ScriptedHost {
     }
     // The window lives on in the plug-in's module state; it must not call back into us.
     window_->SetStatusListener({});
+    window_->SetProgressListener({});
     window_->SetReportListener({});
   }
   ScriptedHost(const ScriptedHost&) = delete;
@@ -209,6 +218,10 @@ class ScriptedHost {
   const std::string& LastPath() const { return lastPath_; }
 
  private:
+  // Nobody watches a scripted run: its reports open nowhere unless a viewer is asked for.
+  static bool ScriptedViewer() { return ::setenv("TALLY_VIEWER", "none", /*overwrite=*/0) == 0; }
+
+  bool viewer_;
   QtSession qt_;
   PluginHost host_;
   frame::ScriptEvents events_;

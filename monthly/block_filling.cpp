@@ -2,7 +2,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
-#include "database/sql_names.h"
+#include "monthly/exchanged_rest.h"
 #include "monthly/message_ids.h"
 #include "monthly/mod_tallysheet.h"
 #include "spreadsheet/workbook.h"
@@ -57,7 +57,11 @@ std::string BlockTooTallText(const res::MessageTable& messages, int32_t days) {
 
 class BlockFiller {
  public:
-  explicit BlockFiller(const BlockFillInput& in) : in_(in), layout_(in.Layout) {}
+  explicit BlockFiller(const BlockFillInput& in)
+      : in_(in),
+        layout_(in.Layout),
+        exchangedRest_(in.Connection, in.EmployeeIds, in.Period.BeginDate, in.Period.EndDate,
+                       in.DateDelimiter) {}
 
   FilledReport Run() {
     MeasureBlock();
@@ -70,7 +74,7 @@ class BlockFiller {
     in_.Progress.SetValue(0);
     in_.Progress.SetVisible(true);
 
-    report_.BlockStartRows.assign(in_.EmployeeCount + 1, 0);
+    report_.BlockStartRows.assign(in_.EmployeeIds.size() + 1, 0);
     std::string previous, current;
     for (int32_t i = 0; i < count; ++i) {
       previous = current;
@@ -202,14 +206,10 @@ class BlockFiller {
   }
 
   std::string ExchangedRest(const std::string& employee, Date workDate) {
-    const std::string& d = in_.DateDelimiter;
-    db::Recordset rest = in_.Connection.Execute(
-        "select WorkDate, RestDate from " + db::TableRef(in_.Connection, "Ex_Rest") +
-            " where EmpID = ? and WorkDate = " + d + FormatIsoDate(workDate) + d,
-        {Variant(employee)});
-    if (rest.RecordCount() < 1) return {};
-    const Date work = rest.Fields().Item("WorkDate").Value().ToDate();
-    const Date restDay = rest.Fields().Item("RestDate").Value().ToDate();
+    const auto rest = exchangedRest_.Find(employee, workDate);
+    if (!rest) return {};
+    const Date work = rest->WorkDate.ToDate();
+    const Date restDay = rest->RestDate.ToDate();
     return "  " + MonthDay(work, in_.Messages) + in_.Messages.Text(msg::kUseWord) +
            MonthDay(restDay, in_.Messages) + in_.Messages.Text(msg::kMakeUpWork);
   }
@@ -246,6 +246,7 @@ class BlockFiller {
 
   const BlockFillInput& in_;
   const TemplateLayout& layout_;
+  ExchangedRestDays exchangedRest_;
   FilledReport report_;
   int32_t rowCount_ = 0;
   std::vector<int16_t> widths_, heights_;

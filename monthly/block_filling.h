@@ -26,8 +26,8 @@ struct BlockFillInput {
   const res::MessageTable& Messages;
   db::Connection& Connection;
   const std::string& DateDelimiter;
-  const db::Recordset& Rows;  // ordered by EmpID, WkDate; at least one row
-  size_t EmployeeCount;       // numbers sent to the run; sizes BlockStartRows
+  const db::Recordset& Rows;                    // ordered by EmpID, WkDate; at least one row
+  const std::vector<std::string>& EmployeeIds;  // sent to the run; sizes BlockStartRows
   frame::ProgressBar& Progress;
 };
 

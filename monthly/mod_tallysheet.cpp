@@ -110,9 +110,10 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
       }
       ExpandDayRows(templateSheet, layout, period_.BeginDate, period_.DayCount);
       report = FillEmployeeBlocks({*app, book, templateSheet, layout, period_, messages, connection,
-                                   context_->DateDelimiter, rows, employeeIds.size(), progressBar});
+                                   context_->DateDelimiter, rows, employeeIds, progressBar});
     }  // the rows are written: let them go before the save
-    return FinishReport({*app, book, templateSheet, report, layout.PreviewAfterRun, progressBar});
+    return FinishReport({*app, book, templateSheet, report, layout.PreviewAfterRun, progressBar,
+                         dialogs, messages});
   } catch (const std::exception& failure) {
     app.reset();
     tell(AsError(failure).Report(":"), frame::Buttons::OkCancel);

@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "monthly/message_ids.h"
+#include "resources/hand_over_text.h"
+#include "spreadsheet/viewer.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 
@@ -15,6 +18,20 @@ void Try(Step step) {
     step();
   } catch (const std::exception&) {
     // A finishing step that fails is skipped; the next one runs.
+  }
+}
+
+// The report is saved whatever the viewer does; the user learns where it is.
+template <class Step>
+void HandOver(const FinishInput& in, Step step) {
+  try {
+    step();
+  } catch (const sheet::ViewerError& refused) {
+    if (!in.UserDialogs) return;
+    in.UserDialogs->MessageBox(
+        res::ViewerFailureText(in.Messages.Language(), refused.File().string(),
+                               refused.Description()),
+        frame::Buttons::Ok, in.Messages.Text(msg::kNoticeTitle));
   }
 }
 
@@ -44,11 +61,11 @@ int16_t FinishReport(const FinishInput& in) {
   Try([&] { report.PageSetup().SetPrintQuality(source.PrintQuality()); });
   Try([&] { report.PageSetup().SetOrientation(source.Orientation()); });
 
-  in.App.SetVisible(true);
+  HandOver(in, [&] { in.App.SetVisible(true); });
 
   if (in.PreviewAfterRun) {
     Try([&] { in.Book.Save(); });
-    Try([&] { report.PrintPreview(); });
+    Try([&] { HandOver(in, [&] { report.PrintPreview(); }); });
     Try([&] { in.App.CloseActiveWindow(); });
   }
   Try([&] { in.App.ClearClipboard(); });

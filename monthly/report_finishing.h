@@ -6,6 +6,7 @@
 
 #include "frame/dialogs.h"
 #include "monthly/block_filling.h"
+#include "resources/message_table.h"
 #include "spreadsheet/application.h"
 
 namespace tally::monthly {
@@ -17,6 +18,8 @@ struct FinishInput {
   const FilledReport& Report;
   bool PreviewAfterRun;
   frame::ProgressBar& Progress;
+  frame::Dialogs* UserDialogs;  // told when the viewer cannot show the saved report
+  const res::MessageTable& Messages;
 };
 
 // "A1:$L120": every row of every block (32-bit arithmetic, so large reports keep it).
@@ -24,7 +27,8 @@ std::string ReportPrintArea(int16_t columnCount, int16_t rowCount, int32_t block
 
 // Each step that fails is skipped, except the hand-over: making the application visible
 // saves the report at its path, and a report that could not be saved must not count as
-// written, so that failure is thrown to the caller's error ending. Returns BlocksWritten.
+// written, so that failure is thrown to the caller's error ending. A viewer that cannot show
+// the saved report (or its preview) is told in a message box. Returns BlocksWritten.
 int16_t FinishReport(const FinishInput& input);
 
 }  // namespace tally::monthly

@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc
   postgresql odbc-postgresql mariadb-server odbc-mariadb
-  libzip-dev libpugixml-dev libexpat1-dev zlib1g-dev
-  qt6-base-dev libgl-dev
+  libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
   libreoffice-calc-nogui python3-uno fonts-noto-cjk xvfb xauth
   libxlsxwriter-dev

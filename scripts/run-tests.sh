@@ -5,6 +5,8 @@ build=${1:-build-test}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Tests that hand a report over set their own stand-in viewer; nothing else opens anything.
+export TALLY_VIEWER=${TALLY_VIEWER:-none}
 # Tests keep their files in per-test folders under this one.
 export TALLY_TEST_TMP=${TALLY_TEST_TMP:-$(mktemp -d /tmp/tally-tests.XXXXXX)}
 # CTest starts the test servers (servers_start) and stops them (servers_stop); should the run

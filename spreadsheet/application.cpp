@@ -1,5 +1,6 @@
 #include "spreadsheet/application.h"
 
+#include <optional>
 #include <system_error>
 
 #include "automation/error.h"
@@ -20,8 +21,18 @@ void Application::SetVisible(bool visible) {
   if (!visible) return;
   // There is no window to show the workbooks in: they reach the user through their files.
   for (auto& book : books_) book->Save();
-  if (auto viewer = UsableViewer())
-    for (auto& book : books_) OpenInViewer(*viewer, book->FullName());
+  auto viewer = UsableViewer();
+  if (!viewer) return;
+  // Every book is offered to the viewer; the first refusal is told after the others.
+  std::optional<ViewerError> refused;
+  for (auto& book : books_) {
+    try {
+      OpenInViewer(*viewer, book->FullName());
+    } catch (const ViewerError& error) {
+      if (!refused) refused = error;
+    }
+  }
+  if (refused) throw *refused;
 }
 
 Workbook& Application::Open(const std::filesystem::path& path) {

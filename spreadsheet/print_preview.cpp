@@ -52,6 +52,22 @@ void Run(const std::vector<std::string>& args) {
     throw Error(errc::kApplicationDefined, "print preview: " + args[0] + " failed");
 }
 
+// $XDG_CACHE_HOME/tally/preview (or ~/.cache/...), emptied of earlier previews.
+fs::path PreviewFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path base = cache && *cache ? fs::path(cache)
+                  : home && *home ? fs::path(home) / ".cache"
+                                  : fs::temp_directory_path();
+  fs::path folder = base / "tally" / "preview";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".pdf") fs::remove(entry.path(), ec);
+  }
+  return folder;
+}
+
 }  // namespace
 
 void ShowPrintPreview(Worksheet& sheet) {
@@ -70,7 +86,12 @@ void ShowPrintPreview(Worksheet& sheet) {
   WriteWorkbookFile(single, sheets, file);
   Run({"soffice", "--headless", "-env:UserInstallation=file://" + (dir.path / "profile").string(),
        "--convert-to", "pdf", "--outdir", dir.path.string(), file.string()});
-  RunViewer(*viewer, dir.path / "preview.pdf");
+  if (!viewer->desktopOpener) return RunViewer(*viewer, dir.path / "preview.pdf");
+  // The desktop's program outlives this call, so the PDF must too: it stays in the user's
+  // cache folder until the next preview.
+  const fs::path kept = PreviewFolder() / (sheet.Parent().FullName().stem().string() + ".pdf");
+  fs::copy_file(dir.path / "preview.pdf", kept, fs::copy_options::overwrite_existing);
+  OpenInViewer(*viewer, kept);
 }
 
 }  // namespace tally::sheet

@@ -2,17 +2,22 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
-
-#include "automation/error.h"
 
 extern char** environ;
 
 namespace tally::sheet {
 namespace {
+
+// How long a started viewer may take to fail before we take it as running.
+constexpr int kStartupWaitMs = 1000;
+constexpr int kCannotStart = 120;
+constexpr int kViewerFailed = 121;
 
 std::string& ProgramSetting() {
   static std::string program;
@@ -25,61 +30,79 @@ bool HasDisplay() {
   return (x && *x) || (w && *w);
 }
 
-// The file goes to the program as one argument, never through a shell.
+// The file goes to the program as one argument, never through a shell. 0 when it could not
+// be started.
 pid_t Spawn(const std::string& program, const std::filesystem::path& file) {
   std::string path = file.string();
   std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
                           nullptr};
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0)
-    throw Error(errc::kApplicationDefined,
-                "cannot start the viewer \"" + program + "\" for " + path);
+  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
   return pid;
 }
 
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+bool Succeeded(int status) {
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+ViewerError::ViewerError(std::filesystem::path file, const std::string& why)
+    : Error(errc::kApplicationDefined, why), file_(std::move(file)) {}
 
 void SetViewerProgram(std::string program) {
   ProgramSetting() = std::move(program);
 }
 
-std::optional<std::string> UsableViewer() {
+std::optional<Viewer> UsableViewer() {
   std::string program = ProgramSetting();
   if (program.empty()) {
     const char* env = std::getenv("TALLY_VIEWER");
     if (env) program = env;
   }
-  if (program.empty() || !HasDisplay()) return std::nullopt;
-  return program;
+  if (program == "none" || !HasDisplay()) return std::nullopt;
+  if (program.empty()) return Viewer{kDesktopOpener, true};
+  return Viewer{program, false};
 }
 
-void OpenInViewer(const std::string& program, const std::filesystem::path& file) {
-  // A child of our own that starts the viewer and ends, so no zombie stays behind.
+void OpenInViewer(const Viewer& viewer, const std::filesystem::path& file) {
+  // A child of our own starts the viewer and watches its first moments, then ends: the
+  // viewer is left to run on its own and no zombie stays behind.
   pid_t pid = ::fork();
-  if (pid < 0)
-    throw Error(errc::kApplicationDefined, "cannot start the viewer for " + file.string());
+  if (pid < 0) throw ViewerError(file, "cannot start \"" + viewer.program + "\"");
   if (pid == 0) {
     ::setsid();
-    try {
-      Spawn(program, file);
-    } catch (...) {
-      ::_exit(1);
+    const pid_t shown = Spawn(viewer.program, file);
+    if (shown == 0) ::_exit(kCannotStart);
+    for (int waited = 0; waited < kStartupWaitMs; waited += 10) {
+      int status = 0;
+      const pid_t ended = ::waitpid(shown, &status, WNOHANG);
+      if (ended == shown) ::_exit(Succeeded(status) ? 0 : kViewerFailed);
+      const timespec tick{0, 10'000'000};
+      ::nanosleep(&tick, nullptr);
     }
     ::_exit(0);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw Error(errc::kApplicationDefined,
-                "cannot start the viewer \"" + program + "\" for " + file.string());
+  const int status = WaitFor(pid);
+  if (Succeeded(status)) return;
+  const bool started = WIFEXITED(status) && WEXITSTATUS(status) == kViewerFailed;
+  throw ViewerError(file, started ? "\"" + viewer.program + "\" could not show the file"
+                                  : "cannot start \"" + viewer.program + "\"");
 }
 
-void RunViewer(const std::string& program, const std::filesystem::path& file) {
-  pid_t pid = Spawn(program, file);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+void RunViewer(const Viewer& viewer, const std::filesystem::path& file) {
+  const pid_t pid = Spawn(viewer.program, file);
+  if (pid == 0) throw ViewerError(file, "cannot start \"" + viewer.program + "\"");
+  if (!Succeeded(WaitFor(pid)))
+    throw ViewerError(file, "\"" + viewer.program + "\" could not show the file");
 }
 
 }  // namespace tally::sheet

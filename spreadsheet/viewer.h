@@ -1,20 +1,43 @@
 #pragma once
-// The desktop's spreadsheet viewer: the program set by SetViewerProgram, else $TALLY_VIEWER.
-// Used only where there is a display; scripted runs and tests set none.
+// Handing finished files to the user: the program set by SetViewerProgram, else
+// $TALLY_VIEWER, else the desktop's opener (xdg-open), which starts the program the desktop
+// has for that type of file. "none" opens nothing. Nothing is started without a display.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "automation/error.h"
+
 namespace tally::sheet {
 
-void SetViewerProgram(std::string program);  // "" returns to $TALLY_VIEWER
-// The program to use now, or nullopt when none is set or there is no display.
-std::optional<std::string> UsableViewer();
+// The file was saved, but the viewer could not show it: missing, or it failed.
+class ViewerError : public Error {
+ public:
+  ViewerError(std::filesystem::path file, const std::string& why);
+  const std::filesystem::path& File() const { return file_; }
 
-// Starts the viewer on the file and returns at once (the viewer outlives us).
-void OpenInViewer(const std::string& program, const std::filesystem::path& file);
-// Runs the viewer on the file and returns when it ends.
-void RunViewer(const std::string& program, const std::filesystem::path& file);
+ private:
+  std::filesystem::path file_;
+};
+
+struct Viewer {
+  std::string program;
+  // The desktop's opener hands the file on and returns; a viewer of our own setting is
+  // waited for where the file is a temporary one (print preview).
+  bool desktopOpener = false;
+};
+
+inline constexpr const char* kDesktopOpener = "xdg-open";
+
+void SetViewerProgram(std::string program);  // "" returns to $TALLY_VIEWER
+// The viewer to use now, or nullopt: no display, or "none".
+std::optional<Viewer> UsableViewer();
+
+// Starts the viewer on the file and returns once it runs (the viewer outlives us). Throws
+// ViewerError when it cannot be started or ends at once with a failure.
+void OpenInViewer(const Viewer& viewer, const std::filesystem::path& file);
+// Runs the viewer on the file and returns when it ends; ViewerError as above.
+void RunViewer(const Viewer& viewer, const std::filesystem::path& file);
 
 }  // namespace tally::sheet

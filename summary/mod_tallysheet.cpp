@@ -9,7 +9,9 @@
 #include "automation/error.h"
 #include "database/sql_names.h"
 #include "frame/messages.h"
+#include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
+#include "spreadsheet/viewer.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
@@ -140,7 +142,14 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     FinishSummarySheet(*app, sheets, progressBar);
     // Showing the application saves the report; a report that cannot be saved is lost, so
     // that failure is not passed over like the other finishing steps.
-    app->SetVisible(true);
+    try {
+      app->SetVisible(true);
+    } catch (const sheet::ViewerError& refused) {
+      // Saved all the same: the user is told where the report is.
+      dialogs.MessageBox(res::ViewerFailureText(messages.Language(), refused.File().string(),
+                                                refused.Description()),
+                         frame::Buttons::Ok, boxTitle);
+    }
     return written;
   } catch (...) {
     app.reset();

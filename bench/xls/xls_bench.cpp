@@ -9,14 +9,32 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/xls/xls_codec.h"
+
+// Every allocation of the process is counted, so the write phase shows what it costs per cell.
+std::atomic<size_t> allocations{0};
+
+void* operator new(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -80,11 +98,14 @@ void Fill(SheetData& sheet, int32_t rows) {
   }
 }
 
-int Report(const char* phase, const BookData& book, double seconds) {
+int Report(const char* phase, const BookData& book, double seconds, size_t allocated) {
   size_t rows = 0;
   for (const auto& s : book.sheets) rows += s->rows.size();
-  std::printf("{\"phase\":\"%s\",\"rows\":%zu,\"cells\":%zu,\"seconds\":%.3f,\"maxrss_mb\":%.1f}\n",
-              phase, rows, CountCells(book), seconds, PeakMb());
+  const size_t cells = CountCells(book);
+  std::printf(
+      "{\"phase\":\"%s\",\"rows\":%zu,\"cells\":%zu,\"seconds\":%.3f,\"maxrss_mb\":%.1f,"
+      "\"allocations\":%zu,\"allocations_per_cell\":%.3f}\n",
+      phase, rows, cells, seconds, PeakMb(), allocated, cells ? double(allocated) / cells : 0.0);
   return 0;
 }
 
@@ -96,20 +117,26 @@ int main(int argc, char** argv) {
     if (mode == "write" && argc == 5) {
       auto book = ReadXls(argv[2]);
       Fill(*book->sheets[0], std::stoi(argv[4]));
+      const size_t before = allocations.load();
       auto t0 = Clock::now();
       WriteXls(*book, SheetsOf(*book), argv[3]);
-      return Report("write", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      return Report("write", *book, seconds, allocations.load() - before);
     }
     if (mode == "read" && argc == 3) {
+      const size_t before = allocations.load();
       auto t0 = Clock::now();
       auto book = ReadXls(argv[2]);
-      return Report("read", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      return Report("read", *book, seconds, allocations.load() - before);
     }
     if (mode == "copy" && argc == 4) {
+      const size_t before = allocations.load();
       auto t0 = Clock::now();
       auto book = ReadXls(argv[2]);
       WriteXls(*book, SheetsOf(*book), argv[3]);
-      return Report("copy", *book, std::chrono::duration<double>(Clock::now() - t0).count());
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      return Report("copy", *book, seconds, allocations.load() - before);
     }
     if (mode == "blocks" && argc == 5) {
       auto book = ReadXls(argv[2]);

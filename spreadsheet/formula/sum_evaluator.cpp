@@ -49,9 +49,10 @@ bool AddArea(const SheetData& sheet, int32_t r1, int32_t c1, int32_t r2, int32_t
 
 std::optional<double> EvaluateSum(std::string_view formula, const SheetData& sheet) {
   if (!StartsWithSum(formula)) return std::nullopt;  // most formulas stop here, untokenized
-  std::vector<Token> tokens;
+  // Kept from formula to formula: a save evaluates one total after another.
+  thread_local std::vector<Token> tokens;
   try {
-    tokens = Tokenize(formula);
+    Tokenize(formula, tokens);
   } catch (const Error&) {
     return std::nullopt;
   }

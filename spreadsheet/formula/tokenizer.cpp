@@ -326,6 +326,12 @@ bool RewriteReferences(std::string_view formula, const std::vector<Token>& token
 
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> tokens;
+  Tokenize(s, tokens);
+  return tokens;
+}
+
+void Tokenize(std::string_view s, std::vector<Token>& tokens) {
+  tokens.clear();
   tokens.reserve(s.size() / 3 + 2);
   size_t i = 0;
   auto push = [&](TokenKind kind, size_t begin, size_t end) {
@@ -478,7 +484,6 @@ std::vector<Token> Tokenize(std::string_view s) {
         Fail(s, i, "unexpected character");
     }
   }
-  return tokens;
 }
 
 }  // namespace tally::sheet::formula

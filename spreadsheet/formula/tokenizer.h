@@ -53,6 +53,8 @@ struct Token {
 // Error 1004 naming the position on text that no spreadsheet would accept (an unterminated
 // string or quoted sheet name, an unknown character).
 std::vector<Token> Tokenize(std::string_view formula);
+// The same into a vector the caller keeps, so that a loop over many formulas reuses it.
+void Tokenize(std::string_view formula, std::vector<Token>& tokens);
 
 // Text of a reference in A1 form, with the sheet quoted where needed.
 std::string RenderRef(const Ref& ref);

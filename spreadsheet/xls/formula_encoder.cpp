@@ -74,15 +74,22 @@ std::string Unquoted(std::string_view quoted) {
   return value;
 }
 
+std::vector<Token>& KeptTokens() {
+  thread_local std::vector<Token> tokens;
+  return tokens;
+}
+
 class Compiler {
  public:
   Compiler(std::string_view text, FormulaContext& ctx, FormulaUse use)
       : s_(text), ctx_(ctx), use_(use) {
     try {
-      tokens_ = formula::Tokenize(text);
+      formula::Tokenize(text, tokens_);
     } catch (const Error& e) {
       Bad(e.Description());  // an unterminated text or sheet name, a stray character
     }
+    // Token streams run a little longer than a third of the text: one allocation, no growth.
+    out_.tokens.reserve(text.size() / 2 + 16);
   }
 
   CompiledFormula Run() {
@@ -801,7 +808,8 @@ class Compiler {
   std::string_view s_;
   FormulaContext& ctx_;
   FormulaUse use_;
-  std::vector<Token> tokens_;
+  // Kept from formula to formula: a save compiles one after another (never nested).
+  std::vector<Token>& tokens_ = KeptTokens();
   size_t at_ = 0;          // the next token
   size_t result_ = kNone;  // classed token giving the last operand's value
   CompiledFormula out_;

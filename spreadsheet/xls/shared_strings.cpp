@@ -93,8 +93,9 @@ void WriteSharedStrings(RecordWriter& out, const std::vector<std::string>& strin
   ByteSink sink(stream);
   sink.U32(references);
   sink.U32(uint32_t(strings.size()));
+  std::u16string units;
   for (size_t i = 0; i < strings.size(); ++i) {
-    std::u16string units = ToUtf16(strings[i]);
+    ToUtf16(strings[i], units);
     bool narrow = FitsLatin1(units);
     size_t charSize = narrow ? 1 : 2;
     // Header and the first character stay together.

@@ -323,7 +323,8 @@ class Writer {
   }
 
   void RowRecord(const RowData& r) {
-    std::vector<uint8_t> b;
+    std::vector<uint8_t>& b = rowBody_;
+    b.clear();
     U16(b, uint16_t(r.index - 1));
     U16(b, r.cells.empty() ? 0 : uint16_t(r.cells.front().column - 1));
     U16(b, r.cells.empty() ? 0 : uint16_t(r.cells.back().column));
@@ -360,7 +361,7 @@ class Writer {
   }
 
   void FormulaCell(int32_t row, const Cell& c, const TokenBytes* tokens, const Area* arrayArea) {
-    std::vector<uint8_t> b;
+    std::vector<uint8_t>& b = formulaBody_;
     CellHeader(b, row, c.column, c.style);
     CellKind cached = c.formula ? c.formula->cachedKind : c.kind;
     std::optional<double> sum;
@@ -435,7 +436,7 @@ class Writer {
   }
 
   void RowCells(const RowData& r) {
-    std::vector<uint8_t> b;
+    std::vector<uint8_t>& b = cellBody_;
     const auto& cells = r.cells;
     for (size_t i = 0; i < cells.size();) {
       const Cell& c = cells[i];
@@ -490,7 +491,8 @@ class Writer {
             continue;
           }
           size_t j = i;
-          std::vector<uint32_t> rks{rk};
+          std::vector<uint32_t>& rks = rks_;
+          rks.assign(1, rk);
           uint32_t next;
           while (
               j + 1 < cells.size() && cells[j + 1].kind == CellKind::Number &&
@@ -541,7 +543,8 @@ class Writer {
       size_t end = std::min(rows_.size(), start + 32);
       size_t firstRowAt = out_.size();
       for (size_t i = start; i < end; ++i) RowRecord(*rows_[i]);
-      std::vector<uint32_t> firstCell;
+      std::vector<uint32_t>& firstCell = firstCells_;
+      firstCell.clear();
       for (size_t i = start; i < end; ++i) {
         firstCell.push_back(uint32_t(out_.size()));
         RowCells(*rows_[i]);
@@ -684,6 +687,9 @@ class Writer {
   const SheetData& s_;
   std::vector<const RowData*> rows_;
   std::vector<size_t> dbCells_;
+  // Record bodies reused from cell to cell: writing a cell allocates nothing.
+  std::vector<uint8_t> rowBody_, cellBody_, formulaBody_;
+  std::vector<uint32_t> rks_, firstCells_;
   size_t defColWidthAt_ = 0;
   size_t formulaAt_ = 0;
   size_t stringAt_ = 0;

@@ -45,6 +45,12 @@ void AppendLatin1(std::string& out, const uint8_t* bytes, size_t count) {
 
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
+  ToUtf16(s, out);
+  return out;
+}
+
+void ToUtf16(std::string_view s, std::u16string& out) {
+  out.clear();
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
@@ -84,7 +90,6 @@ std::u16string ToUtf16(std::string_view s) {
       out.push_back(char16_t(cp));
     }
   }
-  return out;
 }
 
 }  // namespace tally::sheet::xls

@@ -14,5 +14,7 @@ void AppendLatin1(std::string& out, const uint8_t* bytes, size_t count);
 
 // Invalid UTF-8 bytes become U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);
+// The same into a string the caller keeps, so that a loop over many texts reuses it.
+void ToUtf16(std::string_view utf8, std::u16string& units);
 
 }  // namespace tally::sheet::xls

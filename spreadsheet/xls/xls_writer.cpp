@@ -306,7 +306,8 @@ class BookWriter {
           }
           if (c.kind == CellKind::Text || (c.kind == CellKind::Formula && c.formula &&
                                            c.formula->cachedKind == CellKind::Text)) {
-            if (Utf16Length(c.text) > 32767) {
+            // UTF-16 never takes more units than UTF-8 takes bytes: most texts need no count.
+            if (c.text.size() > 32767 && Utf16Length(c.text) > 32767) {
               Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, c.column - 1) +
                     ": text longer than the 32,767 characters of the .xls format");
             }

@@ -16,7 +16,7 @@
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
-#include "spreadsheet/xlsx/zip_archive.h"
+#include "spreadsheet/xlsx/zip_writer.h"
 
 namespace tally::sheet::xlsx {
 namespace {

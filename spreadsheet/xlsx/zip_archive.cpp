@@ -3,8 +3,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
 
-#include "automation/atomic_file.h"
 #include "automation/error.h"
 
 namespace tally::sheet::xlsx {
@@ -159,67 +159,6 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
   }
   zip_error_fini(&error);
   return ReadAll(z, label);
-}
-
-ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
-  // Built in memory, then written through AtomicFile: libzip's own temporary file beside the
-  // target would stay behind when the process is killed.
-  zip_error_t error;
-  zip_error_init(&error);
-  source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (source_) archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-  std::string why = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  if (!archive_) {
-    if (source_) zip_source_free(source_);
-    source_ = nullptr;
-    Fail(path.string(), "cannot create the file (" + why + ")");
-  }
-  zip_source_keep(source_);  // the archive holds one reference, we keep the other
-}
-
-ZipWriter::~ZipWriter() {
-  if (archive_) zip_discard(archive_);
-  if (source_) zip_source_free(source_);
-}
-
-void ZipWriter::Add(const std::string& name, std::string data) {
-  buffers_.push_back(std::make_unique<std::string>(std::move(data)));
-  const std::string& bytes = *buffers_.back();
-  zip_source_t* src = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
-  if (!src) Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));
-  zip_int64_t index =
-      zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-  if (index < 0) {
-    zip_source_free(src);
-    Fail(path_.string(), "cannot add " + name + ": " + zip_strerror(archive_));
-  }
-  // Fast deflate: the parts are XML and compress well even at level 1.
-  zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-  zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800, 0);
-}
-
-void ZipWriter::Close() {
-  if (zip_close(archive_) != 0)
-    Fail(path_.string(), std::string("cannot write the file: ") + zip_strerror(archive_));
-  archive_ = nullptr;
-  buffers_.clear();
-  std::string bytes;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-      zip_source_open(source_) != 0)
-    Fail(path_.string(), "cannot write the file: the zip archive could not be built");
-  bytes.resize(static_cast<size_t>(st.size));
-  const zip_int64_t n = zip_source_read(source_, bytes.data(), st.size);
-  zip_source_close(source_);
-  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
-    Fail(path_.string(), "cannot write the file: the zip archive could not be built");
-  try {
-    WriteFileAtomically(path_, bytes);
-  } catch (const FileWriteError& e) {
-    throw Error(errc::kApplicationDefined, e.Description());
-  }
 }
 
 }  // namespace tally::sheet::xlsx

@@ -1,16 +1,12 @@
 #pragma once
-// The zip container of an .xlsx, through libzip: reading every entry with a size cap (a
-// hostile file cannot make us inflate without end) and writing entries with fast deflate.
+// Reading the zip container of an .xlsx through libzip, every entry with a size cap (a
+// hostile file cannot make us inflate without end). Writing: zip_writer.h.
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct zip;
-struct zip_source;
 
 namespace tally::sheet::xlsx {
 
@@ -40,24 +36,5 @@ std::string SafeEntryName(std::string_view stored);
 std::vector<ZipEntry> ReadZip(const std::filesystem::path& path);
 // The same from memory (fuzzing, tests).
 std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string& label);
-
-class ZipWriter {
- public:
-  // Nothing reaches path before Close, which replaces it in one step (AtomicFile).
-  explicit ZipWriter(const std::filesystem::path& path);
-  ~ZipWriter();  // discards when Close was not reached
-  ZipWriter(const ZipWriter&) = delete;
-  ZipWriter& operator=(const ZipWriter&) = delete;
-
-  // Takes the bytes over; they are compressed at Close.
-  void Add(const std::string& name, std::string data);
-  void Close();
-
- private:
-  std::filesystem::path path_;
-  zip_source* source_ = nullptr;
-  zip* archive_ = nullptr;
-  std::vector<std::unique_ptr<std::string>> buffers_;  // alive until Close
-};
 
 }  // namespace tally::sheet::xlsx

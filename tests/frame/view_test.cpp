@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -162,6 +163,24 @@ TEST_F(WindowView, ConfirmRunsTheDeliverablesHandler) {
   EXPECT_EQ(window->StatusText(), "done");
 }
 
+// The close box while a report is being built: the window stays until the command has
+// returned (it holds the progress bar and the status the command still writes), then unloads.
+TEST_F(WindowView, CloseBoxDuringAnExportClosesTheWindowAfterIt) {
+  auto window = Open();
+  bool stillLoaded = false;
+  window->SetConfirmHandler([&](frame::frmTallysheet& w) {
+    w.View()->Widget()->close();
+    stillLoaded = w.IsLoaded() && w.View() != nullptr;
+    w.SetStatusText("done");
+  });
+  Find<QPushButton>("CmdConfirm")->click();
+  FlushDeletes();
+  EXPECT_TRUE(stillLoaded);
+  EXPECT_FALSE(window->IsLoaded());
+  EXPECT_EQ(window->StatusText(), "done");
+  EXPECT_EQ(Ini("考勤月報表", "EndDateValue"), "31");  // the unload wrote the settings
+}
+
 TEST_F(WindowView, ProgressBarShowsWhatTheGeneratorDrives) {
   auto window = Open();
   auto* bar = Find<QProgressBar>("ProgressBar");
@@ -177,6 +196,64 @@ TEST_F(WindowView, ProgressBarShowsWhatTheGeneratorDrives) {
   EXPECT_THROW(progress.SetValue(41), Error);
   progress.SetVisible(false);
   EXPECT_FALSE(bar->isVisibleTo(top));
+}
+
+// Message and input boxes are Qt's: their standard buttons follow the interface's language.
+TEST_F(WindowView, StandardButtonsSpeakTheInterfacesLanguage) {
+  struct Case {
+    int16_t language;
+    const char* ok;
+    const char* cancel;
+    const char* yes;
+    const char* no;
+  };
+  const Case cases[] = {{res::kTraditional, "確定", "取消", "是(Y)", "否(N)"},
+                        {res::kSimplified, "确定", "取消", "是(Y)", "否(N)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    for (auto kind : {frame::DeliverableKind::Monthly, frame::DeliverableKind::Summary}) {
+      kq = std::make_unique<frame::KQ>(NewModule(kind, c.language));
+      Show(*kq, "AttenResult", D(2024, 5, 1));
+      QMessageBox box;
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes |
+                             QMessageBox::No);
+      EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove('&'), QString::fromUtf8(c.ok));
+      EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), QString::fromUtf8(c.cancel));
+      EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8(c.yes));
+      EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8(c.no));
+      kq->Module().Window()->Close();
+      FlushDeletes();
+    }
+  }
+}
+
+// The status text and the progress bar never cover each other, and an empty second panel
+// is not drawn as a stub.
+TEST_F(WindowView, ProgressBarStandsBesideTheStatusText) {
+  auto window = Open();
+  QWidget* top = window->View()->Widget();
+  auto* bar = Find<QProgressBar>("ProgressBar");
+  auto* status = Find<QStatusBar>("StatusBar");
+  auto* first = Find<QLabel>("Panel1");
+  auto* second = Find<QLabel>("Panel2");
+  top->show();
+  EXPECT_FALSE(second->isVisibleTo(top));
+  window->SetStatusText("您已選取[1000]人的信息進行輸出，正在處理中……");
+  window->ProgressBar().SetRange(0, 100);
+  window->ProgressBar().SetVisible(true);
+  window->ProgressBar().SetValue(37);
+  status->layout()->activate();
+  ASSERT_TRUE(bar->isVisibleTo(top));
+  const QRect barPlace(bar->mapTo(top, QPoint(0, 0)), bar->size());
+  const QRect textPlace(first->mapTo(top, QPoint(0, 0)), first->size());
+  EXPECT_FALSE(barPlace.intersects(textPlace)) << barPlace.x() << " " << textPlace.right();
+  EXPECT_TRUE(top->rect().contains(barPlace));
+  EXPECT_EQ(bar->value(), 37);
+
+  window->StatusBar().SetPanelText(2, "第二欄");
+  EXPECT_TRUE(second->isVisibleTo(top));
+  status->layout()->activate();
+  EXPECT_GE(second->width(), second->sizeHint().width());
 }
 
 TEST_F(WindowView, SummaryLayoutHasItsOwnControls) {

@@ -4,6 +4,7 @@
 // and the window is grabbed into a PNG file. Used by docs/make_screenshots.sh under Xvfb.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdlib>
@@ -31,9 +32,12 @@ constexpr const char* kUsage =
     "usage: tally_window_screenshot --plugin LIB --progid PROGID --app DIR --out FILE.png\n"
     "         [--user U] [--title T] [--table TBL] [--date YYYY-MM-DD] [--lang N]\n"
     "         [--node KEY]... [--select \"I I ...\"] [--wagetype TEXT] [--empid TEXT]\n"
+    "         [--templates DIR --export-shot FILE.png] [--msgbox-shot FILE.png]\n"
     "Copies LIB into DIR/plugins, writes the sample database DIR/host.db when it is missing,\n"
     "opens the plug-in's window as the host does, clicks the nodes in order, selects the\n"
-    "list items, and saves a picture of the window.\n";
+    "list items, and saves a picture of the window. --export-shot then confirms (templates\n"
+    "from DIR into DIR/Model) and takes the window a third of the way through the export;\n"
+    "--msgbox-shot takes a message box with the status text as the plug-in shows one.\n";
 
 // Nobody answers boxes while a picture is taken: defaults, and the text on standard error.
 class QuietDialogs : public frame::DialogsObject {
@@ -54,6 +58,7 @@ struct Options {
   fs::path plugin, app, out;
   std::string progId, user = "admin", title = "考勤月報表", table = "AttenResult";
   std::string date = "2024-02-01", wageType, empId;
+  fs::path templates, exportShot, msgboxShot;
   int16_t language = 1028;
   std::vector<std::string> nodes;
   std::vector<int32_t> selection;
@@ -93,6 +98,12 @@ Options Parse(int argc, char** argv) {
       options.wageType = value;
     else if (flag == "--empid")
       options.empId = value;
+    else if (flag == "--templates")
+      options.templates = value;
+    else if (flag == "--export-shot")
+      options.exportShot = value;
+    else if (flag == "--msgbox-shot")
+      options.msgboxShot = value;
     else if (flag == "--select") {
       std::istringstream in(value);
       for (int32_t index; in >> index;) options.selection.push_back(index);
@@ -114,6 +125,15 @@ int Run(const Options& options, int argc, char** argv) {
   fs::copy_file(options.plugin, library, fs::copy_options::overwrite_existing);
   const fs::path database = options.app / "host.db";
   if (!fs::exists(database)) samples::WriteSampleDatabase(database);
+  if (!options.templates.empty()) {
+    fs::create_directories(options.app / "Model");
+    for (const auto& entry : fs::directory_iterator(options.templates)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("月報表") == std::string::npos) continue;  // the traditional monthly ones
+      fs::copy_file(entry.path(), options.app / "Model" / name,
+                    fs::copy_options::overwrite_existing);
+    }
+  }
 
   // A registry of our own, so the user's is left alone.
   const std::string registry = (options.app / "components.reg").string();
@@ -158,6 +178,31 @@ int Run(const Options& options, int argc, char** argv) {
     throw std::runtime_error("cannot write " + options.out.string());
   }
   std::cout << options.out.string() << ": " << window->StatusText() << '\n';
+
+  if (!options.exportShot.empty()) {
+    // The window as the user sees it while the report is built.
+    bool taken = false;
+    window->SetProgressListener([&](int32_t value, int32_t max) {
+      if (taken || value * 3 < max) return;
+      taken = shown->grab().save(QString::fromStdString(options.exportShot.string()), "PNG");
+      std::cout << options.exportShot.string() << ": " << window->StatusText() << " (" << value
+                << "/" << max << ")\n";
+    });
+    window->Confirm();
+    window->SetProgressListener({});
+    if (!taken) throw std::runtime_error("no picture during the export");
+  }
+  if (!options.msgboxShot.empty()) {
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示信息"),
+                    QString::fromStdString(window->StatusText()),
+                    QMessageBox::Ok | QMessageBox::Cancel, shown);
+    box.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (!box.grab().save(QString::fromStdString(options.msgboxShot.string()), "PNG")) {
+      throw std::runtime_error("cannot write " + options.msgboxShot.string());
+    }
+    std::cout << options.msgboxShot.string() << ": " << box.text().toStdString() << '\n';
+  }
   window->Close();
   QApplication::processEvents();
   return 0;

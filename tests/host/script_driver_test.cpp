@@ -64,6 +64,7 @@ class RecordingWindow : public WindowDriver {
   }
   std::string StatusText() const override { return {}; }
   void SetStatusListener(std::function<void(const std::string&)>) override {}
+  void SetProgressListener(std::function<void(int32_t, int32_t)>) override {}
   void SetReportListener(std::function<void(int32_t, const std::string&)>) override {}
   void SetClosedListener(std::function<void()>) override {}
 

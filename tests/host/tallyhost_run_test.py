@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TALLYHOST = None
@@ -254,6 +255,28 @@ class MonthlyExport(unittest.TestCase):
         self.assertEqual(r.of("report")[0]["result"], count)
         self.assertRegex(r.of("report")[0]["path"], r"_%d\.xlsx$" % count)
 
+    def test_progress_events_as_often_as_the_bar_would_repaint(self):
+        app = make_app("export-progress")
+        started = time.monotonic()
+        r = run(app, "year 2024\nmonth 2\nnode Root\nconfirm\n")
+        seconds = time.monotonic() - started
+        self.assertEqual(r.code, 0, r.stderr)
+        kinds = [e["event"] for e in r.events]
+        progress = r.of("progress")
+        self.assertGreater(len(progress), 1)
+        # Between the processing status and the report, rising to the last row.
+        first, last = kinds.index("progress"), len(kinds) - 1 - kinds[::-1].index("progress")
+        self.assertLess(kinds.index("status", 2), first)
+        self.assertLess(last, kinds.index("report"))
+        maxima = {e["max"] for e in progress}
+        self.assertEqual(len(maxima), 1)
+        values = [e["value"] for e in progress]
+        self.assertEqual(values, sorted(values))
+        self.assertLessEqual(values[-1], maxima.pop())
+        self.assertGreater(values[-1], values[0])
+        # A new whole percent or 50 ms since the last one: never once per row.
+        self.assertLessEqual(len(progress), 101 + int(seconds / 0.05) + 1)
+
     def test_leavers_mode_exports_leavers(self):
         app = make_app("export-leavers")
         r = run(app, "year 2023\nmonth 12\nnode Root\ndump\nconfirm\n", table="dimAttenResult")
@@ -397,9 +420,11 @@ class Faults(unittest.TestCase):
                 f.write(b"\0" * (free - leave))
 
     def test_a_full_disk_names_the_reason_and_leaves_no_half_report(self):
-        # leave: free bytes on the Excel disk; copy: whether the template copy fits.
+        # leave: free bytes on the Excel disk; copy: whether the template copy fits. With the
+        # copy in, what is left must be too little for the filled report (the .xlsx packs
+        # three employees into a few kilobytes).
         cases = [("考勤月報表.xlsx", 0, False), ("考勤月報表.xls", 0, False),
-                 ("考勤月報表.xlsx", 24 << 10, True), ("考勤月報表.xls", 24 << 10, True)]
+                 ("考勤月報表.xlsx", 12 << 10, True), ("考勤月報表.xls", 24 << 10, True)]
         for template, leave, copy in cases:
             with self.subTest(template=template, leave=leave):
                 app = make_app("full-%d-%s" % (leave, template), templates=(template,))

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -72,6 +73,12 @@ TEST_P(MonthlyEndToEnd, TwoEmployeesFromTwentySixthOfJanuaryToTwentyFifthOfFebru
   EXPECT_EQ(run.Progress().Max(), std::stoi(rows) + 1);
   EXPECT_EQ(run.Progress().Value(), std::stoi(rows));
   EXPECT_FALSE(run.Progress().Visible());
+  // The exchanged rest days of every day row come from one statement; the report check below
+  // holds the remark texts against the table.
+  EXPECT_EQ(run.StatementsWith("Ex_Rest"), 1u);
+  ASSERT_NE(run.Column("select count(*) from Ex_Rest where EmpID in ('" + ids[0] + "','" + ids[1] +
+                       "') and WorkDate between '2024-01-26' and '2024-02-25'")[0],
+            "0");
 
   // 29 January is the fourth day row, row 7: 0, NULL and 00:00 show empty, the punch beside
   // them does not.
@@ -147,6 +154,51 @@ TEST(MonthlyRun, PreviewAfterRunSavesTheFilledReportWithItsPageSettings) {
     EXPECT_EQ(book.Sheet(1).HPageBreaks(), (std::vector<int32_t>{37}));
   }
   EXPECT_TRUE(run.Dialogs().boxes.empty());
+}
+
+// With a display the saved report goes to the viewer; a viewer that fails leaves the report
+// saved and counted, and the user is told where it is.
+TEST(MonthlyRun, TheFinishedReportGoesToTheViewer) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  struct Case {
+    const char* name;
+    int exitCode;
+  };
+  for (const Case c : {Case{"viewer-ok", 0}, Case{"viewer-fails", 4}}) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path viewer = folder.Path() / c.name;
+    const std::filesystem::path record = folder.Path() / (std::string(c.name) + ".arg");
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"" << record.string() << "\"\nexit "
+                          << c.exitCode << "\n";
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    setenv("TALLY_VIEWER", viewer.c_str(), 1);
+    setenv("DISPLAY", ":97", 1);
+    run.Dialogs().boxes.clear();
+    const std::string output = std::string(c.name) + ".xlsx";
+    const int16_t result = run.Generate(ids, SampleTemplate(".xlsx"), output);
+    unsetenv("TALLY_VIEWER");
+    unsetenv("DISPLAY");
+
+    EXPECT_EQ(result, 2);
+    std::ifstream recorded(record);
+    std::string argument;
+    std::getline(recorded, argument);
+    EXPECT_EQ(std::filesystem::path(argument).filename(), output);
+    SavedBook book(run.Output(output));
+    EXPECT_EQ(book.Text(1, 2, 2), ids[0]);  // the filled report, not the template copy
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(run.Dialogs().boxes.empty());
+    } else {
+      ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+      const ShownBox& box = run.Dialogs().boxes[0];
+      EXPECT_NE(box.text.find("報表已儲存："), std::string::npos) << box.text;
+      EXPECT_NE(box.text.find(output), std::string::npos) << box.text;
+      EXPECT_EQ(box.buttons, frame::Buttons::Ok);
+      EXPECT_EQ(box.title, Traditional().Text(101));
+    }
+  }
 }
 
 TEST(MonthlyRun, FailureWhileFillingKeepsTheProgressBarAndLeavesTheUnfilledCopy) {

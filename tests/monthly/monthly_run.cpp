@@ -19,16 +19,41 @@ std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(TALLY_SOURCE_DIR) / "tests" / "monthly" / "fixtures" / name;
 }
 
+namespace {
+
+// The host's connection with every statement written down, so a test sees how many round
+// trips a run makes.
+class LoggingConnection : public db::Connection {
+ public:
+  LoggingConnection(std::shared_ptr<db::Connection> inner,
+                    std::shared_ptr<std::vector<std::string>> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
+  std::string ConnectionString() const override { return inner_->ConnectionString(); }
+  db::Recordset Execute(std::string_view sql, const std::vector<Variant>& params) override {
+    log_->emplace_back(sql);
+    return inner_->Execute(sql, params);
+  }
+  std::string DriverName() const override { return inner_->DriverName(); }
+
+ private:
+  std::shared_ptr<db::Connection> inner_;
+  std::shared_ptr<std::vector<std::string>> log_;
+};
+
+}  // namespace
+
 MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t language, bool odbc)
     : folder_(folder.Path()), database_(folder.Path() / "host.db") {
   samples::SampleOptions options;
   options.employees = employees;
   samples::WriteSampleDatabase(database_, options);
-  context_.Connection =
+  statements_ = std::make_shared<std::vector<std::string>>();
+  context_.Connection = std::make_shared<LoggingConnection>(
       odbc ? db::OpenConnection(
                  "odbc:Driver=" TALLY_SQLITE_ODBC_DRIVER ";Database=" + database_.string() + ";",
                  true)
-           : db::OpenConnection("sqlite:" + database_.string(), true);
+           : db::OpenConnection("sqlite:" + database_.string(), true),
+      statements_);
   context_.Messages = &res::MonthlyMessages(language);
   context_.DateDelimiter = "'";
   context_.ResultTable = "AttenResult";
@@ -71,6 +96,12 @@ void MonthlyRun::Change(const std::string& sql) {
   auto writable = db::OpenConnection("sqlite:" + database_.string(), false);
   writable->Execute(sql);
   if (server_) server_->Open(false)->Execute(sql);
+}
+
+size_t MonthlyRun::StatementsWith(const std::string& part) const {
+  size_t count = 0;
+  for (const std::string& sql : *statements_) count += sql.find(part) != std::string::npos;
+  return count;
 }
 
 std::vector<std::string> MonthlyRun::Column(const std::string& sql) {

@@ -42,6 +42,8 @@ class MonthlyRun {
   // Runs a statement on a writable connection to the same file, and to the server database
   // when there is one (test data changes).
   void Change(const std::string& sql);
+  // How many statements the plug-in's connection ran whose text holds `part`.
+  size_t StatementsWith(const std::string& part) const;
   // First column of a query, as texts.
   std::vector<std::string> Column(const std::string& sql);
 
@@ -56,6 +58,7 @@ class MonthlyRun {
  private:
   std::filesystem::path folder_;
   std::filesystem::path database_;
+  std::shared_ptr<std::vector<std::string>> statements_;
   frame::PluginContext context_;
   std::shared_ptr<RecordingDialogs> dialogs_;
   RecordingProgressBar progress_;

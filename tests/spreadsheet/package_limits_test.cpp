@@ -12,6 +12,7 @@
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
 #include "spreadsheet/xlsx/zip_archive.h"
+#include "spreadsheet/xlsx/zip_writer.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 

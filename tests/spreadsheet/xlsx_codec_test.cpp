@@ -15,6 +15,8 @@
 #include "spreadsheet/worksheet.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/zip_archive.h"
+#include "spreadsheet/xlsx/zip_writer.h"
+#include "tests/common/shell_command.h"
 
 namespace tally::sheet {
 namespace {
@@ -281,6 +283,91 @@ TEST(SheetWorkbook, SaveReplacesTheFileAndKeepsItsFormat) {
     EXPECT_EQ(read.Format(), FileFormat::Xlsx) << name;
     EXPECT_EQ(read.ActiveSheet().Cells(3, 3).Value(), Variant("written")) << name;
   }
+}
+
+}  // namespace
+}  // namespace tally::sheet
+
+namespace tally::sheet {
+namespace {
+
+std::string Python(const std::string& script) {
+  const testing::CommandResult result =
+      testing::RunCommand("/usr/bin/python3 -c " + testing::ShellQuoted(script) + " 2>&1");
+  EXPECT_EQ(result.status, 0) << result.output;
+  return result.output;
+}
+
+// A cell right after the one before goes without its reference; a gap brings it back. Other
+// clients must put every value where ours does.
+TEST(XlsxCodec, CellsAfterTheirNeighbourCarryNoReferenceAndStayInPlace) {
+  TempFolder tmp;
+  fs::copy_file(kFixtures / "template.xlsx", tmp / "refs.xlsx");
+  {
+    Application app;
+    Worksheet& sheet = app.Open(tmp / "refs.xlsx").ActiveSheet();
+    sheet.Cells(30, 1).SetValue("first");
+    sheet.Cells(30, 2).SetValue(2.5);
+    sheet.Cells(30, 3).SetValue("=SUM(B30:B30)");
+    sheet.Cells(30, 5).SetValue("after a gap");
+    sheet.Cells(31, 3).SetValue(7.0);
+    sheet.Cells(31, 4).SetValue("next");
+    app.ActiveWorkbook()->Save();
+  }
+  std::string xml;
+  for (const auto& entry : xlsx::ReadZip(tmp / "refs.xlsx"))
+    if (entry.name == "xl/worksheets/sheet1.xml") xml = entry.data;
+  const size_t row30 = xml.find("<row r=\"30\"");
+  ASSERT_NE(row30, std::string::npos);
+  const std::string rows = xml.substr(row30, xml.find("</row>", xml.find("<row r=\"31\"")) - row30);
+  for (const char* kept : {"r=\"E30\"", "r=\"C31\""}) EXPECT_NE(rows.find(kept), rows.npos) << rows;
+  for (const char* dropped : {"r=\"B30\"", "r=\"C30\"", "r=\"D31\""})
+    EXPECT_EQ(rows.find(dropped), rows.npos) << rows;
+
+  EXPECT_EQ(Python("import openpyxl\n"
+                   "ws = openpyxl.load_workbook('" +
+                   (tmp / "refs.xlsx").string() +
+                   "').active\n"
+                   "print([ws[c].value for c in ('A30','B30','C30','D30','E30','C31','D31')])"),
+            "['first', 2.5, '=SUM(B30:B30)', None, 'after a gap', 7, 'next']\n");
+  const testing::CommandResult lo = testing::RunCommand(
+      "cd " + testing::ShellQuoted(tmp.Path().string()) +
+      " && timeout 300 soffice --headless -env:UserInstallation=file://" + tmp.Path().string() +
+      "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' refs.xlsx >/dev/null 2>&1"
+      " && sed -n '30,31p' refs.csv");
+  ASSERT_EQ(lo.status, 0) << lo.output;
+  EXPECT_NE(lo.output.find("first,2.5,2.5,,after a gap"), std::string::npos) << lo.output;
+  EXPECT_NE(lo.output.find(",,7,next"), std::string::npos) << lo.output;
+}
+
+// The zip holds each part once (a part added again replaces the earlier one), a part that
+// deflate cannot shrink (noise, a tiny text) is stored, and another client's zip reader
+// checks every CRC.
+TEST(ZipWriter, PartsReplacedStoredOrDeflatedReadBackElsewhere) {
+  TempFolder tmp;
+  std::string noise(4096, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  {
+    xlsx::ZipWriter zip(tmp / "p.zip");
+    zip.Add("a.xml", "first");
+    zip.Add("noise.bin", noise);
+    zip.Add("b.xml", std::string(100000, 'b'));
+    zip.Add("a.xml", "second");
+    zip.Close();
+  }
+  const auto entries = xlsx::ReadZip(tmp / "p.zip");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].name, "a.xml");
+  EXPECT_EQ(entries[2].data, "second");
+  EXPECT_EQ(entries[0].data, noise);
+  EXPECT_EQ(Python("import zipfile\n"
+                   "z = zipfile.ZipFile('" +
+                   (tmp / "p.zip").string() +
+                   "')\n"
+                   "print(z.testzip(), [(i.filename, i.compress_type) for i in z.infolist()],"
+                   " z.read('a.xml'))"),
+            "None [('noise.bin', 0), ('b.xml', 8), ('a.xml', 0)] b'second'\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +270,41 @@ TEST_P(SummaryGeneratorTest, OneRecordMakesOneRowAndATotalOverIt) {
   std::transform(formula.begin(), formula.end(), formula.begin(), ::toupper);
   EXPECT_EQ(formula, "=SUM(C3:C3)");
   EXPECT_EQ(book.Text(kTitle, "B1"), "2024年03月考勤匯總");
+}
+
+// With a display the saved report goes to the viewer; one that fails leaves the report saved
+// and counted, and the user is told where it is.
+TEST_P(SummaryGeneratorTest, TheFinishedReportGoesToTheViewer) {
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 1);
+  for (int exitCode : {0, 5}) {
+    SCOPED_TRACE(exitCode);
+    const fs::path viewer = app_.Path() / ("viewer" + std::to_string(exitCode));
+    const fs::path record = app_.Path() / ("viewer" + std::to_string(exitCode) + ".arg");
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"" << record.string() << "\"\nexit "
+                          << exitCode << "\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    setenv("TALLY_VIEWER", viewer.c_str(), 1);
+    setenv("DISPLAY", ":97", 1);
+    dialogs_->boxes.clear();
+    const int16_t result = Run("minimal", ids);
+    unsetenv("TALLY_VIEWER");
+    unsetenv("DISPLAY");
+
+    EXPECT_EQ(result, 1);
+    std::ifstream recorded(record);
+    std::string argument;
+    std::getline(recorded, argument);
+    EXPECT_EQ(fs::path(argument).filename(), outputPath_.filename());
+    EXPECT_EQ(ReadReport(outputPath_, Ext() == "xls").Text(kTitle, "B3"), ids[0]);
+    if (exitCode == 0) {
+      EXPECT_TRUE(dialogs_->boxes.empty());
+    } else {
+      ASSERT_EQ(BoxTexts().size(), 1u);
+      EXPECT_NE(BoxTexts()[0].find("報表已儲存："), std::string::npos) << BoxTexts()[0];
+      EXPECT_NE(BoxTexts()[0].find(outputPath_.filename().string()), std::string::npos)
+          << BoxTexts()[0];
+    }
+  }
 }
 
 // Null, zero and texts that read as zero become "0"; other texts stay as they are.

@@ -1,0 +1,12 @@
+#pragma once
+// The message shown when a finished report was saved but the viewer could not show it.
+
+#include <cstdint>
+#include <string>
+
+namespace tally::res {
+
+// "報表已儲存：PATH" and a second line naming why the viewer did not show it.
+std::string ViewerFailureText(int16_t language, const std::string& path, const std::string& why);
+
+}  // namespace tally::res
