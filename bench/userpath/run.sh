@@ -30,6 +30,8 @@ done
 export TALLY_VIEWER=none
 
 WORK="$(mktemp -d /tmp/tally-userpath.XXXXXX)"
+# The sample folders and reports take about a gigabyte: kept only when asked for.
+if [ -z "${TALLY_BENCH_KEEP:-}" ]; then trap 'rm -rf "$WORK"' EXIT; fi
 RES="$WORK/results.tsv"
 printf 'case\tN\tformat\tuser path s (cpu)\tgenerator s (cpu)\tratio (cpu)\tms/employee (cpu)\tfile MB\tRSS MB\tprogress events\tchecked\n' > "$RES"
 FAILED=0
@@ -176,5 +178,5 @@ echo "== the user's path beside the generator alone (whole-process seconds, /usr
 column -t -s $'\t' "$RES"
 echo "== the peers' cells: our generator on the bench template, libxlsxwriter"
 column -t -s $'\t' "$PEER_RES"
-echo "(files in $WORK)"
+[ -n "${TALLY_BENCH_KEEP:-}" ] && echo "(files in $WORK)"
 exit $FAILED

@@ -535,8 +535,13 @@ def main():
     proc = subprocess.run([TALLYHOST, "sample", SAMPLE, "--employees", "40"], capture_output=True,
                           text=True, env=env())
     if proc.returncode != 0:
+        shutil.rmtree(TMP, ignore_errors=True)
         sys.exit("tallyhost sample failed:\n" + proc.stdout + proc.stderr)
-    unittest.main(verbosity=2)
+    try:
+        result = unittest.main(verbosity=2, exit=False).result
+    finally:
+        shutil.rmtree(TMP, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
