@@ -53,8 +53,7 @@ TEST_P(MonthlyFaultLoop, EveryFailurePointEndsCleanly) {
         result = run.Generate(ids, templatePath, output);
       },
       [&](int) {
-        // No report, the unfilled copy of the template the error ending leaves, or (when a
-        // failing caption lookup is passed over) a complete report.
+        // No report, or the unfilled copy of the template the error ending leaves.
         if (result == -1 && fs::exists(run.Output(output))) {
           EXPECT_TRUE(SameBytes(run.Output(output), templatePath));
         }
@@ -77,11 +76,8 @@ TEST_P(MonthlyFaultLoop, EveryFailurePointEndsCleanly) {
             << (c.kind == FaultKind::Write ? "write" : "statement") << " faults: " << points
             << " failure points, " << named << " ended with the reason in the message\n";
   EXPECT_GT(points, 0);
-  if (c.kind == FaultKind::Write) {
-    EXPECT_EQ(named, points);
-  } else {
-    EXPECT_GT(named, 0);  // the attendance query's failure at least
-  }
+  // Every failing write or statement, caption lookups included, ends the run with its reason.
+  EXPECT_EQ(named, points);
   EXPECT_EQ(result, static_cast<int16_t>(ids.size()));
   EXPECT_TRUE(run.Dialogs().boxes.empty());
   EXPECT_FALSE(HasTemporary(folder.Path()));

@@ -103,11 +103,8 @@ TEST_P(SummaryFaultLoop, EveryFailurePointEndsCleanly) {
             << (c.kind == FaultKind::Write ? "write" : "statement") << " faults: " << points
             << " failure points, " << named << " ended with the reason in the message\n";
   EXPECT_GT(points, 0);
-  if (c.kind == FaultKind::Write) {
-    EXPECT_EQ(named, points);
-  } else {
-    EXPECT_GT(named, 0);
-  }
+  // Every failing write or statement, caption lookups included, ends the run with its reason.
+  EXPECT_EQ(named, points);
   EXPECT_EQ(result, 20);
   EXPECT_TRUE(dialogs_->boxes.empty());
   EXPECT_FALSE(HasTemporary(excel));
