@@ -16,7 +16,7 @@ HOST="$BUILD/bin/tallyhost"
 [ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
 
 WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
-trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"' EXIT
+trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"; rm -rf "$WORK"' EXIT
 bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
 while IFS='=' read -r key value; do
   case $key in
@@ -55,4 +55,3 @@ print("%-10s %-40.40s median %.3f s (min %.3f, max %.3f), in the database %.3f s
     last["blocks"]))'
   done
 done
-echo "(files in $WORK)"
