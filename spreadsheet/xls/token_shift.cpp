@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/token_shift.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -53,22 +54,7 @@ std::vector<std::pair<size_t, size_t>> RuleFormulas(const KeptRecord& k) {
     spans.push_back({end - b, end});
     return spans;
   }
-  if (k.type != rec::kDv) return spans;
-  try {
-    Record r{k.type, 0, k.data, k.breaks};
-    RecordCursor cur(r);
-    cur.U32();
-    for (int i = 0; i < 4; ++i) cur.UnicodeString();
-    for (int i = 0; i < 2; ++i) {
-      uint16_t size = cur.U16();
-      cur.U16();
-      size_t at = cur.Position();
-      cur.Skip(size);
-      spans.push_back({at, at + size});
-    }
-  } catch (const XlsError&) {
-    spans.clear();
-  }
+  if (auto dv = ReadDvLayout(k)) spans.assign(std::begin(dv->formulas), std::end(dv->formulas));
   return spans;
 }
 
