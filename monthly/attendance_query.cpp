@@ -19,6 +19,11 @@ std::string EmployeeList(const std::vector<std::string>& employeeIds) {
   return list;
 }
 
+std::string DateSpan(Date beginDate, Date endDate, const std::string& dateDelimiter) {
+  return dateDelimiter + FormatIsoDate(beginDate) + dateDelimiter + " and " + dateDelimiter +
+         FormatIsoDate(endDate) + dateDelimiter;
+}
+
 std::string AttendanceStatement(const std::string& selectList, const std::string& resultTable,
                                 const std::vector<std::string>& employeeIds, Date beginDate,
                                 Date endDate, const std::string& dateDelimiter) {
@@ -30,9 +35,7 @@ std::string AttendanceStatement(const std::string& selectList, const std::string
   sql += EmployeeList(employeeIds);
   sql += " ";
   sql += " AND (WkDate between ";
-  sql += dateDelimiter + FormatIsoDate(beginDate) + dateDelimiter;
-  sql += " and ";
-  sql += dateDelimiter + FormatIsoDate(endDate) + dateDelimiter;
+  sql += DateSpan(beginDate, endDate, dateDelimiter);
   sql += ") ORDER BY EmpID, WkDate";
   return sql;
 }

@@ -12,6 +12,9 @@ namespace tally::monthly {
 // is a text literal with its apostrophes doubled.
 std::string EmployeeList(const std::vector<std::string>& employeeIds);
 
+// "<d>yyyy-mm-dd<d> and <d>yyyy-mm-dd<d>": the two ends of a between.
+std::string DateSpan(Date beginDate, Date endDate, const std::string& dateDelimiter);
+
 // select WkDate,<selectList>,HoliOTName  from <table> where  EmpID in (...)  AND (WkDate
 // between <d>yyyy-mm-dd<d> and <d>yyyy-mm-dd<d>) ORDER BY EmpID, WkDate
 std::string AttendanceStatement(const std::string& selectList, const std::string& resultTable,

@@ -24,9 +24,7 @@ std::string ExchangedRestStatement(const std::string& table,
   std::string sql = "select EmpID, WorkDate, RestDate from " + table + " where EmpID in ";
   sql += EmployeeList(employeeIds);
   sql += "  AND (WorkDate between ";
-  sql += dateDelimiter + FormatIsoDate(beginDate) + dateDelimiter;
-  sql += " and ";
-  sql += dateDelimiter + FormatIsoDate(endDate) + dateDelimiter;
+  sql += DateSpan(beginDate, endDate, dateDelimiter);
   sql += ")";
   return sql;
 }

@@ -124,6 +124,16 @@ std::optional<Area> ShiftAreaInBand(const Area& area, const BandEdit& edit) {
   return ShiftArea(area, edit.rows);
 }
 
+bool SettleMove(Ref& ref, const Ref& before, bool ok) {
+  if (!ok) {
+    ref = before;
+    ref.invalid = true;
+    return true;
+  }
+  return ref.row1 != before.row1 || ref.row2 != before.row2 || ref.col1 != before.col1 ||
+         ref.col2 != before.col2;
+}
+
 std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns, int32_t maxRows,
                           int32_t maxColumns) {
   std::string result(formula);
@@ -147,13 +157,7 @@ std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t column
           ok = ok && OffsetPart(&ref.col2, ref.kind == Ref::Kind::Cell ? ref.absCol1 : ref.absCol2,
                                 columns, maxColumns);
         }
-        if (!ok) {
-          ref = before;
-          ref.invalid = true;
-          return true;
-        }
-        return ref.row1 != before.row1 || ref.row2 != before.row2 || ref.col1 != before.col1 ||
-               ref.col2 != before.col2;
+        return SettleMove(ref, before, ok);
       },
       &result);
   return result;

@@ -46,6 +46,10 @@ bool ShiftFormulaBand(std::string_view formula, std::string_view formulaSheet,
 // An area's rows after the band edit; unchanged when it is not wholly inside the band.
 std::optional<Area> ShiftAreaInBand(const Area& area, const BandEdit& edit);
 
+// Ends the move of one reference: one that could not move keeps its old parts and becomes
+// invalid (#REF!). Returns whether it changed.
+bool SettleMove(Ref& ref, const Ref& before, bool ok);
+
 // A formula copied by (rows, columns): relative parts move, $ parts stay; a reference moved
 // off the sheet becomes #REF!.
 std::string OffsetFormula(std::string_view formula, int32_t rows, int32_t columns,

@@ -241,7 +241,7 @@ class Decoder {
 
   void Step() {
     uint8_t ptg = *Take(1);
-    if (ptg >= 0x20 && ptg < 0x80) ptg = uint8_t((ptg & 0x1F) | 0x20);
+    ptg = BaseToken(ptg);
     switch (ptg) {
       case 0x03:
         Binary("+", kAdd);
@@ -476,6 +476,59 @@ const char* ErrorText(uint8_t code) {
       return "#N/A";
     default:
       return nullptr;
+  }
+}
+
+std::optional<size_t> TokenSize(std::span<const uint8_t> tokens, size_t i) {
+  uint8_t base = BaseToken(tokens[i]);
+  if (base >= 0x03 && base <= 0x16) return 1;
+  switch (base) {
+    case 0x17:
+      if (i + 2 >= tokens.size()) return std::nullopt;
+      return 3 + ((tokens[i + 2] & 1) ? 2 * size_t(tokens[i + 1]) : tokens[i + 1]);
+    case 0x18:  // extended: subtype and four bytes
+      return 6;
+    case 0x19: {
+      if (i + 3 >= tokens.size()) return std::nullopt;
+      size_t size = 4;
+      if (tokens[i + 1] & 0x04) size += (size_t(Load16(&tokens[i + 2])) + 1) * 2;
+      return size;
+    }
+    case 0x1C:
+    case 0x1D:
+      return 2;
+    case 0x1E:
+    case 0x21:
+    case 0x29:
+    case 0x2E:
+    case 0x2F:
+      return 3;
+    case 0x22:
+      return 4;
+    case 0x23:
+    case 0x24:
+    case 0x2A:
+    case 0x2C:
+      return 5;
+    case 0x26:
+    case 0x27:
+    case 0x28:
+    case 0x39:
+    case 0x3A:
+    case 0x3C:
+      return 7;
+    case 0x20:
+      return 8;
+    case 0x1F:
+    case 0x25:
+    case 0x2B:
+    case 0x2D:
+      return 9;
+    case 0x3B:
+    case 0x3D:
+      return 11;
+    default:
+      return std::nullopt;
   }
 }
 

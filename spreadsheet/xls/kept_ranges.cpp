@@ -76,26 +76,36 @@ void WriteSqref(std::vector<uint8_t>& d, size_t at, const std::vector<Ref8>& ref
   d.insert(d.begin() + long(at), list.begin(), list.end());
 }
 
-std::optional<size_t> SqrefAt(const KeptRecord& k) {
-  if (!k.breaks.empty()) return std::nullopt;
-  if (k.type == rec::kCondFmt)
-    return k.data.size() >= 14 ? std::optional<size_t>(12) : std::nullopt;
-  if (k.type != rec::kDv) return std::nullopt;
-  // After the flags, four strings and two formulas.
+std::optional<DvLayout> ReadDvLayout(const KeptRecord& k) {
+  if (k.type != rec::kDv || !k.breaks.empty()) return std::nullopt;
+  // The flags, four strings and two formulas come before the ranges.
   try {
     Record r{k.type, 0, k.data, k.breaks};
     RecordCursor cur(r);
     cur.U32();
     for (int i = 0; i < 4; ++i) cur.UnicodeString();
-    for (int i = 0; i < 2; ++i) {
+    DvLayout dv;
+    for (auto& span : dv.formulas) {
       uint16_t size = cur.U16();
       cur.U16();
+      size_t at = cur.Position();
       cur.Skip(size);
+      span = {at, at + size};
     }
-    return cur.Position();
+    dv.sqref = cur.Position();
+    return dv;
   } catch (const XlsError&) {
     return std::nullopt;
   }
+}
+
+std::optional<size_t> SqrefAt(const KeptRecord& k) {
+  if (!k.breaks.empty()) return std::nullopt;
+  if (k.type == rec::kCondFmt)
+    return k.data.size() >= 14 ? std::optional<size_t>(12) : std::nullopt;
+  auto dv = ReadDvLayout(k);
+  if (!dv) return std::nullopt;
+  return dv->sqref;
 }
 
 void UpdateBounds(KeptRecord& condFmt) {

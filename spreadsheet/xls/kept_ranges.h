@@ -2,6 +2,7 @@
 // The cell ranges kept records name (conditional formats, validations, links, notes), read,
 // moved by row edits, cut to an area and written back. Rows and columns 0-based.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -38,6 +39,14 @@ bool Contains(const Ref8& a, int32_t row, int32_t col);
 std::optional<std::vector<Ref8>> ReadSqref(const std::vector<uint8_t>& d, size_t at);
 // Replaces the list at `at` by refs.
 void WriteSqref(std::vector<uint8_t>& d, size_t at, const std::vector<Ref8>& refs);
+
+// A DV record's two formulas (byte spans) and where its list of ranges starts.
+struct DvLayout {
+  std::pair<size_t, size_t> formulas[2];
+  size_t sqref;
+};
+// nullopt when the record is not a DV without CONTINUE breaks, or does not hold the layout.
+std::optional<DvLayout> ReadDvLayout(const KeptRecord& k);
 
 // Where the list of ranges of a CONDFMT or DV record starts; nullopt when not understood.
 std::optional<size_t> SqrefAt(const KeptRecord& k);

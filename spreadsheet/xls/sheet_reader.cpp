@@ -54,67 +54,9 @@ KeptRecord Keep(const Record& r) {
 bool HasPositionalTokens(std::span<const uint8_t> tokens) {
   // Names, other sheets and add-ins are looked up again on writing: their indices may move.
   for (size_t i = 0; i < tokens.size();) {
-    uint8_t p = tokens[i];
-    uint8_t base = p >= 0x20 && p < 0x80 ? uint8_t((p & 0x1F) | 0x20) : p;
-    size_t size;
-    switch (base) {
+    switch (BaseToken(tokens[i])) {
       case 0x01:
       case 0x02:
-        return true;
-      case 0x17: {
-        if (i + 2 >= tokens.size()) return true;
-        size_t n = tokens[i + 1];
-        size = 3 + ((tokens[i + 2] & 1) ? 2 * n : n);
-        break;
-      }
-      case 0x19: {
-        if (i + 3 >= tokens.size()) return true;
-        size = 4;
-        if (tokens[i + 1] & 0x04) size += (size_t(Load16(&tokens[i + 2])) + 1) * 2;
-        break;
-      }
-      case 0x18:  // extended: subtype and four bytes, nothing that moves on writing
-        size = 6;
-        break;
-      case 0x1C:
-      case 0x1D:
-        size = 2;
-        break;
-      case 0x1E:
-        size = 3;
-        break;
-      case 0x1F:
-        size = 9;
-        break;
-      case 0x20:
-        size = 8;
-        break;
-      case 0x21:
-        size = 3;
-        break;
-      case 0x22:
-        size = 4;
-        break;
-      case 0x24:
-      case 0x2A:
-      case 0x2C:
-        size = 5;
-        break;
-      case 0x25:
-      case 0x2B:
-      case 0x2D:
-        size = 9;
-        break;
-      case 0x26:
-      case 0x27:
-      case 0x28:
-        size = 7;
-        break;
-      case 0x29:
-      case 0x2E:
-      case 0x2F:
-        size = 3;
-        break;
       case 0x23:
       case 0x39:
       case 0x3A:
@@ -123,13 +65,11 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
       case 0x3D:
         return true;
       default:
-        if (p >= 0x03 && p <= 0x16) {
-          size = 1;
-          break;
-        }
-        return true;
+        break;
     }
-    i += size;
+    auto size = TokenSize(tokens, i);
+    if (!size) return true;
+    i += *size;
   }
   return false;
 }

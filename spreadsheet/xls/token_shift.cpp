@@ -1,11 +1,14 @@
 #include "spreadsheet/xls/token_shift.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <span>
 
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
+#include "spreadsheet/xls/formula_decoder.h"
 #include "spreadsheet/xls/xls_error.h"
 
 namespace tally::sheet::xls {
@@ -24,82 +27,16 @@ struct RefAt {
 std::optional<std::vector<RefAt>> References(const std::vector<uint8_t>& d, size_t from,
                                              size_t to) {
   std::vector<RefAt> refs;
-  size_t i = from;
-  while (i < to) {
-    uint8_t p = d[i];
-    uint8_t base = p >= 0x20 && p < 0x80 ? uint8_t((p & 0x1F) | 0x20) : p;
-    size_t size = 0;
-    if (base >= 0x03 && base <= 0x16) {
-      size = 1;
-    } else {
-      switch (base) {
-        case 0x17:
-          if (i + 2 >= to) return std::nullopt;
-          size = 3 + ((d[i + 2] & 1) ? 2 * size_t(d[i + 1]) : d[i + 1]);
-          break;
-        case 0x18:
-          size = 6;
-          break;
-        case 0x19:
-          if (i + 3 >= to) return std::nullopt;
-          size = 4;
-          if (d[i + 1] & 0x04) size += (size_t(Load16(&d[i + 2])) + 1) * 2;
-          break;
-        case 0x1C:
-        case 0x1D:
-          size = 2;
-          break;
-        case 0x1E:
-        case 0x21:
-        case 0x29:
-        case 0x2E:
-        case 0x2F:
-          size = 3;
-          break;
-        case 0x1F:
-          size = 9;
-          break;
-        case 0x20:
-          size = 8;
-          break;
-        case 0x22:
-          size = 4;
-          break;
-        case 0x23:
-        case 0x2A:
-        case 0x2C:
-          size = 5;
-          break;
-        case 0x24:
-          refs.push_back({i + 1, false});
-          size = 5;
-          break;
-        case 0x25:
-          refs.push_back({i + 1, true});
-          size = 9;
-          break;
-        case 0x2B:
-        case 0x2D:
-          size = 9;
-          break;
-        case 0x26:
-        case 0x27:
-        case 0x28:
-        case 0x39:
-        case 0x3A:
-        case 0x3C:
-          size = 7;
-          break;
-        case 0x3B:
-        case 0x3D:
-          size = 11;
-          break;
-        default:
-          return std::nullopt;
-      }
-    }
-    if (i + size > to) return std::nullopt;
-    i += size;
+  if (from >= to) return refs;
+  std::span<const uint8_t> t(d.data() + from, to - from);
+  for (size_t i = 0; i < t.size();) {
+    auto size = TokenSize(t, i);
+    if (!size) return std::nullopt;
+    uint8_t base = BaseToken(t[i]);
+    if (base == 0x24) refs.push_back({from + i + 1, false});
+    if (base == 0x25) refs.push_back({from + i + 1, true});
+    if (i + *size > t.size()) return std::nullopt;
+    i += *size;
   }
   return refs;
 }
@@ -117,22 +54,7 @@ std::vector<std::pair<size_t, size_t>> RuleFormulas(const KeptRecord& k) {
     spans.push_back({end - b, end});
     return spans;
   }
-  if (k.type != rec::kDv) return spans;
-  try {
-    Record r{k.type, 0, k.data, k.breaks};
-    RecordCursor cur(r);
-    cur.U32();
-    for (int i = 0; i < 4; ++i) cur.UnicodeString();
-    for (int i = 0; i < 2; ++i) {
-      uint16_t size = cur.U16();
-      cur.U16();
-      size_t at = cur.Position();
-      cur.Skip(size);
-      spans.push_back({at, at + size});
-    }
-  } catch (const XlsError&) {
-    spans.clear();
-  }
+  if (auto dv = ReadDvLayout(k)) spans.assign(std::begin(dv->formulas), std::end(dv->formulas));
   return spans;
 }
 

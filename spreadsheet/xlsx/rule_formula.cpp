@@ -67,13 +67,7 @@ std::string MoveRuleFormula(std::string_view text, int32_t rows, int32_t columns
           else if (!absCol2)
             ok = ok && MovePart(&ref.col2, columns, formula::kMaxColumnsXlsx);
         }
-        if (!ok) {
-          ref = before;
-          ref.invalid = true;
-          return true;
-        }
-        return ref.row1 != before.row1 || ref.row2 != before.row2 || ref.col1 != before.col1 ||
-               ref.col2 != before.col2;
+        return formula::SettleMove(ref, before, ok);
       },
       &out);
   return out;

@@ -51,29 +51,24 @@ bool QuickArea(std::string_view s, Area* a) {
 
 Sqref ParseSqref(std::string_view text) {
   Sqref out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t space = text.find(' ', start);
-    if (space == std::string_view::npos) space = text.size();
-    std::string_view piece = text.substr(start, space - start);
-    start = space + 1;
-    if (piece.empty()) continue;
+  EachSqrefPiece(text, [&](std::string_view piece) {
     Area quick;
     if (QuickArea(piece, &quick)) {
       out.areas.push_back(quick);
-      continue;
+      return true;
     }
     RangeKind kind = RangeKind::Cells;
     try {
       Area a = ParseAddress(piece, &kind, formula::kMaxRowsXlsx, formula::kMaxColumnsXlsx);
       if (kind != RangeKind::Columns) {
         out.areas.push_back(a);
-        continue;
+        return true;
       }
     } catch (const Error&) {
     }
     out.other.emplace_back(piece);
-  }
+    return true;
+  });
   return out;
 }
 
@@ -171,22 +166,15 @@ void NormalizeAreas(std::vector<Area>& areas) {
 
 template <class Fn>
 bool EachPiece(std::string_view text, const Fn& fn) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t space = text.find(' ', start);
-    if (space == std::string_view::npos) space = text.size();
-    std::string_view piece = text.substr(start, space - start);
-    start = space + 1;
-    if (piece.empty()) continue;
+  return EachSqrefPiece(text, [&](std::string_view piece) {
     Area a;
     if (!QuickArea(piece, &a)) {
       Sqref s = ParseSqref(piece);
       if (s.areas.empty()) return false;
       a = s.areas.front();
     }
-    if (!fn(a)) return false;
-  }
-  return true;
+    return bool(fn(a));
+  });
 }
 
 bool MayOverlap(std::string_view sqref, const Area& area) {

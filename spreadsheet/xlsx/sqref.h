@@ -18,6 +18,21 @@ struct Sqref {
   bool Empty() const { return areas.empty() && other.empty(); }
 };
 
+// Calls fn on each non-empty space-separated piece of a list's text until fn returns false;
+// false when it did.
+template <class Fn>
+bool EachSqrefPiece(std::string_view text, const Fn& fn) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string_view::npos) space = text.size();
+    std::string_view piece = text.substr(start, space - start);
+    start = space + 1;
+    if (!piece.empty() && !fn(piece)) return false;
+  }
+  return true;
+}
+
 Sqref ParseSqref(std::string_view text);
 std::string RenderSqref(const Sqref& list);
 std::string RenderArea(const Area& a);

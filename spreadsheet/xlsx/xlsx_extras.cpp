@@ -18,6 +18,7 @@
 #include "spreadsheet/xlsx/package.h"
 #include "spreadsheet/xlsx/ranged_rules.h"
 #include "spreadsheet/xlsx/sheet_drawing.h"
+#include "spreadsheet/xlsx/sqref.h"
 
 namespace tally::sheet::xlsx {
 namespace {
@@ -27,13 +28,7 @@ using formula::RowEdit;
 // "A1:B5 D7" after the edit; deleted pieces leave the list.
 std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {
   std::string out;
-  size_t start = 0;
-  while (start < sqref.size()) {
-    size_t space = sqref.find(' ', start);
-    if (space == std::string_view::npos) space = sqref.size();
-    std::string_view piece = sqref.substr(start, space - start);
-    start = space + 1;
-    if (piece.empty()) continue;
+  EachSqrefPiece(sqref, [&](std::string_view piece) {
     RangeKind kind;
     Area a;
     try {
@@ -41,20 +36,19 @@ std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {
     } catch (const Error&) {
       if (!out.empty()) out += ' ';
       out += piece;
-      continue;
+      return true;
     }
     if (kind == RangeKind::Columns) {
       if (!out.empty()) out += ' ';
       out += piece;
-      continue;
+      return true;
     }
     auto moved = formula::ShiftArea(a, e);
-    if (!moved) continue;
+    if (!moved) return true;
     if (!out.empty()) out += ' ';
-    out += formula::ColumnLetters(moved->firstColumn) + std::to_string(moved->firstRow);
-    if (moved->firstRow != moved->lastRow || moved->firstColumn != moved->lastColumn)
-      out += ":" + formula::ColumnLetters(moved->lastColumn) + std::to_string(moved->lastRow);
-  }
+    out += RenderArea(*moved);
+    return true;
+  });
   return out;
 }
 
