@@ -52,23 +52,6 @@ std::string ShiftSqref(std::string_view sqref, const RowEdit& e) {
   return out;
 }
 
-bool Parse(pugi::xml_document& doc, const std::string& xml) {
-  return static_cast<bool>(
-      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
-}
-
-std::string Print(const pugi::xml_node& node) {
-  std::ostringstream out;
-  node.print(out, "", pugi::format_raw);
-  return out.str();
-}
-
-std::string Save(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
-}
-
 // sqref / ref attributes anywhere in a kept element; false when a piece is wholly gone.
 // Ranges sit at most two levels down (dataValidations/dataValidation@sqref); deeper nesting
 // is left alone, which also bounds the recursion on hostile files.
@@ -100,7 +83,7 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
   std::vector<std::pair<int, std::string>> out;
   for (auto& [order, xml] : kept) {
     pugi::xml_document doc;
-    if (!Parse(doc, xml)) {
+    if (!LoadXml(doc, xml)) {
       out.emplace_back(order, std::move(xml));
       continue;
     }
@@ -120,7 +103,7 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
         if (c.type() == pugi::node_element) ++children;
       count = children;
     }
-    out.emplace_back(order, Print(el));
+    out.emplace_back(order, PrintNode(el));
   }
   kept.swap(out);
 }
@@ -129,7 +112,7 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
 // the root) follow their cells; those in deleted rows go.
 void ShiftComments(std::string& xml, const RowEdit& e) {
   pugi::xml_document doc;
-  if (!Parse(doc, xml)) return;
+  if (!LoadXml(doc, xml)) return;
   bool changed = false;
   const bool threaded = LocalName(doc.document_element().name()) == "ThreadedComments";
   std::vector<pugi::xml_node> lists;
@@ -152,7 +135,7 @@ void ShiftComments(std::string& xml, const RowEdit& e) {
       c = next;
     }
   }
-  if (changed) xml = Save(doc);
+  if (changed) xml = SaveXml(doc);
 }
 
 int32_t ToRow(const std::string& text) {
@@ -273,7 +256,7 @@ void ShiftVml(std::string& xml, const RowEdit& e) {
       changed = true;
     }
   }
-  if (changed) xml = Save(doc);
+  if (changed) xml = SaveXml(doc);
 }
 
 void ShiftOwned(std::vector<OwnedPart>& owned, const RowEdit& e) {
@@ -357,7 +340,7 @@ const OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view 
     for (const auto& [order, xml] : kept) {
       if (order != WorksheetElementOrder(element)) continue;
       pugi::xml_document doc;
-      if (!Parse(doc, xml) || LocalName(doc.document_element().name()) != element) continue;
+      if (!LoadXml(doc, xml) || LocalName(doc.document_element().name()) != element) continue;
       for (pugi::xml_attribute a : doc.document_element().attributes())
         if (LocalName(a.name()) == "id") id = a.value();
     }
