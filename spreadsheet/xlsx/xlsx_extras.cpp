@@ -94,9 +94,8 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
       continue;
     }
     bool keep = ShiftAreasIn(el, e);
-    std::string_view n = LocalName(el.name());
-    if (!keep && (n == "conditionalFormatting" || n == "autoFilter")) continue;
-    if ((n == "dataValidations" || n == "hyperlinks") && !el.first_child()) continue;
+    if (!keep && local == "autoFilter") continue;
+    if (local == "hyperlinks" && !el.first_child()) continue;
     if (pugi::xml_attribute count = el.attribute("count")) {
       int children = 0;
       for (pugi::xml_node c : el.children())
