@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <pugixml.hpp>
-#include <sstream>
 #include <vector>
 
 #include "spreadsheet/xlsx/sqref.h"

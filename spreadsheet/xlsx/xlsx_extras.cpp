@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <pugixml.hpp>
-#include <set>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
