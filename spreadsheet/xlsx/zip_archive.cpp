@@ -43,12 +43,16 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
   std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) Fail(label, "the zip archive is empty, so it is not a workbook");
+  // Each entry's stat is read once: the sum of compressed sizes needs them all up front.
+  std::vector<zip_stat_t> stats(static_cast<size_t>(count));
+  std::vector<bool> statted(stats.size());
   uint64_t compressedSum = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
+    zip_stat_t& st = stats[static_cast<size_t>(i)];
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_COMP_SIZE))
+    statted[static_cast<size_t>(i)] =
+        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0;
+    if (statted[static_cast<size_t>(i)] && (st.valid & ZIP_STAT_COMP_SIZE))
       compressedSum += st.comp_size;
   }
   const uint64_t totalAllowance =
@@ -63,9 +67,8 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
     if (stored.empty() || stored.back() == '/' || stored.back() == '\\') continue;  // folder
     std::string entryName = SafeEntryName(stored);
     if (entryName.empty()) Fail(label, "entry '" + stored + "' has no usable name");
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), i, 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+    const zip_stat_t& st = stats[static_cast<size_t>(i)];
+    if (statted[static_cast<size_t>(i)] && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
         st.encryption_method != ZIP_EM_NONE)
       Fail(label, "entry " + entryName + " is encrypted; a protected workbook cannot be read");
     const uint64_t allowance =
