@@ -74,15 +74,6 @@ std::vector<pugi::xml_node> RulesOf(pugi::xml_node el, What what) {
   return out;
 }
 
-void UpdateCount(pugi::xml_node el) {
-  if (pugi::xml_attribute count = el.attribute("count")) {
-    int n = 0;
-    for (pugi::xml_node c : el.children())
-      if (c.type() == pugi::node_element) ++n;
-    count = n;
-  }
-}
-
 bool HasElements(const pugi::xml_node& el) {
   for (pugi::xml_node c : el.children())
     if (c.type() == pugi::node_element) return true;

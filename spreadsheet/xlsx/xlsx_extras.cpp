@@ -95,12 +95,7 @@ void ShiftKept(std::vector<std::pair<int, std::string>>& kept, const RowEdit& e)
     bool keep = ShiftAreasIn(el, e);
     if (!keep && local == "autoFilter") continue;
     if (local == "hyperlinks" && !el.first_child()) continue;
-    if (pugi::xml_attribute count = el.attribute("count")) {
-      int children = 0;
-      for (pugi::xml_node c : el.children())
-        if (c.type() == pugi::node_element) ++children;
-      count = children;
-    }
+    UpdateCount(el);
     out.emplace_back(order, PrintNode(el));
   }
   kept.swap(out);

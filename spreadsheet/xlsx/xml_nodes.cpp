@@ -22,6 +22,15 @@ pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) {
   return {};
 }
 
+void UpdateCount(pugi::xml_node el) {
+  if (pugi::xml_attribute count = el.attribute("count")) {
+    int n = 0;
+    for (pugi::xml_node c : el.children())
+      if (c.type() == pugi::node_element) ++n;
+    count = n;
+  }
+}
+
 bool LoadXml(pugi::xml_document& doc, std::string_view xml) {
   return static_cast<bool>(
       doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));

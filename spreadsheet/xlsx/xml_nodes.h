@@ -16,6 +16,9 @@ std::string_view LocalName(const pugi::xml_node& node);
 // The first child with that local name, or an empty node.
 pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local);
 
+// A list element's count="..." (when it has one) set to its number of child elements.
+void UpdateCount(pugi::xml_node el);
+
 // Kept XML pieces: parsed with text kept as written, printed without indentation or
 // declaration; false when the text is no XML.
 bool LoadXml(pugi::xml_document& doc, std::string_view xml);
