@@ -11,16 +11,13 @@
 namespace tally::sheet::xlsx {
 namespace {
 
-const OwnedPart* Comments(const SheetExtras& s) {
+// For a const sheet, const parts: FindOwned picks the matching overload.
+template <class Sheet>
+auto* Comments(Sheet& s) {
   return s.FindOwned("comments", "");
 }
-OwnedPart* Comments(SheetExtras& s) {
-  return s.FindOwned("comments", "");
-}
-const OwnedPart* Shapes(const SheetExtras& s) {
-  return s.FindOwned("vmlDrawing", "legacyDrawing");
-}
-OwnedPart* Shapes(SheetExtras& s) {
+template <class Sheet>
+auto* Shapes(Sheet& s) {
   return s.FindOwned("vmlDrawing", "legacyDrawing");
 }
 
