@@ -130,14 +130,11 @@ void UpdateRegistry(Change change) {
 
 // Removes the entry lines of these ProgIDs; other lines stay in place.
 void RemoveEntries(std::vector<std::string>& lines, const std::vector<std::string>& progIds) {
-  std::vector<std::string> folded;
-  for (const auto& id : progIds) folded.push_back(Lowered(id));
   std::erase_if(lines, [&](const std::string& line) {
     const auto entry = ParseLine(line);
     if (!entry) return false;
-    const std::string id = Lowered(entry->progId);
-    for (const auto& f : folded) {
-      if (f == id) return true;
+    for (const auto& id : progIds) {
+      if (SameLetters(id, entry->progId)) return true;
     }
     return false;
   });
@@ -182,11 +179,10 @@ void UnregisterLibrary(const std::vector<std::string>& progIds) {
 }
 
 std::optional<fs::path> RegisteredLibrary(const std::string& progId) {
-  const std::string wanted = Lowered(progId);
   std::optional<fs::path> found;
   for (const auto& line : ReadLines(RegistryFilePath())) {
     const auto entry = ParseLine(line);
-    if (entry && Lowered(entry->progId) == wanted) found = fs::path(entry->path);
+    if (entry && SameLetters(entry->progId, progId)) found = fs::path(entry->path);
   }
   return found;
 }

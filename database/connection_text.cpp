@@ -1,6 +1,8 @@
 #include "database/connection_text.h"
 
-#include <cctype>
+#include <algorithm>
+
+#include "automation/ascii_case.h"
 
 namespace tally::db {
 
@@ -9,9 +11,9 @@ namespace {
 bool IsPasswordKey(std::string_view key) {
   std::string k;
   for (char c : key) {
-    if (c != ' ') k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ') k += c;
   }
-  return k == "pwd" || k == "password";
+  return SameLetters(k, "pwd") || SameLetters(k, "password");
 }
 
 }  // namespace

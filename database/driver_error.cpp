@@ -1,7 +1,6 @@
 #include "database/driver_error.h"
 
-#include <algorithm>
-#include <cctype>
+#include "automation/ascii_case.h"
 
 namespace tally::db {
 
@@ -30,9 +29,7 @@ bool IsLockTimeout(const Error& error) {
     return primary == 5 || primary == 6;  // SQLITE_BUSY, SQLITE_LOCKED
   }
   if (error.Source() != "ODBC") return false;
-  std::string text = error.Description();
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string text = Lowered(error.Description());
   // Timeout, lock-not-available and deadlock states, and the drivers' own words.
   for (const char* mark : {"[hyt00]", "[hyt01]", "[55p03]", "[40p01]", "database is locked",
                            "lock wait timeout", "lock timeout"}) {

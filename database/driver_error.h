@@ -15,7 +15,6 @@ inline constexpr int32_t kUnspecifiedFailure = -2147467259;  // 0x80004005
 // The first 200 characters of a statement (cut at a character boundary, "..." when cut).
 std::string StatementExcerpt(std::string_view sql);
 
-// message + " (statement: " + excerpt + ")", raised with the driver's number.
 // Whether the error came from a database driver (its source is "SQLite" or "ODBC").
 bool IsDriverError(const Error& error);
 
@@ -23,6 +22,7 @@ bool IsDriverError(const Error& error);
 // SQLite file, a server's lock or statement timeout): the database is in use, not broken.
 bool IsLockTimeout(const Error& error);
 
+// message + " (statement: " + excerpt + ")", raised with the driver's number.
 [[noreturn]] void ThrowStatementError(int32_t number, const std::string& message,
                                       std::string_view sql, const std::string& source);
 

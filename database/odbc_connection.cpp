@@ -207,9 +207,8 @@ std::optional<std::string> Matching(const std::vector<std::string>& names, std::
   for (const std::string& n : names) {
     if (n == name) return n;
   }
-  const std::string wanted = Lowered(name);
   for (const std::string& n : names) {
-    if (Lowered(n) == wanted) return n;
+    if (SameLetters(n, name)) return n;
   }
   return std::nullopt;
 }

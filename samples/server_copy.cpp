@@ -1,9 +1,9 @@
 #include "samples/server_copy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "automation/ascii_case.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/sql_names.h"
@@ -29,11 +29,6 @@ struct TableDefinition {
   std::vector<std::vector<std::string>> indexes;  // columns of each index of our own
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::vector<TableDefinition> ReadTables(db::Connection& sqlite) {
   std::vector<TableDefinition> tables;
   db::Recordset names = sqlite.Execute(
@@ -46,7 +41,7 @@ std::vector<TableDefinition> ReadTables(db::Connection& sqlite) {
         "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)", {Variant(table.name)});
     for (; !info.AtEnd(); info.MoveNext()) {
       table.columns.push_back(
-          {info.Fields().Item(0).Value().ToText(), Upper(info.Fields().Item(1).Value().ToText()),
+          {info.Fields().Item(0).Value().ToText(), Uppered(info.Fields().Item(1).Value().ToText()),
            info.Fields().Item(2).Value().ToInt32() != 0, info.Fields().Item(3).Value().ToInt32()});
     }
     db::Recordset indexes =
