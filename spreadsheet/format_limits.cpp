@@ -12,11 +12,6 @@ std::optional<size_t> MaxCellTextOf(FileFormat format) {
   return std::nullopt;
 }
 
-std::optional<size_t> MaxHeaderFooterOf(FileFormat format) {
-  if (format == FileFormat::Xls) return 255;
-  return std::nullopt;
-}
-
 size_t Utf16Units(const std::string& text) {
   size_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -15,8 +15,6 @@ std::optional<size_t> MaxPageBreaksOf(FileFormat format);
 // Characters (UTF-16 units) of text a cell of the format holds; nullopt when the writer
 // sets no limit.
 std::optional<size_t> MaxCellTextOf(FileFormat format);
-// Characters of a page header or footer; nullopt when unlimited.
-std::optional<size_t> MaxHeaderFooterOf(FileFormat format);
 // Length of text as the formats count it.
 size_t Utf16Units(const std::string& text);
 

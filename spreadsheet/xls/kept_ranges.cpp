@@ -49,15 +49,23 @@ bool Contains(const Ref8& a, int32_t row, int32_t col) {
   return row >= a.r1 && row <= a.r2 && col >= a.c1 && col <= a.c2;
 }
 
+Ref8 LoadRef(const uint8_t* p) {
+  return Ref8{Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6)};
+}
+
+void StoreRef(uint8_t* p, const Ref8& r) {
+  Store16(p, uint16_t(r.r1));
+  Store16(p + 2, uint16_t(r.r2));
+  Store16(p + 4, uint16_t(r.c1));
+  Store16(p + 6, uint16_t(r.c2));
+}
+
 std::optional<std::vector<Ref8>> ReadSqref(const std::vector<uint8_t>& d, size_t at) {
   if (at + 2 > d.size()) return std::nullopt;
   size_t count = Load16(&d[at]);
   if (at + 2 + count * 8 > d.size()) return std::nullopt;
   std::vector<Ref8> out;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = &d[at + 2 + 8 * i];
-    out.push_back({Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6)});
-  }
+  for (size_t i = 0; i < count; ++i) out.push_back(LoadRef(&d[at + 2 + 8 * i]));
   return out;
 }
 
@@ -118,10 +126,7 @@ void UpdateBounds(KeptRecord& condFmt) {
     b.c1 = std::min(b.c1, r.c1);
     b.c2 = std::max(b.c2, r.c2);
   }
-  Store16(&condFmt.data[4], uint16_t(b.r1));
-  Store16(&condFmt.data[6], uint16_t(b.r2));
-  Store16(&condFmt.data[8], uint16_t(b.c1));
-  Store16(&condFmt.data[10], uint16_t(b.c2));
+  StoreRef(&condFmt.data[4], b);
 }
 
 }  // namespace tally::sheet::xls

@@ -33,6 +33,9 @@ std::optional<Ref8> Intersect(const Ref8& a, const Ref8& b);
 // What of a is left outside b: up to four pieces.
 std::vector<Ref8> Subtract(const Ref8& a, const Ref8& b);
 bool Contains(const Ref8& a, int32_t row, int32_t col);
+// One Ref8U (first row, last row, first column, last column; 16 bits each) at p.
+Ref8 LoadRef(const uint8_t* p);
+void StoreRef(uint8_t* p, const Ref8& r);
 
 // A count-prefixed list of Ref8U (rows 16-bit, columns 16-bit) at `at`; nullopt when the data
 // does not hold it.

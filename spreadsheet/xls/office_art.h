@@ -1,5 +1,5 @@
 #pragma once
-// OfficeArt records ([MS-ODRAW]) as the drawing records of a workbook hold them: an 8-byte
+// OfficeArt records as the drawing records of a workbook hold them: an 8-byte
 // header (version, instance, type, length) and a body; version 0xF marks a container.
 
 #include <cstddef>

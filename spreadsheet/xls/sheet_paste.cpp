@@ -38,17 +38,6 @@ Ref8 Moved(Ref8 r, int32_t dr, int32_t dc) {
               std::clamp(r.c1 + dc, 0, 255), std::clamp(r.c2 + dc, 0, 255)};
 }
 
-void StoreRef(uint8_t* p, const Ref8& r) {
-  Store16(p, uint16_t(r.r1));
-  Store16(p + 2, uint16_t(r.r2));
-  Store16(p + 4, uint16_t(r.c1));
-  Store16(p + 6, uint16_t(r.c2));
-}
-
-Ref8 LoadRef(const uint8_t* p) {
-  return Ref8{Load16(p), Load16(p + 2), Load16(p + 4), Load16(p + 6)};
-}
-
 // Ranges joined where one continues another straight down.
 void AddRanges(std::vector<Ref8>& refs, const std::vector<Ref8>& more) {
   for (const Ref8& n : more) {

@@ -84,8 +84,7 @@ class Writer {
     size_t indexAt = out_.size();
     // Every row the model holds gets its ROW record, cells or not: a row read from a ROW
     // record alone keeps its height and flags even where they look like the defaults.
-    for (const RowData& r : s_.rows) rows_.push_back(&r);
-    size_t blocks = (rows_.size() + 31) / 32;
+    size_t blocks = (s_.rows.size() + 31) / 32;
     Index(blocks);
     if (in_.extras) {
       for (const KeptRecord& k : in_.extras->head) Kept(k);
@@ -152,8 +151,8 @@ class Writer {
     std::vector<uint8_t> b;
     ByteSink s(b);
     s.U32(0);
-    s.U32(rows_.empty() ? 0 : uint32_t(rows_.front()->index - 1));
-    s.U32(rows_.empty() ? 0 : uint32_t(rows_.back()->index));
+    s.U32(s_.rows.empty() ? 0 : uint32_t(s_.rows.front().index - 1));
+    s.U32(s_.rows.empty() ? 0 : uint32_t(s_.rows.back().index));
     s.U32(0);  // DEFCOLWIDTH position, patched
     for (size_t i = 0; i < blocks; ++i) s.U32(0);
     w_.Write(rec::kIndex, b);
@@ -539,15 +538,15 @@ class Writer {
   }
 
   void Cells() {
-    for (size_t start = 0; start < rows_.size(); start += 32) {
-      size_t end = std::min(rows_.size(), start + 32);
+    for (size_t start = 0; start < s_.rows.size(); start += 32) {
+      size_t end = std::min(s_.rows.size(), start + 32);
       size_t firstRowAt = out_.size();
-      for (size_t i = start; i < end; ++i) RowRecord(*rows_[i]);
+      for (size_t i = start; i < end; ++i) RowRecord(s_.rows[i]);
       std::vector<uint32_t>& firstCell = firstCells_;
       firstCell.clear();
       for (size_t i = start; i < end; ++i) {
         firstCell.push_back(uint32_t(out_.size()));
-        RowCells(*rows_[i]);
+        RowCells(s_.rows[i]);
         if (out_.size() == firstCell.back()) firstCell.back() = 0;  // no cells
       }
       size_t dbAt = out_.size();
@@ -685,7 +684,6 @@ class Writer {
   RecordWriter w_;
   const SheetWriteInput& in_;
   const SheetData& s_;
-  std::vector<const RowData*> rows_;
   std::vector<size_t> dbCells_;
   // Record bodies reused from cell to cell: writing a cell allocates nothing.
   std::vector<uint8_t> rowBody_, cellBody_, formulaBody_;
