@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/library_check.h"
 #include "automation/registry.h"
@@ -75,25 +76,18 @@ PluginHost::~PluginHost() = default;
 
 namespace {
 
-std::string FoldedAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The library named for the ProgID's first part (Tallymonth.KQ: libTallymonth.so, without
 // regard to letter case); only when there is none, every library of the folder in name order.
 std::vector<std::filesystem::path> PluginCandidates(const std::filesystem::path& folder,
                                                     const std::string& progId) {
   std::vector<std::filesystem::path> named;
   std::vector<std::filesystem::path> others;
-  const std::string wanted = "lib" + FoldedAscii(progId.substr(0, progId.find('.'))) + ".so";
+  const std::string wanted = "lib" + progId.substr(0, progId.find('.')) + ".so";
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     if (!it->is_regular_file(ec) || it->path().extension() != ".so") continue;
-    (FoldedAscii(it->path().filename().string()) == wanted ? named : others).push_back(it->path());
+    (SameLetters(it->path().filename().string(), wanted) ? named : others).push_back(it->path());
   }
   if (!named.empty()) return named;
   std::sort(others.begin(), others.end());

@@ -1,5 +1,6 @@
 #include "summary/file_title.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -61,9 +62,10 @@ std::optional<std::string> SheetTitleClash(const std::string& title,
                                            const std::string& templateSheetName,
                                            const std::vector<std::string>& otherSheets,
                                            const std::string& templatePath, int16_t language) {
-  bool taken = Lowered(title) == Lowered(templateSheetName);
-  for (const std::string& name : otherSheets) taken = taken || Lowered(title) == Lowered(name);
-  if (!taken) return std::nullopt;
+  const auto sameName = [&](const std::string& name) { return SameLetters(title, name); };
+  if (!sameName(templateSheetName) &&
+      std::none_of(otherSheets.begin(), otherSheets.end(), sameName))
+    return std::nullopt;
   if (language == res::kSimplified) {
     return "报表标题“" + title + "”不能用作工作表名称：模版 " + templatePath +
            " 的报表中已有同名的工作表，无法输出。请改用其他标题，或把模版中的该工作表改名。";

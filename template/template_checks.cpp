@@ -1,8 +1,7 @@
 #include "template/template_checks.h"
 
-#include <cctype>
-
 #include "resources/message_table.h"
+#include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/range.h"
 
 namespace tally::tmpl {
@@ -53,14 +52,7 @@ std::string InLanguage(const std::string& reason, int16_t language) {
 }  // namespace
 
 int32_t ColumnOfLetters(std::string_view letters) {
-  if (letters.empty() || letters.size() > 3) return 0;
-  int32_t column = 0;
-  for (char ch : letters) {
-    const auto c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (c < 'A' || c > 'Z') return 0;
-    column = column * 26 + (c - 'A' + 1);
-  }
-  return column;
+  return sheet::formula::ColumnFromLetters(letters);
 }
 
 std::vector<std::string> BadTotalColumns(const std::vector<TemplateTotal>& totals,
