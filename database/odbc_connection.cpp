@@ -388,7 +388,9 @@ const std::vector<std::string>& OdbcConnection::Tables() {
   ThrowIfCut();
   std::vector<std::string> names;
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
-  StallWatch watch(StallLimit(limits_.statementSeconds), [this] { ShutDownSockets(sockets_); });
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatch watch(StallLimit(limits_.statementSeconds),
+                   [this, &before] { CutConnection(before); });
   SQLCHAR types[] = "TABLE,VIEW";
   constexpr std::string_view kSql = "(table list)";
   if (!Succeeded(SQLTables(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
@@ -480,6 +482,13 @@ void OdbcConnection::EndTransaction() {
   }
 }
 
+// The connection's sockets, and any the driver opened during the blocked call (a reconnect
+// to the same frozen server).
+void OdbcConnection::CutConnection(const std::vector<OpenSocket>& before) {
+  ShutDownSockets(sockets_);
+  ShutDownSockets(NewSockets(before, OpenSockets()));
+}
+
 void OdbcConnection::ThrowIfCut() const {
   if (!cut_) return;
   throw Error(kTimeoutExpired,
@@ -501,7 +510,9 @@ void OdbcConnection::ThrowStalled(std::string_view sql) {
 
 Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
   ThrowIfCut();
-  StallWatch watch(StallLimit(limits_.statementSeconds), [this] { ShutDownSockets(sockets_); });
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatch watch(StallLimit(limits_.statementSeconds),
+                   [this, &before] { CutConnection(before); });
   try {
     Recordset result = RunWatched(sql, params);
     if (watch.Stalled()) cut_ = true;

@@ -45,6 +45,7 @@ class OdbcConnection : public Connection {
   void SetUpSession(const std::string& dbms, bool readOnly);
   void EnforceReadOnly(const std::string& dbms);
   void CheckReadOnly();
+  void CutConnection(const std::vector<OpenSocket>& before);
   void ThrowIfCut() const;
   [[noreturn]] void ThrowStalled(std::string_view sql);
   std::string DbmsName();

@@ -26,9 +26,11 @@ void StallWatch::Watch(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   if (finished_.wait_until(lock, deadline, [this] { return done_; })) return;
   stalled_ = true;
-  // Under the lock: the watched call's owner cannot end the watch and free what the action
-  // touches halfway through.
-  if (onStalled_) onStalled_();
+  do {
+    // Under the lock: the watched call's owner cannot end the watch and free what the action
+    // touches halfway through.
+    if (onStalled_) onStalled_();
+  } while (!finished_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }));
 }
 
 }  // namespace tally::db

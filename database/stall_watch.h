@@ -12,8 +12,9 @@ namespace tally::db {
 
 class StallWatch {
  public:
-  // After limit, onStalled runs on the watch's own thread; it must not block (it cuts the
-  // connection). A zero limit watches nothing.
+  // After limit, onStalled runs on the watch's own thread, and again each second while the
+  // call is still blocked (a driver may reconnect by itself and wait on the new socket); it
+  // must not block. A zero limit watches nothing.
   StallWatch(std::chrono::milliseconds limit, std::function<void()> onStalled);
   // Ends the watch; onStalled never runs after this returns.
   ~StallWatch();
