@@ -1,5 +1,6 @@
 #include "database/odbc_connection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -24,8 +25,8 @@ namespace {
 
 constexpr const char* kSource = "ODBC";
 constexpr SQLLEN kChunk = 4096;
-// How much longer than its own timeout a server may take to report it before we take it
-// for frozen and cut the connection.
+// How much longer than its own timeout a server may take at least to report it before we
+// take it for frozen and cut the connection.
 constexpr std::chrono::seconds kStallGrace{5};
 
 [[noreturn]] void ThrowFrom(const OdbcHandle& handle, std::string_view sql) {
@@ -237,9 +238,11 @@ bool IsStatementTimeout(const Error& error) {
          text.find("[hyt00]") != std::string::npos;
 }
 
+// A tenth more, at least kStallGrace: a long statement's rows still have to arrive.
 std::chrono::milliseconds StallLimit(int seconds) {
   if (seconds <= 0) return std::chrono::milliseconds(0);
-  return std::chrono::seconds(seconds) + kStallGrace;
+  return std::chrono::seconds(seconds) +
+         std::max<std::chrono::seconds>(kStallGrace, std::chrono::seconds(seconds / 10));
 }
 
 }  // namespace
@@ -452,7 +455,7 @@ Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Varian
     ThrowStatementError(kUnspecifiedFailure, "Execute runs exactly one statement: " + *why, sql,
                         kSource);
   }
-  return Statement(sql, params);
+  return WhileWaiting([&] { return Statement(sql, params); });
 }
 
 void OdbcConnection::CancelStatement() {
@@ -477,9 +480,14 @@ Recordset OdbcConnection::Statement(std::string_view sql, const std::vector<Vari
 
 void OdbcConnection::EndTransaction() {
   if (!transactional_ || cut_) return;
-  if (!Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_.Get(), SQL_ROLLBACK))) {
-    ThrowFrom(connection_, "(end of the read-only transaction)");
-  }
+  constexpr std::string_view kWhat = "(end of the read-only transaction)";
+  // The server may stop between a statement's answer and the rollback.
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatch watch(StallLimit(limits_.statementSeconds),
+                   [this, &before] { CutConnection(before); });
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_.Get(), SQL_ROLLBACK);
+  if (watch.Stalled()) ThrowStalled(kWhat);
+  if (!Succeeded(rc)) ThrowFrom(connection_, kWhat);
 }
 
 // The connection's sockets, and any the driver opened during the blocked call (a reconnect

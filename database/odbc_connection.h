@@ -32,7 +32,7 @@ class OdbcConnection : public Connection {
 
   // Asks the server to stop the statement now running (from any thread); that Execute then
   // fails with the server's word for the cancel. Nothing happens when none runs.
-  void CancelStatement();
+  void CancelStatement() override;
 
  private:
   void Connect(bool readOnly);

@@ -191,7 +191,7 @@ std::string SqliteConnection::ConnectionString() const {
 
 Recordset SqliteConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
-  return Run(sql, params);
+  return WhileWaiting([&] { return Run(sql, params); });
 }
 
 int SqliteConnection::Progress(void* self) {

@@ -27,7 +27,7 @@ class SqliteConnection : public Connection {
   bool ReadOnly() const { return readOnly_; }
 
   // Stops the statement now running (from any thread); that Execute then fails.
-  void CancelStatement();
+  void CancelStatement() override;
 
  private:
   Recordset Run(std::string_view sql, const std::vector<Variant>& params);

@@ -344,6 +344,9 @@ void frmTallysheet::Unload() {
 bool frmTallysheet::ViewClosedByUser() {
   if (confirming_) {
     closeRequested_ = true;
+    // Nobody waits for the report any more: its running statement stops now, and the run
+    // ends through its error ending.
+    if (Context().Connection) Context().Connection->CancelStatement();
     return false;
   }
   Unload();

@@ -1,7 +1,7 @@
 // A server that stops answering (SIGSTOP) in the middle of a statement or of a login: the
 // wait ends within the connection's timeout plus a few seconds, with a message naming the
-// server. The servers are a private pair of this test program, so stopping them disturbs no
-// other test; every stopped process is resumed before the test ends.
+// server. The servers are a private pair of this test (CTest starts and stops them), so
+// stopping them disturbs no other test; every stopped process is resumed before a test ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -14,8 +14,6 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "tests/common/error_of.h"
-#include "tests/common/scratch_folder.h"
-#include "tests/common/shell_command.h"
 
 namespace tally::db {
 namespace {
@@ -30,24 +28,19 @@ std::string FirstLine(const fs::path& file) {
   return line;
 }
 
+// The pair that the test frozen_servers_start started in TALLY_FROZEN_SERVERS_DIR.
 class PrivateServers {
  public:
-  PrivateServers() : folder_("frozen-servers") {
-    const auto started = testing::RunCommand("bash " + testing::ShellQuoted(Script()) + " start " +
-                                             testing::ShellQuoted(folder_.Path()) + " 2>&1");
-    if (started.status != 0) throw std::runtime_error("servers did not start: " + started.output);
+  PrivateServers() : folder_(TALLY_FROZEN_SERVERS_DIR) {
     std::ifstream in(folder_ / "connections.env");
+    if (!in) throw std::runtime_error("no private servers in " + folder_.string());
     std::string line;
     while (std::getline(in, line)) {
       const size_t equals = line.find('=');
       if (equals != std::string::npos) texts_[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    base_ = fs::exists(folder_ / "elsewhere") ? fs::path(FirstLine(folder_ / "elsewhere"))
-                                              : folder_.Path();
-  }
-  ~PrivateServers() {
-    testing::RunCommand("bash " + testing::ShellQuoted(Script()) + " stop " +
-                        testing::ShellQuoted(folder_.Path()) + " >/dev/null 2>&1");
+    base_ =
+        fs::exists(folder_ / "elsewhere") ? fs::path(FirstLine(folder_ / "elsewhere")) : folder_;
   }
 
   std::string Text(const std::string& server, const std::string& extra) const {
@@ -65,8 +58,7 @@ class PrivateServers {
   }
 
  private:
-  static std::string Script() { return std::string(TALLY_SOURCE_DIR) + "/scripts/test-servers.sh"; }
-  testing::ScratchFolder folder_;
+  fs::path folder_;
   fs::path base_;
   std::map<std::string, std::string> texts_;
 };

@@ -139,6 +139,23 @@ TEST_P(ServerSafetyTest, AStatementPastItsTimeEndsNamingTheServer) {
   EXPECT_EQ(limited->Execute("SELECT 2 AS n").Fields().Item("n").Value().ToText(), "2");
 }
 
+// The window's close box cancels the statement of a report that runs meanwhile.
+TEST_P(ServerSafetyTest, ACancelEndsTheRunningStatement) {
+  int calls = 0;
+  connection_->SetWaitHook([&] {
+    ++calls;
+    connection_->CancelStatement();
+  });
+  const std::string sleep = Postgres() ? "SELECT pg_sleep(60) AS s" : "SELECT SLEEP(60) AS s";
+  const Error e = ErrorOf([&] { connection_->Execute(sleep); });
+  EXPECT_NE(e.Number(), 0);
+  EXPECT_TRUE(Holds(Lowered(e.Description()), Postgres() ? "canceling" : "interrupted"))
+      << e.Description();
+  EXPECT_GT(calls, 0);
+  connection_->SetWaitHook(nullptr);
+  EXPECT_EQ(connection_->Execute("SELECT 3 AS n").At(0, 0).ToText(), "3");
+}
+
 // A role without SELECT on a table hears the server's refusal, not a missing column.
 TEST_P(ServerSafetyTest, AMissingRightIsReportedAsSuch) {
   admin_->Execute("CREATE TABLE AttenResult (EmpID VARCHAR(15), WkDate DATE)");
