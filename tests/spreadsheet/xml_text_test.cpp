@@ -31,8 +31,16 @@ std::vector<TextCase> Cases() {
       {"plain", "Wang Li", "Wang Li", "Wang Li"},
       {"markup", "a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;", "a<b>&\"c\""},
       {"tab_lf_cr_stay", "a\tb\nc", "a\tb\nc", "a\tb\nc"},
-      {"c0_controls", std::string("a\x01" "b\x1F" "c\0d", 7), "a_x0001_b_x001F_c_x0000_d",
-       std::string("a\x01" "b\x1F" "c\0d", 7)},
+      {"c0_controls",
+       std::string("a\x01"
+                   "b\x1F"
+                   "c\0d",
+                   7),
+       "a_x0001_b_x001F_c_x0000_d",
+       std::string("a\x01"
+                   "b\x1F"
+                   "c\0d",
+                   7)},
       {"u_fffe", "x\xEF\xBF\xBEy", "x_xFFFE_y", "x\xEF\xBF\xBEy"},
       {"u_ffff", "\xEF\xBF\xBF", "_xFFFF_", "\xEF\xBF\xBF"},
       {"literal_escape_form", "_x0041_", "_x005F_x0041_", "_x0041_"},
