@@ -28,13 +28,13 @@ namespace {
 // Rejected template or nothing to output: the emptied copy is saved and the application
 // goes away.
 // The exception being handled, as the runtime's error.
-Error CurrentError() {
+Error CurrentError(const std::string& templatePath) {
   try {
     throw;
   } catch (const Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return Error(errc::kOutOfMemory, "Out of memory");
+    return Error(errc::kOutOfMemory, "Out of memory making the report from " + templatePath);
   } catch (const std::exception& failure) {
     return Error(errc::kInternalError, failure.what());
   } catch (...) {
@@ -75,7 +75,11 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
                          frame::Buttons::Ok, boxTitle);
       return -1;
     }
-    tmpl::CopyTemplate(templatePath, outputPath);
+    try {
+      tmpl::CopyTemplate(templatePath, outputPath);
+    } catch (const tmpl::TemplateRefused& refused) {
+      throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
+    }
 
     app = spreadsheet_();
     app->SetVisible(false);
@@ -153,7 +157,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     return written;
   } catch (...) {
     app.reset();
-    ReportFailure(CurrentError(), templatePath, outputPath);
+    ReportFailure(CurrentError(templatePath), templatePath, outputPath);
     return -1;
   }
 }

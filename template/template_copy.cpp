@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "automation/atomic_file.h"
@@ -6,27 +12,100 @@
 #include "template/template_format.h"
 
 namespace tally::tmpl {
+namespace {
 
-void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to) {
-  namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string MiB(uint64_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+[[noreturn]] void Refuse(const fs::path& from, const std::string& why) {
+  throw TemplateRefused(errc::kApplicationDefined, from.string() + ": " + why);
+}
+
+// The file's first bytes say whether it can be a workbook at all.
+void CheckSignature(const fs::path& from, std::string_view head) {
+  static constexpr std::string_view kZip = "PK\x03\x04";
+  static constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  if (head.empty()) Refuse(from, "the file is empty");
+  if (head.substr(0, kZip.size()) == kZip || head.substr(0, kCompoundFile.size()) == kCompoundFile)
+    return;
+  Refuse(from, "not a workbook (neither an .xlsx zip nor an .xls compound file)");
+}
+
+[[noreturn]] void CopyFailed(const fs::path& from, const fs::path& to, const FileWriteError& e) {
+  if (e.Number() == errc::kPermissionDenied)
+    throw Error(errc::kPermissionDenied, "Permission denied: " + e.Description());
+  throw Error(errc::kPathFileAccessError, "Path/File access error copying " + from.string() +
+                                              " to " + to.string() + ": " +
+                                              std::strerror(e.ErrorNumber()));
+}
+
+}  // namespace
+
+void CopyTemplate(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) {
+  // Opened without waiting: a FIFO or device named as a template must not hang the run.
+  const Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw Error(errc::kFileNotFound, "File not found: " + from.string());
+  }
+  if (static_cast<uint64_t>(info.st_size) > kMaxTemplateBytes) {
+    Refuse(from, "too large for a template: " + MiB(static_cast<uint64_t>(info.st_size)) + " > " +
+                     MiB(kMaxTemplateBytes));
   }
   const fs::path folder = to.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw Error(errc::kPathNotFound, "Path not found: " + folder.string());
   }
+  auto readSome = [&](char* into, size_t size) {
+    for (;;) {
+      const ssize_t n = ::read(in.Get(), into, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) {
+        throw Error(errc::kPathFileAccessError, "Path/File access error reading " + from.string() +
+                                                    ": " + std::strerror(errno));
+      }
+    }
+  };
+  std::string chunk(1 << 20, '\0');
+  size_t have = 0;
+  while (have < 8) {  // the signature, before anything is written
+    const size_t n = readSome(chunk.data() + have, 8 - have);
+    if (n == 0) break;
+    have += n;
+  }
+  CheckSignature(from, std::string_view(chunk.data(), have));
   // Through a temporary file: a full disk or a kill never leaves a truncated copy at to.
   try {
-    CopyFileAtomically(from, to);
-  } catch (const FileWriteError& e) {
-    if (e.Number() == errc::kPermissionDenied) {
-      throw Error(errc::kPermissionDenied, "Permission denied: " + to.string());
+    AtomicFile copy(to);
+    copy.Write(std::string_view(chunk.data(), have));
+    uint64_t copied = have;
+    while (const size_t n = readSome(chunk.data(), chunk.size())) {
+      copied += n;
+      if (copied > kMaxTemplateBytes)  // grown since it was measured
+        Refuse(from, "too large for a template: more than " + MiB(kMaxTemplateBytes));
+      copy.Write(std::string_view(chunk.data(), n));
     }
-    throw Error(errc::kPathFileAccessError, "Path/File access error copying " + from.string() +
-                                                " to " + to.string() + ": " +
-                                                std::strerror(e.ErrorNumber()));
+    copy.Commit();
+  } catch (const FileWriteError& e) {
+    CopyFailed(from, to, e);
   }
 }
 

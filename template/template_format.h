@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/error.h"
 #include "automation/variant.h"
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
@@ -167,9 +168,22 @@ class FieldCatalogue {
   std::optional<std::vector<Entry>> entries_;
 };
 
-// The template copy made before the spreadsheet opens it, replacing a file of that name.
-// Error 53 when the template is missing, 76 when the target folder is missing, 70 when
-// access is denied, 75 for any other failure; each names the paths.
+// Largest template file a run copies; a bigger one is refused before anything is written.
+inline constexpr uint64_t kMaxTemplateBytes = 64ull << 20;
+
+// A template the copy refuses for what its file is (its size, its first bytes), in the
+// words the engine uses for a file it cannot read: "PATH: reason".
+class TemplateRefused : public Error {
+ public:
+  using Error::Error;
+};
+
+// The template copy made before the spreadsheet opens it, replacing the file at to (the
+// empty one the confirm command reserved the name with). Refused before anything is written
+// when the template is not a regular file (Error 53), and with TemplateRefused (1004) when
+// it is larger than kMaxTemplateBytes or does not begin as a zip or compound file does. Error 76
+// when the target folder is missing, 70 when access is denied, 75 for any other failure;
+// each names the paths and the system's reason.
 void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".

@@ -93,12 +93,14 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const std::string& templateName = templates[*choice];
   const std::string templatePath = (modelFolder / templateName).string();
   const std::string outputPath =
-      (excelFolder / frame::OutputName(title, Now(), count, templateName)).string();
+      frame::ReserveFile(excelFolder, frame::OutputName(title, Now(), count, templateName))
+          .string();
 
   window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
   const int16_t result = run.blocks;
+  frame::FreeReservation(outputPath);
   window.NotifyReport(result, outputPath);
 
   if (result < 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <new>
 #include <pugixml.hpp>
 #include <set>
 #include <unordered_map>
@@ -288,7 +289,11 @@ std::unique_ptr<BookData> ReadXlsxBuffer(const std::string& bytes, const std::st
 namespace tally::sheet {
 
 std::unique_ptr<BookData> ReadXlsx(const std::filesystem::path& path) {
-  return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
+  try {
+    return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
+  } catch (const std::bad_alloc&) {
+    throw Error(errc::kOutOfMemory, path.string() + ": out of memory reading the workbook");
+  }
 }
 
 }  // namespace tally::sheet
