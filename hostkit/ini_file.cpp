@@ -1,8 +1,6 @@
 #include "hostkit/ini_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +12,9 @@
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_lock.h"
 #include "automation/interface_language.h"
+#include "automation/regular_file.h"
 #include "hostkit/ini_encoding.h"
 
 namespace tally::hostkit {
@@ -89,33 +89,6 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
   return path;
 }
 
-// What the path holds when it is there and no regular file ("a FIFO", ...), else "".
-std::string OtherKindOfFile(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
-  if (S_ISDIR(info.st_mode)) return "folder";
-  if (S_ISFIFO(info.st_mode)) return "FIFO";
-  if (S_ISSOCK(info.st_mode)) return "socket";
-  return "device";
-}
-
-// The whole file, opened without waiting (a FIFO put in its place must not hang the window);
-// nullopt when it cannot be read or is no regular file.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string bytes;
-  char chunk[1 << 14];
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-}
-
 // An exclusive lock on the settings file's folder for one read-modify-write: another writer
 // of the file waits, so no change of either is lost. The folder, not a file beside the
 // settings, is locked: nothing is added to it. A writer that holds the lock longer than
@@ -126,22 +99,7 @@ class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
       : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_.Get() < 0) {
-      error_ = errno;
-      return;
-    }
-    const auto until = std::chrono::steady_clock::now() + kSettingsLockWait;
-    while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        error_ = errno;
-        return;
-      }
-      if (std::chrono::steady_clock::now() >= until) {
-        error_ = EWOULDBLOCK;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    error_ = fd_.Get() < 0 ? errno : LockWithin(fd_.Get(), kSettingsLockWait);
   }
   // 0 when held, else why not.
   int Error() const { return error_; }
@@ -285,7 +243,7 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
   if (filePath.empty()) fail("no file name");
   const int16_t language = InterfaceLanguage();
   std::error_code error;
-  const std::string kind = OtherKindOfFile(path);
+  const std::string kind = NonRegularKind(path);
   if (kind == "folder") {
     throw Error(errc::kPathFileAccessError,
                 language == kSimplifiedChinese
