@@ -78,6 +78,18 @@ grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end no
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"
+# A table the database does not have is named with the database's reason, in both scans.
+for mode in "" "--summary"; do
+  # shellcheck disable=SC2086
+  "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table NoSuch \
+    $mode --lang 1028 > "$WORK/out.txt" 2>&1
+  got=$?
+  [ $got = 2 ] || fail "unknown table ($mode): exit $got, expected 2"
+  grep -qF 'the table "NoSuch" cannot be read: ' "$WORK/out.txt" ||
+    fail "unknown table ($mode) not named: $(cat "$WORK/out.txt")"
+  grep -qi "no such table" "$WORK/out.txt" || fail "unknown table ($mode): no reason of the database"
+  grep -qF "EmpID" "$WORK/out.txt" && fail "unknown table ($mode) blamed on the template"
+done
 # A database another program keeps locked: exit 2 after one busy timeout, the lock named.
 cp "$WORK/app/host.db" "$WORK/locked.db"
 /usr/bin/python3 -c '
