@@ -20,6 +20,7 @@
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_descriptor.h"
 #include "automation/file_lock.h"
 #include "automation/registry.h"
 #include "automation/regular_file.h"
@@ -29,20 +30,6 @@ namespace tally {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowFileError(const std::string& what, const fs::path& path, int error) {
   throw Error(errc::kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_descriptor.h"
 #include "automation/file_lock.h"
 #include "automation/interface_language.h"
 #include "automation/regular_file.h"
@@ -62,20 +62,6 @@ void CheckName(std::string_view what, std::string_view name, bool isSection) {
   }
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The file a path names after its symbolic links, so that a write replaces the target and
 // the link stays. A loop of links gives the path as it is (the write then fails on it).
 std::filesystem::path FollowLinks(std::filesystem::path path) {
@@ -105,7 +91,7 @@ class FolderLock {
   int Error() const { return error_; }
 
  private:
-  Descriptor fd_;
+  FileDescriptor fd_;
   int error_ = 0;
 };
 

@@ -9,26 +9,13 @@
 
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_descriptor.h"
 #include "template/template_format.h"
 
 namespace tally::tmpl {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string MiB(uint64_t bytes) {
   return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
@@ -61,7 +48,7 @@ void CheckSignature(const fs::path& from, std::string_view head) {
 void CopyTemplate(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   // Opened without waiting: a FIFO or device named as a template must not hang the run.
-  const Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw Error(errc::kFileNotFound, "File not found: " + from.string());
