@@ -1,11 +1,6 @@
 #include "frame/file_helpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "automation/ascii_case.h"
@@ -109,32 +104,6 @@ void DeleteIfPresent(const std::filesystem::path& pattern) noexcept {
   } catch (...) {
     // Failures are not reported: an output that cannot be deleted is overwritten or kept.
   }
-}
-
-std::filesystem::path ReserveFile(const std::filesystem::path& folder, const std::string& name) {
-  const std::filesystem::path wanted = folder / name;
-  const std::filesystem::path stem = wanted.stem(), extension = wanted.extension();
-  for (int attempt = 1; attempt <= kMaxReservationAttempts; ++attempt) {
-    std::filesystem::path candidate = wanted;
-    if (attempt > 1) {
-      candidate = folder / stem;
-      candidate += "_" + std::to_string(attempt);
-      candidate += extension;
-    }
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) break;  // a folder that cannot be written: the copy says why
-  }
-  return wanted;
-}
-
-void FreeReservation(const std::filesystem::path& path) noexcept {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-    ::unlink(path.c_str());
 }
 
 }  // namespace tally::frame

@@ -30,17 +30,4 @@ void EnsureFolder(const std::filesystem::path& folder) noexcept;
 // "/app/Excel/考勤月報表*.xls". Every failure is ignored.
 void DeleteIfPresent(const std::filesystem::path& pattern) noexcept;
 
-// Names tried by ReserveFile: the name itself, then "_2" ... before its extension.
-inline constexpr int kMaxReservationAttempts = 100;
-
-// Creates folder/name as an empty file, exclusively, so that no other export takes the name
-// before the report is written there: when the name is taken (another export of the same
-// second and head-count), the first free one of name with "_2", "_3", ... before the
-// extension. When the folder cannot be written, folder/name is returned and the template
-// copy reports why.
-std::filesystem::path ReserveFile(const std::filesystem::path& folder, const std::string& name);
-
-// Removes a reserved file that is still empty (the run ended before the template copy).
-void FreeReservation(const std::filesystem::path& path) noexcept;
-
 }  // namespace tally::frame

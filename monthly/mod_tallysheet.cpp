@@ -51,6 +51,7 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
                                              const std::string& outputPath,
                                              const std::string& resultTable) {
   statusText_.clear();
+  reportPath_ = outputPath;
   if (!context_->Messages) return -1;  // no message table: nothing could be told to the user
   const res::MessageTable& messages = *context_->Messages;
   frame::Dialogs* dialogs = context_->UserDialogs.get();
@@ -70,16 +71,16 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
   std::shared_ptr<sheet::Application> app;
   try {
     try {
-      tmpl::CopyTemplate(templatePath, outputPath);
+      reportPath_ = tmpl::CopyTemplate(templatePath, outputPath).string();
     } catch (const tmpl::TemplateRefused& refused) {
       throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
     }
     app = spreadsheet_();
     app->SetVisible(false);
     try {
-      app->Open(outputPath);
+      app->Open(reportPath_);
     } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+      throw tmpl::AboutTemplate(error, templatePath, reportPath_, messages.Language());
     }
     sheet::Workbook& book = *app->ActiveWorkbook();
     sheet::Worksheet& templateSheet = book.ActiveSheet();

@@ -102,9 +102,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
     const std::string& templateName = names[*chosen];
     const std::string templatePath = (modelFolder / templateName).string();
     const std::string outputPath =
-        frame::ReserveFile(excelFolder,
-                           frame::OutputName(title, Now(), restriction.Count, templateName))
-            .string();
+        (excelFolder / frame::OutputName(title, Now(), restriction.Count, templateName)).string();
 
     window.SetStatusText(
         ReplaceRes(context, messages.Text(msg::kProcessing), {std::to_string(restriction.Count)}));
@@ -112,8 +110,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
         generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
                  context.ResultTable, restriction.Condition);
     const int16_t result = run.rows;
-    frame::FreeReservation(outputPath);
-    window.NotifyReport(result, outputPath);
+    window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));
     } else {

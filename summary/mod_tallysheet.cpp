@@ -64,6 +64,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
   const frame::PluginContext& context = *context_;
   frame::Dialogs& dialogs = DialogsOf(context);
   statusText_.clear();
+  reportPath_ = outputPath;
   // Held only for the run: on the failure path the references simply go, nothing is saved.
   std::shared_ptr<sheet::Application> app;
   try {
@@ -76,7 +77,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       return -1;
     }
     try {
-      tmpl::CopyTemplate(templatePath, outputPath);
+      reportPath_ = tmpl::CopyTemplate(templatePath, outputPath).string();
     } catch (const tmpl::TemplateRefused& refused) {
       throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
     }
@@ -84,9 +85,9 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     app = spreadsheet_();
     app->SetVisible(false);
     try {
-      app->Open(outputPath);
+      app->Open(reportPath_);
     } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+      throw tmpl::AboutTemplate(error, templatePath, reportPath_, messages.Language());
     }
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
@@ -103,7 +104,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       app->CloseAll();
       app->Quit();
       app.reset();
-      std::filesystem::remove(outputPath, ec);
+      std::filesystem::remove(reportPath_, ec);
       return -1;
     }
 

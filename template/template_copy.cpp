@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +45,42 @@ void CheckSignature(const fs::path& from, std::string_view head) {
                                               std::strerror(e.ErrorNumber()));
 }
 
+// to, then to with "_2", "_3", ... before its extension.
+fs::path Candidate(const fs::path& to, int attempt) {
+  if (attempt == 1) return to;
+  fs::path name = to.stem();
+  name += "_" + std::to_string(attempt);
+  name += to.extension();
+  return to.parent_path() / name;
+}
+
+// Puts the finished temporary file at the first free name; a report that another export put
+// there stays as it is.
+fs::path PlaceExclusively(const fs::path& temporary, const fs::path& to) {
+  for (int attempt = 1; attempt <= kMaxReportNameAttempts; ++attempt) {
+    const fs::path candidate = Candidate(to, attempt);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
+        0)
+      return candidate;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS)
+      throw FileWriteError(candidate, "cannot put the file in place", errno);
+    // A file system without the exclusive rename: a hard link is just as exclusive.
+    if (::link(temporary.c_str(), candidate.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      return candidate;
+    }
+    if (errno == EEXIST) continue;
+    throw FileWriteError(candidate, "cannot put the file in place", errno);
+  }
+  throw Error(errc::kFileAlreadyExists, "File already exists: " + to.string() + " and the next " +
+                                            std::to_string(kMaxReportNameAttempts - 1) +
+                                            " names after it are taken");
+}
+
 }  // namespace
 
-void CopyTemplate(const fs::path& from, const fs::path& to) {
+fs::path CopyTemplate(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   // Opened without waiting: a FIFO or device named as a template must not hang the run.
   const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -90,7 +125,8 @@ void CopyTemplate(const fs::path& from, const fs::path& to) {
         Refuse(from, "too large for a template: more than " + MiB(kMaxTemplateBytes));
       copy.Write(std::string_view(chunk.data(), n));
     }
-    copy.Commit();
+    // The bytes are not synced here: the report's own save, which replaces them, is.
+    return PlaceExclusively(copy.TemporaryPath(), to);
   } catch (const FileWriteError& e) {
     CopyFailed(from, to, e);
   }

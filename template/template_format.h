@@ -178,13 +178,20 @@ class TemplateRefused : public Error {
   using Error::Error;
 };
 
-// The template copy made before the spreadsheet opens it, replacing the file at to (the
-// empty one the confirm command reserved the name with). Refused before anything is written
+// Names tried for a report: to, then to with "_2" ... before the extension.
+inline constexpr int kMaxReportNameAttempts = 100;
+
+// The template copy made before the spreadsheet opens it. It never replaces a file: when to
+// is taken (another export of the same second and head-count), the copy gets the first free
+// name of to with "_2", "_3", ... before the extension; the path used is returned. The name
+// is taken in one step with the complete copy, so a kill never leaves a partial or empty
+// report. Refused before anything is written
 // when the template is not a regular file (Error 53), and with TemplateRefused (1004) when
 // it is larger than kMaxTemplateBytes or does not begin as a zip or compound file does. Error 76
 // when the target folder is missing, 70 when access is denied, 75 for any other failure;
 // each names the paths and the system's reason.
-void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to);
+std::filesystem::path CopyTemplate(const std::filesystem::path& from,
+                                   const std::filesystem::path& to);
 
 // "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".
 std::string ColumnLetters(int32_t column);

@@ -93,15 +93,13 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const std::string& templateName = templates[*choice];
   const std::string templatePath = (modelFolder / templateName).string();
   const std::string outputPath =
-      frame::ReserveFile(excelFolder, frame::OutputName(title, Now(), count, templateName))
-          .string();
+      (excelFolder / frame::OutputName(title, Now(), count, templateName)).string();
 
   window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
   const int16_t result = run.blocks;
-  frame::FreeReservation(outputPath);
-  window.NotifyReport(result, outputPath);
+  window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
 
   if (result < 0) {
     window.SetStatusText(run.statusText.empty() ? message(msg::kFailed) : run.statusText);

@@ -95,48 +95,5 @@ TEST(ExportNames, ReplaceFoldedReplacesEveryOccurrence) {
             "考勤匯總報表_2023.xls");
 }
 
-// Two exports in the same second with the same head-count: the second gets the next free
-// name and the first report stays.
-TEST(ReserveFile, ATakenNameGivesTheNextFreeOne) {
-  testing::ScratchFolder folder;
-  const std::string name = "考勤月報表_20240131093005_25.xlsx";
-  const struct {
-    std::vector<std::string> taken;
-    std::string reserved;
-  } cases[] = {
-      {{}, name},
-      {{name}, "考勤月報表_20240131093005_25_2.xlsx"},
-      {{name, "考勤月報表_20240131093005_25_2.xlsx"}, "考勤月報表_20240131093005_25_3.xlsx"},
-      {{"考勤月報表_20240131093005_25_2.xlsx"}, name},
-  };
-  for (const auto& c : cases) {
-    const fs::path dir = folder / ("case" + std::to_string(&c - cases));
-    fs::create_directories(dir);
-    for (const std::string& t : c.taken) std::ofstream(dir / t) << "another report";
-    const fs::path got = ReserveFile(dir, name);
-    EXPECT_EQ(got, dir / c.reserved);
-    EXPECT_TRUE(fs::is_regular_file(got));
-    EXPECT_EQ(fs::file_size(got), 0u);
-    for (const std::string& t : c.taken) EXPECT_EQ(fs::file_size(dir / t), 14u) << t;
-  }
-}
-
-TEST(ReserveFile, AFolderThatCannotBeWrittenGivesThePlainName) {
-  testing::ScratchFolder folder;
-  EXPECT_EQ(ReserveFile(folder / "missing", "r.xls"), folder / "missing" / "r.xls");
-  EXPECT_FALSE(fs::exists(folder / "missing"));
-}
-
-TEST(FreeReservation, RemovesOnlyAnEmptyFile) {
-  testing::ScratchFolder folder;
-  const fs::path reserved = ReserveFile(folder, "a.xls");
-  std::ofstream(folder / "b.xls") << "a report";
-  FreeReservation(reserved);
-  FreeReservation(folder / "b.xls");
-  FreeReservation(folder / "missing.xls");
-  EXPECT_FALSE(fs::exists(reserved));
-  EXPECT_TRUE(fs::exists(folder / "b.xls"));
-}
-
 }  // namespace
 }  // namespace tally::frame

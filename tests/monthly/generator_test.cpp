@@ -363,6 +363,20 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
 }
 
+// Another export took the output name first: this run's report goes to the next free name,
+// which the generator hands back, and the other report stays as it was.
+TEST(MonthlyRun, ATakenOutputNameGivesTheNextFreeOne) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::string output = run.Output("考勤月報表_20240101000000_3.xlsx").string();
+  WriteBytes(output, "another export's report");
+  EXPECT_GT(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), output), 0);
+  const std::string placed = run.Output("考勤月報表_20240101000000_3_2.xlsx").string();
+  EXPECT_EQ(run.Module().ReportPath(), placed);
+  EXPECT_EQ(FileBytes(output), "another export's report");
+  EXPECT_EQ(FileBytes(placed).substr(0, 2), "PK");
+}
+
 // Memory running out mid-run ends with the runtime's number and the template named.
 TEST(MonthlyRun, OutOfMemoryNamesTheTemplate) {
   ScratchFolder folder;

@@ -77,7 +77,7 @@ TEST(TemplateCopy, RefusesWhatCannotBeATemplateBeforeWritingAnything) {
   }
 }
 
-TEST(TemplateCopy, CopiesBothSignaturesOverTheReservedName) {
+TEST(TemplateCopy, CopiesBothSignatures) {
   testing::ScratchFolder scratch;
   const struct {
     const char* name;
@@ -94,10 +94,36 @@ TEST(TemplateCopy, CopiesBothSignaturesOverTheReservedName) {
     std::fstream(from, std::ios::binary | std::ios::in | std::ios::out)
         .write(c.head.data(), static_cast<std::streamsize>(c.head.size()));
     const fs::path to = scratch / (std::string("copy_") + c.name);
-    testing::WriteBytes(to, "");  // the name the confirm command reserved
-    CopyTemplate(from, to);
+    EXPECT_EQ(CopyTemplate(from, to), to);
     EXPECT_EQ(fs::file_size(to), c.size);
     EXPECT_EQ(testing::FileBytes(to).substr(0, c.head.size()), c.head);
+  }
+}
+
+// Two exports in the same second with the same head-count: the second report gets the next
+// free name, and the first stays as it was.
+TEST(TemplateCopy, ATakenReportNameGivesTheNextFreeOne) {
+  testing::ScratchFolder scratch;
+  const fs::path from = scratch / "t.xlsx";
+  testing::WriteBytes(from, std::string("PK\3\4") + "the template");
+  const std::string name = "考勤月報表_20240131093005_25";
+  const struct {
+    std::vector<std::string> taken;
+    std::string placed;
+  } cases[] = {
+      {{}, name + ".xlsx"},
+      {{name + ".xlsx"}, name + "_2.xlsx"},
+      {{name + ".xlsx", name + "_2.xlsx"}, name + "_3.xlsx"},
+      {{name + "_2.xlsx"}, name + ".xlsx"},
+  };
+  for (const auto& c : cases) {
+    const fs::path excel = scratch / ("Excel" + std::to_string(&c - cases));
+    fs::create_directories(excel);
+    for (const std::string& t : c.taken) testing::WriteBytes(excel / t, "another report");
+    EXPECT_EQ(CopyTemplate(from, excel / (name + ".xlsx")), excel / c.placed);
+    EXPECT_EQ(testing::FileBytes(excel / c.placed), testing::FileBytes(from));
+    for (const std::string& t : c.taken) EXPECT_EQ(testing::FileBytes(excel / t), "another report");
+    EXPECT_EQ(EntriesIn(excel), c.taken.size() + 1) << "no temporary stays behind";
   }
 }
 
