@@ -1,6 +1,7 @@
 // What an .xlsx package can make the reader do: entry names stay inside the package, and what
 // it inflates to stays in proportion to its size; large string tables are read exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -141,6 +142,25 @@ TEST(PackageNames, StoredNamesAreFoundBehindAComment) {
   EXPECT_EQ(xlsx::StoredEntryNames(testing::FileBytes(input)),
             (std::vector<std::string>{"one", "two/three"}));
   EXPECT_TRUE(xlsx::StoredEntryNames("no zip at all").empty());
+}
+
+// A FIFO or a device named as a workbook is refused at once: nothing waits for a writer.
+TEST(OpenKinds, AFifoOrDeviceIsRefusedWithoutWaiting) {
+  testing::ScratchFolder folder;
+  const fs::path fifo = folder / "fifo.xlsx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path device = folder / "device.xls";
+  fs::create_symlink("/dev/zero", device);
+  for (const auto& [path, kind] : {std::pair{fifo, "FIFO"}, std::pair{device, "device"}}) {
+    Application app;
+    try {
+      app.Open(path);
+      ADD_FAILURE() << "opened " << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), errc::kApplicationDefined);
+      EXPECT_EQ(e.Description(), path.string() + ": is a " + kind + ", not a workbook");
+    }
+  }
 }
 
 TEST(PackageNames, TwoNamesThatBecomeOneAreRefused) {
