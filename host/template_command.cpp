@@ -271,7 +271,9 @@ int RunTemplate(const std::vector<std::string>& args) {
       return 2;
     }
 
-    // The template is read into memory and never saved.
+    // The template is read into memory and never saved; what the run's copy refuses first,
+    // the check does too.
+    tmpl::CheckTemplateFile(request.file);
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();

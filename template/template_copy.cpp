@@ -78,48 +78,72 @@ fs::path PlaceExclusively(const fs::path& temporary, const fs::path& to) {
                                             " names after it are taken");
 }
 
+// The template opened without waiting (a FIFO or device named as a template must not hang
+// the run), measured and its first bytes read: refused unless it can be a workbook.
+class OpenedTemplate {
+ public:
+  explicit OpenedTemplate(const fs::path& from)
+      : from_(from), fd_(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    struct stat info {};
+    if (fd_.Get() < 0 || ::fstat(fd_.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      throw Error(errc::kFileNotFound, "File not found: " + from.string());
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaxTemplateBytes) {
+      Refuse(from, "too large for a template: " + MiB(static_cast<uint64_t>(info.st_size)) + " > " +
+                       MiB(kMaxTemplateBytes));
+    }
+    head_.resize(8);
+    size_t have = 0;
+    while (have < head_.size()) {
+      const size_t n = Read(head_.data() + have, head_.size() - have);
+      if (n == 0) break;
+      have += n;
+    }
+    head_.resize(have);
+    CheckSignature(from, head_);
+  }
+
+  const std::string& Head() const { return head_; }
+
+  // Up to size bytes after those read so far; 0 at the end.
+  size_t Read(char* into, size_t size) {
+    for (;;) {
+      const ssize_t n = ::read(fd_.Get(), into, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) {
+        throw Error(errc::kPathFileAccessError, "Path/File access error reading " + from_.string() +
+                                                    ": " + std::strerror(errno));
+      }
+    }
+  }
+
+ private:
+  fs::path from_;
+  FileDescriptor fd_;
+  std::string head_;
+};
+
 }  // namespace
+
+void CheckTemplateFile(const fs::path& path) {
+  const OpenedTemplate opened(path);
+}
 
 fs::path CopyTemplate(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  // Opened without waiting: a FIFO or device named as a template must not hang the run.
-  const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw Error(errc::kFileNotFound, "File not found: " + from.string());
-  }
-  if (static_cast<uint64_t>(info.st_size) > kMaxTemplateBytes) {
-    Refuse(from, "too large for a template: " + MiB(static_cast<uint64_t>(info.st_size)) + " > " +
-                     MiB(kMaxTemplateBytes));
-  }
+  OpenedTemplate in(from);
   const fs::path folder = to.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw Error(errc::kPathNotFound, "Path not found: " + folder.string());
   }
-  auto readSome = [&](char* into, size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(in.Get(), into, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) {
-        throw Error(errc::kPathFileAccessError, "Path/File access error reading " + from.string() +
-                                                    ": " + std::strerror(errno));
-      }
-    }
-  };
   std::string chunk(1 << 20, '\0');
-  size_t have = 0;
-  while (have < 8) {  // the signature, before anything is written
-    const size_t n = readSome(chunk.data() + have, 8 - have);
-    if (n == 0) break;
-    have += n;
-  }
-  CheckSignature(from, std::string_view(chunk.data(), have));
+  const size_t have = in.Head().size();
   // Through a temporary file: a full disk or a kill never leaves a truncated copy at to.
   try {
     AtomicFile copy(to);
-    copy.Write(std::string_view(chunk.data(), have));
+    copy.Write(in.Head());
     uint64_t copied = have;
-    while (const size_t n = readSome(chunk.data(), chunk.size())) {
+    while (const size_t n = in.Read(chunk.data(), chunk.size())) {
       copied += n;
       if (copied > kMaxTemplateBytes)  // grown since it was measured
         Refuse(from, "too large for a template: more than " + MiB(kMaxTemplateBytes));

@@ -178,6 +178,10 @@ class TemplateRefused : public Error {
   using Error::Error;
 };
 
+// The refusals of CopyTemplate for what the file is, without copying: Error 53 when it is no
+// regular file, TemplateRefused when it is too large or cannot be a workbook.
+void CheckTemplateFile(const std::filesystem::path& path);
+
 // Names tried for a report: to, then to with "_2" ... before the extension.
 inline constexpr int kMaxReportNameAttempts = 100;
 
