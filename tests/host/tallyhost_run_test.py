@@ -470,6 +470,25 @@ class Faults(unittest.TestCase):
                 else:
                     self.assertEqual(files, [])
 
+    def test_a_read_only_excel_folder_names_the_report_and_the_reason(self):
+        app = make_app("read-only-excel")
+        excel = os.path.join(app, "Excel")
+        os.makedirs(excel)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", excel],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a tmpfs: " + done.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", excel], capture_output=True)
+        r = run(app, self.EXPORT)
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("report")[0]["result"], -1)
+        boxes = [b["text"] for b in r.of("msgbox")]
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assertTrue(boxes[0].startswith("70:Permission denied: " + r.of("report")[0]["path"]),
+                        boxes[0])
+        self.assertIn("Read-only file system", boxes[0])
+        self.assertEqual(r.statuses()[-1], MSG[1014])
+
     def test_a_killed_runs_temporaries_go_with_the_next_run(self):
         app = make_app("leftovers")
         excel = os.path.join(app, "Excel")
