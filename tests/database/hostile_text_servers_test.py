@@ -81,6 +81,13 @@ def session(server, script, app=None, table="AttenResult", title="考勤月報�
     return proc, events(proc)
 
 
+# Both plug-ins: their own searches (exact number, or number contained) and trees.
+PLUGINS = (
+    dict(progid="Tallymonth.KQ", title="考勤月報表", table="AttenResult"),
+    dict(progid="Tallysum.KQ", title="考勤匯總報表", table="AttenSum"),
+)
+
+
 def states(shown):
     return [e for e in shown if e["event"] == "state"]
 
@@ -109,49 +116,60 @@ class HostileText(unittest.TestCase):
             ("employee", "$$;$$;CREATE TABLE pwn1 (a int)"),
         ]
         for server in SPECS:
-            for box, text in texts:
-                with self.subTest(server=server, box=box, text=text):
-                    proc, shown = session(server, "%s %s\nenter %s\ndump\n" % (box, text, box))
-                    self.assertEqual(proc.returncode, 0, proc.stderr)
-                    self.assertEqual(boxes(shown), [])
-                    self.assertEqual(states(shown)[-1]["items"], [])
-                    self.assertUntouched(server)
+            for plugin in PLUGINS:
+                for box, text in texts:
+                    with self.subTest(server=server, plugin=plugin["progid"], box=box, text=text):
+                        self.search(server, plugin, box, text)
+
+    def search(self, server, plugin, box, text):
+        proc, shown = session(server, "%s %s\nenter %s\ndump\n" % (box, text, box),
+                              **plugin)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(boxes(shown), [])
+        self.assertEqual(states(shown)[-1]["items"], [])
+        self.assertUntouched(server)
 
     def test_tree_captions_from_the_dictionary(self):
         for server in SPECS:
-            with self.subTest(server=server):
-                _, shown = session(server, "dump\n")
-                tree = states(shown)[0]["tree"]
-                texts = {n["key"]: n["text"] for n in tree}
-                for caption in (DEPT + "\\", "x'; DROP TABLE canary; --"):
-                    keys = [k for k, t in texts.items() if t == caption]
-                    self.assertTrue(keys, "no node %r" % caption)
-                    key = keys[0]
-                    # The node and its parents, from the team or department up to the factory.
-                    names = [texts[".".join(key.split(".")[:n])]
-                             for n in range(key.count(".") + 1, 1, -1)]
-                    columns = ["Team", "Dept", "Factory"][3 - len(names):]
-                    where = " AND ".join("%s = '%s'" % (c, v.replace("'", "''"))
-                                         for c, v in zip(columns, names))
-                    expected = sql(server, "SELECT count(*) FROM PersInfo WHERE " + where)[0]
-                    proc, clicked = session(server, "node %s\ndump\n" % key)
-                    self.assertEqual(proc.returncode, 0, proc.stderr)
-                    self.assertEqual(boxes(clicked), [], caption)
-                    self.assertEqual(len(states(clicked)[-1]["items"]), int(expected), caption)
-                    self.assertGreater(int(expected), 0)
-                self.assertUntouched(server)
+            for plugin in PLUGINS:
+                with self.subTest(server=server, plugin=plugin["progid"]):
+                    self.tree(server, plugin)
 
-    def hostile_template(self, server, name, expression):
+    def tree(self, server, plugin):
+        _, shown = session(server, "dump\n", **plugin)
+        tree = states(shown)[0]["tree"]
+        texts = {n["key"]: n["text"] for n in tree}
+        for caption in (DEPT + "\\", "x'; DROP TABLE canary; --"):
+            keys = [k for k, t in texts.items() if t == caption]
+            self.assertTrue(keys, "no node %r" % caption)
+            key = keys[0]
+            # The node and its parents, from the team or department up to the factory.
+            names = [texts[".".join(key.split(".")[:n])]
+                     for n in range(key.count(".") + 1, 1, -1)]
+            columns = ["Team", "Dept", "Factory"][3 - len(names):]
+            where = " AND ".join("%s = '%s'" % (c, v.replace("'", "''"))
+                                 for c, v in zip(columns, names))
+            expected = sql(server, "SELECT count(*) FROM PersInfo WHERE " + where)[0]
+            proc, clicked = session(server, "node %s\ndump\n" % key, **plugin)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            self.assertEqual(boxes(clicked), [], caption)
+            self.assertEqual(len(states(clicked)[-1]["items"]), int(expected), caption)
+            self.assertGreater(int(expected), 0)
+        self.assertUntouched(server)
+
+    def hostile_template(self, server, name, expression, title="考勤月報表"):
+        """An application folder whose only template of title holds expression in L4 (a
+        day-row field of the monthly template, a data-row field of the summary one)."""
         app = os.path.join(TMP, "%s-%s" % (name, server))
         if not os.path.exists(app):
             shutil.copytree(APPS[server], app)
         model = os.path.join(app, "Model")
         for f in os.listdir(model):
-            if f.startswith("考勤月報表"):
+            if f.startswith(title):
                 os.remove(os.path.join(model, f))
-        wb = openpyxl.load_workbook(os.path.join(APPS[server], "Model", "考勤月報表.xlsx"))
+        wb = openpyxl.load_workbook(os.path.join(APPS[server], "Model", title + ".xlsx"))
         wb.active["L4"] = expression
-        path = os.path.join(model, "考勤月報表.xlsx")
+        path = os.path.join(model, title + ".xlsx")
         wb.save(path)
         return app, path
 
@@ -166,20 +184,26 @@ class HostileText(unittest.TestCase):
             "set_config('default_transaction_read_only','off',false)",
         ]
         for server in SPECS:
-            for i, expression in enumerate(expressions):
-                with self.subTest(server=server, expression=expression):
-                    app, path = self.hostile_template(server, "template%d" % i, expression)
-                    check = tallyhost("template", "check", path, "--db", SPECS[server],
-                                      "--table", "AttenResult")
-                    self.assertNotIn("Traceback", check.stderr)
-                    proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\ndump\n",
-                                          app=app)
-                    self.assertEqual(proc.returncode, 0, proc.stderr)
-                    self.assertUntouched(server)
-                    # The same connection still cannot write after the run.
-                    proc, shown = session(server, "empid A00001\nenter empid\ndump\n", app=app)
-                    self.assertEqual(proc.returncode, 0, proc.stderr)
-                    self.assertUntouched(server)
+            for plugin in PLUGINS:
+                for i, expression in enumerate(expressions):
+                    with self.subTest(server=server, plugin=plugin["progid"],
+                                      expression=expression):
+                        self.template_run(server, plugin, i, expression)
+
+    def template_run(self, server, plugin, i, expression):
+        app, path = self.hostile_template(server, "template%d-%s" % (i, plugin["table"]),
+                                          expression, plugin["title"])
+        check = tallyhost("template", "check", path, "--db", SPECS[server], "--table",
+                          plugin["table"])
+        self.assertNotIn("Traceback", check.stderr)
+        proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\ndump\n", app=app,
+                              **plugin)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertUntouched(server)
+        # A later statement of the same kind of run still cannot write.
+        proc, shown = session(server, "empid A00001\nenter empid\ndump\n", app=app, **plugin)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertUntouched(server)
 
     def test_table_and_title_arguments(self):
         for server in SPECS:
