@@ -8,7 +8,8 @@ department caption ending in a backslash, a team named like an injection, a cata
 name holding a second statement) and drives the launcher: search boxes, tree clicks, template
 fields and body expressions (run and `template check`), the table and title arguments. Every
 session must end (no hang), list what the data says and nothing more, and leave the database
-as it was: the guard table keeps its row and no table of the attacks exists.
+as it was: the guard table keeps its row and no table of the attacks exists. A role that may
+not read UserInfo or Dict_Pub sees the database's refusal in the window.
 """
 
 import json
@@ -74,10 +75,12 @@ def events(proc):
 
 
 def session(server, script, app=None, table="AttenResult", title="考勤月報表",
-            progid="Tallymonth.KQ"):
-    proc = tallyhost("run", progid, "--app", app or APPS[server], "--user", "admin", "--title",
-                     title, "--table", table, "--date", "2024-02-01", "--script", "-",
-                     script=script)
+            progid="Tallymonth.KQ", db=None):
+    args = ["run", progid, "--app", app or APPS[server], "--user", "admin", "--title", title,
+            "--table", table, "--date", "2024-02-01", "--script", "-"]
+    if db:
+        args += ["--db", db]
+    proc = tallyhost(*args, script=script)
     return proc, events(proc)
 
 
@@ -156,6 +159,47 @@ class HostileText(unittest.TestCase):
             self.assertEqual(len(states(clicked)[-1]["items"]), int(expected), caption)
             self.assertGreater(int(expected), 0)
         self.assertUntouched(server)
+
+    def test_missing_rights_are_named(self):
+        """A role that may read every table but one: the window names that table."""
+        for server in SPECS:
+            for table in ("UserInfo", "Dict_Pub"):
+                with self.subTest(server=server, table=table):
+                    role = "%s_%s" % (DATABASE, table.lower())
+                    self.grant_all_but(server, role, table)
+                    try:
+                        spec = re.sub(r"Pwd=[^;]*", "Pwd=ro-pw",
+                                      re.sub(r"Uid=[^;]*", "Uid=" + role, SPECS[server]))
+                        proc, shown = session(server, "dump\n", db=spec)
+                        self.assertEqual(proc.returncode, 0, proc.stderr)
+                        texts = [b["text"] for b in boxes(shown)]
+                        self.assertEqual(len(texts), 1, texts)
+                        self.assertIn("denied", texts[0].lower())
+                        self.assertIn(table.lower(), texts[0].lower())
+                    finally:
+                        self.drop_role(server, role)
+
+    def grant_all_but(self, server, role, table):
+        if server == "postgresql":
+            sql(server, "CREATE ROLE %s LOGIN PASSWORD 'ro-pw'" % role)
+            sql(server, "GRANT CONNECT ON DATABASE %s TO %s" % (DATABASE, role))
+            sql(server, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role)
+            sql(server, "REVOKE SELECT ON %s FROM %s" % (table, role))
+            return
+        user = "'%s'@'127.0.0.1'" % role
+        sql(server, "CREATE USER %s IDENTIFIED BY 'ro-pw'" % user)
+        for name in sql(server, "SELECT table_name FROM information_schema.tables WHERE "
+                        "table_schema = DATABASE()"):
+            if name != table:
+                sql(server, "GRANT SELECT ON %s.%s TO %s" % (DATABASE, name, user))
+
+    def drop_role(self, server, role):
+        if server == "postgresql":
+            sql(server, "REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role)
+            sql(server, "REVOKE ALL ON DATABASE %s FROM %s" % (DATABASE, role))
+            sql(server, "DROP ROLE " + role)
+        else:
+            sql(server, "DROP USER '%s'@'127.0.0.1'" % role)
 
     def hostile_template(self, server, name, expression, title="考勤月報表"):
         """An application folder whose only template of title holds expression in L4 (a
