@@ -9,7 +9,7 @@ name holding a second statement) and drives the launcher: search boxes, tree cli
 fields and body expressions (run and `template check`), the table and title arguments. Every
 session must end (no hang), list what the data says and nothing more, and leave the database
 as it was: the guard table keeps its row and no table of the attacks exists. A role that may
-not read UserInfo or Dict_Pub sees the database's refusal in the window.
+not read UserInfo, Dict_Pub or the result table sees the database's refusal.
 """
 
 import json
@@ -161,16 +161,18 @@ class HostileText(unittest.TestCase):
         self.assertUntouched(server)
 
     def test_missing_rights_are_named(self):
-        """A role that may read every table but one: the window names that table."""
+        """A role that may read every table but one: the window, or the report's error
+        ending, names that table with the server's refusal."""
         for server in SPECS:
-            for table in ("UserInfo", "Dict_Pub"):
+            for table, script in (("UserInfo", "dump\n"), ("Dict_Pub", "dump\n"),
+                                  ("AttenResult", "node Root.0\nanswer 0\nconfirm\n")):
                 with self.subTest(server=server, table=table):
                     role = "%s_%s" % (DATABASE, table.lower())
                     self.grant_all_but(server, role, table)
                     try:
                         spec = re.sub(r"Pwd=[^;]*", "Pwd=ro-pw",
                                       re.sub(r"Uid=[^;]*", "Uid=" + role, SPECS[server]))
-                        proc, shown = session(server, "dump\n", db=spec)
+                        proc, shown = session(server, script, db=spec)
                         self.assertEqual(proc.returncode, 0, proc.stderr)
                         texts = [b["text"] for b in boxes(shown)]
                         self.assertEqual(len(texts), 1, texts)
