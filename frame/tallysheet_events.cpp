@@ -161,7 +161,9 @@ std::string frmTallysheet::SearchStatement(const std::string& number,
   // PersonTable rather than PersInfo, so that leavers mode finds leavers.
   std::string sql = "Select EmpID,Employee From " + PersonTableRef(Context()) + " where 1=1 ";
   if (!number.empty()) sql += " And EmpID='" + db::QuoteLiteral(number) + "' ";
-  if (!name.empty()) sql += " And Employee Like '%" + db::QuoteLiteral(name) + "%' ";
+  if (!name.empty()) {
+    sql += " And Employee Like '%" + db::QuoteLikeText(name, Context().Connection.get()) + "%' ";
+  }
   return sql;
 }
 

@@ -33,7 +33,7 @@ class ServerSafetyTest : public ::testing::TestWithParam<std::string> {
     admin_->Execute(
         "CREATE TABLE PersInfo (EmpID VARCHAR(15), Employee VARCHAR(20), Dept VARCHAR(20))");
     admin_->Execute(
-        "INSERT INTO PersInfo VALUES ('A001', 'Ann', 'Sales'), ('A002', 'Bob', 'Dept\\'), "
+        "INSERT INTO PersInfo VALUES ('A001', 'Ann', 'Sales'), ('A002', 'Bo\\b', 'Dept\\'), "
         "('A003', 'O''Neil', 'x\\'' OR 1=1 -- ')");
     connection_ = database_->Open(true);
   }
@@ -102,13 +102,15 @@ TEST_P(ServerSafetyTest, BackslashesStayInsideTheLiteral) {
   const struct {
     std::string text;
     int equal;  // rows whose Dept is the text
-    int like;   // rows whose Employee holds the text
+    int like;   // rows whose Employee holds the text (% and _ wild)
   } cases[] = {
-      {"\\", 0, 0},
+      {"\\", 0, 1},
+      {"o\\b", 0, 1},
+      {"ob", 0, 0},
       {"Dept\\", 1, 0},
       {"x\\' OR 1=1 -- ", 1, 0},
       {"\\' OR 1=1 -- ", 0, 0},
-      {"%\\", 0, 0},
+      {"%\\", 0, 1},
       {"O'Neil", 0, 1},
       {"'; SELECT SLEEP(100); -- ", 0, 0},
   };
@@ -122,7 +124,7 @@ TEST_P(ServerSafetyTest, BackslashesStayInsideTheLiteral) {
         << c.text;
     EXPECT_EQ(connection_
                   ->Execute("Select EmpID,Employee From PersInfo where 1=1  And Employee Like '%" +
-                            literal + "%' ")
+                            QuoteLikeText(c.text, connection_.get()) + "%' ")
                   .RecordCount(),
               c.like)
         << c.text;
