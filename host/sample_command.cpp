@@ -10,6 +10,7 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/connection_text.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "host/host_database.h"
 #include "host/options.h"
@@ -43,8 +44,7 @@ const char* const kSampleHelp =
     "台中廠/生產部), guest (nothing).\n";
 
 int Usage(const std::string& message) {
-  std::cerr << "tallyhost sample: " << message << "\n\n" << kSampleHelp;
-  return 2;
+  return UsageFailure("sample", message);
 }
 
 template <class T>
@@ -122,7 +122,7 @@ int Sample(const std::vector<std::string>& args) {
     try {
       connection = db::OpenConnection(*server, /*readOnly=*/false);
     } catch (const Error& error) {
-      std::cerr << "tallyhost sample: " << error.Report() << "\n";
+      std::cerr << "tallyhost sample: " << ErrorText(error) << "\n";
       return 1;
     }
     std::cout << "  copying the sample into " << shown << "\n";
