@@ -12,6 +12,7 @@
 #include "database/connection_text.h"
 #include "host/cli_text.h"
 #include "host/command.h"
+#include "host/install_layout.h"
 #include "host/host_database.h"
 #include "host/options.h"
 #include "samples/sample_application.h"
@@ -53,25 +54,6 @@ bool ParseNumber(const std::string& text, T& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The folder of the running program.
-fs::path ProgramFolder() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path() : self.parent_path();
-}
-
-// Installed beside the program first, else the source tree this program was built from.
-fs::path TemplatesFolder() {
-  fs::path installed = ProgramFolder() / ".." / "share" / "tally" / "templates";
-  std::error_code error;
-  if (fs::is_directory(installed, error)) return installed.lexically_normal();
-#ifdef TALLY_SOURCE_DIR
-  return fs::path(TALLY_SOURCE_DIR) / "samples" / "templates";
-#else
-  return installed.lexically_normal();
-#endif
-}
-
 int Sample(const std::vector<std::string>& args) {
   std::optional<Options> options;
   try {
@@ -97,8 +79,8 @@ int Sample(const std::vector<std::string>& args) {
     }
   }
   samples::ApplicationSources sources;
-  sources.pluginDir = (ProgramFolder() / ".." / "lib").lexically_normal();
-  sources.templatesDir = TemplatesFolder();
+  sources.pluginDir = PluginLibraryFolder();
+  sources.templatesDir = SampleTemplatesFolder();
   sources.registerPlugins = !options->Has("no-register");
 
   fs::path dir = fs::absolute(options->Positional().front()).lexically_normal();

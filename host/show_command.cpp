@@ -22,6 +22,7 @@
 #include "host/export_log.h"
 #include "host/export_watch.h"
 #include "host/host_database.h"
+#include "host/install_layout.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
 #include "host/script_driver.h"
@@ -367,8 +368,7 @@ int Run(const std::vector<std::string>& args) {
 void RefreshPlugins(const std::filesystem::path& app) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / "lib";
-  if (ec) return;
+  const fs::path built = PluginLibraryFolder();
   for (const char* name : {"libTallymonth.so", "libTallysum.so"}) {
     const fs::path source = built / name;
     const fs::path target = app / "plugins" / name;
