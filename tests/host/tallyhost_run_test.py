@@ -474,7 +474,9 @@ class ConfirmOutcomes(unittest.TestCase):
         r = run(app, "node Root.0.0\nconfirm\n")
         boxes = r.of("msgbox")
         self.assertEqual(len(boxes), 1)
-        self.assertEqual(boxes[0]["text"], os.path.join(app, "plugins") + MSG[1024])
+        # The host's "\\..\\Model" with this platform's separator.
+        self.assertEqual(boxes[0]["text"],
+                         os.path.join(app, "plugins") + MSG[1024].replace("\\", "/"))
         self.assertEqual(boxes[0]["title"], MSG[101])
         self.assertEqual(boxes[0]["buttons"], "ok")
         self.assertEqual(r.of("report"), [])
