@@ -11,8 +11,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_templates import (COUNT, DAYS, HOURS, ROOT, TEMPLATES, Sheet, write_xls,  # noqa: E402
-                            write_xlsx)
+from make_templates import (COUNT, DAYS, HOURS, ROOT, TEMPLATES, Sheet,  # noqa: E402
+                            finished_page_setup, write_xls, write_xlsx)
 
 MONEY = "0.00"
 
@@ -63,14 +63,9 @@ def report(words, sheet_name, headings, fields, totals_from, sum_label, notes,
     s.widths = {1: 6}
     for c in range(2, last + 1):
         s.widths[c] = (widths or {}).get(c, 10)
-    # Landscape A4, every column on the page width; the title and headings on every page.
+    # Landscape, every column on the page width; the title and headings on every page.
     s.print_titles = (1, 3)
-    s.landscape = True
-    s.fit_width = True
-    s.margins = (0.4, 0.4, 0.6, 0.6, 0.3, 0.3)
-    s.center_horizontally = True
-    s.header = ("", "", words["printed"])
-    s.footer = ("", words["page"], "")
+    finished_page_setup(s, words, landscape=True)
     return s
 
 

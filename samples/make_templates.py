@@ -149,15 +149,21 @@ def monthly_template(words):
         s.widths[c] = 7
     for c in range(8, 14):
         s.widths[c] = 8.5
-    # One employee block (36 rows, 612 points) a page: portrait A4 at 90 %, narrow margins.
+    # One employee block (36 rows, 612 points) a page: portrait A4 fitted to the page width.
     # No print titles: every block has its own title and headings.
-    s.landscape = False
+    finished_page_setup(s, words, landscape=False)
+    return s
+
+
+def finished_page_setup(s, words, landscape):
+    """A4 fitted to the page width, narrow margins, centred; the print date in the header and
+    the page number in the footer, in the template's language."""
+    s.landscape = landscape
     s.fit_width = True
     s.margins = (0.4, 0.4, 0.6, 0.6, 0.3, 0.3)
     s.center_horizontally = True
     s.header = ("", "", words["printed"])
     s.footer = ("", words["page"], "")
-    return s
 
 
 def header_footer_code(parts):
