@@ -50,8 +50,9 @@ def env():
     e["TALLY_UI_LANG"] = "1028"
     e.pop("DISPLAY", None)
     e.pop("WAYLAND_DISPLAY", None)
-    # The user's component registry is never touched by these runs.
+    # The user's component registry and export log are never touched by these runs.
     e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
+    e["XDG_STATE_HOME"] = os.path.join(TMP, "state")
     return e
 
 
