@@ -39,7 +39,8 @@ const char* const kShowHelp =
     "                      [--caption C] [--date \"YYYY-MM-DD[ HH:MM]\"] [--lang N]\n\n"
     "Acts as the host: opens the database read-only, registers the host components,\n"
     "creates the plug-in by its ProgID (Tallymonth.KQ, Tallysum.KQ), calls ShowA and runs\n"
-    "the selection window until it is closed. Needs a display.\n\n"
+    "the selection window until it is closed. Needs a display. Exit 1 when the last\n"
+    "export failed, else 0.\n\n"
     "  --app DIR      application folder: plug-ins from DIR/plugins, database DIR/host.db;\n"
     "                 without it the plug-in comes from the component registry\n"
     "  --db CONN      sqlite:PATH or odbc:CONNECTION-STRING (overrides DIR/host.db)\n"
@@ -172,9 +173,11 @@ int ShowWindow(const Session& session) {
   auto statusChanged = std::chrono::steady_clock::now();
   window->SetStatusListener(
       [&statusChanged](const std::string&) { statusChanged = std::chrono::steady_clock::now(); });
+  std::optional<int32_t> lastResult;
   window->SetReportListener([&](int32_t result, const std::string& path) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - statusChanged;
     LogExport(session, result >= 0 ? "made" : "failed", path, took.count());
+    lastResult = result;
   });
   auto forget = [&window] {
     window->SetClosedListener({});
@@ -189,7 +192,8 @@ int ShowWindow(const Session& session) {
     throw;
   }
   forget();
-  return 0;
+  // Closed without an export is fine; closed after a failed one is not.
+  return lastResult && *lastResult < 0 ? kExitFailed : kExitOk;
 }
 
 // An in-process factory for the lifetime of this object.
