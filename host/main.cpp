@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageFailure("", "missing command");
   const std::string& word = args.front();
-  if (word == "--help" || word == "-h" || (word == "help" && args.size() == 1)) {
+  const bool helpAlone =
+      word == "help" && (args.size() == 1 || args[1] == "--help" || args[1] == "-h");
+  if (word == "--help" || word == "-h" || helpAlone) {
     PrintUsage(std::cout);
     return StandardOutputWritten("") ? kExitOk : kExitFailed;
   }
