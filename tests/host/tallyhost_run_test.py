@@ -636,6 +636,16 @@ class Demo(unittest.TestCase):
         self.assertTrue(match, proc.stdout)
         self.assertTrue(os.path.isfile(match.group(1)))
 
+        # Without a monthly template the plug-in refuses: no report, a non-zero exit.
+        for name in os.listdir(os.path.join(app, "Model")):
+            if name.startswith(TITLE):
+                os.remove(os.path.join(app, "Model", name))
+        proc = subprocess.run([TALLYHOST, "demo", "--app", app], capture_output=True, text=True,
+                              env=env(), timeout=600)
+        self.assertEqual(proc.returncode, 3, proc.stderr)
+        self.assertIn("tallyhost demo: no report was made (refused)", proc.stderr)
+        self.assertNotIn("output: ", proc.stdout)
+
 
 @unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")
 class ShowOnADisplay(unittest.TestCase):
