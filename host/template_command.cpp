@@ -267,7 +267,7 @@ int RunTemplate(const std::vector<std::string>& args) {
                                   db::TableRef(*request.connection, request.table) + " where 1=0");
     } catch (const Error& error) {
       std::cerr << "tallyhost template check: the table " << Quote(request.table)
-                << " cannot be read: " << error.Report(":") << "\n";
+                << " cannot be read: " << ErrorText(error) << "\n";
       return 2;
     }
 
