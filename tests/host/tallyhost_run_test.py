@@ -477,7 +477,7 @@ class ConfirmOutcomes(unittest.TestCase):
                 with open(template, "wb") as f:
                     fill(f)
                 r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
-                self.assertEqual(r.code, 0, r.stderr)
+                self.assertEqual(r.code, 1, r.stderr)
                 self.assertEqual(r.of("report")[0]["result"], -1)
                 boxes = [b["text"] for b in r.of("msgbox")]
                 self.assertEqual(len(boxes), 1, boxes)
@@ -627,8 +627,9 @@ class Faults(unittest.TestCase):
             self.skipTest("cannot mount a tmpfs: " + done.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", excel], capture_output=True)
         r = run(app, self.EXPORT)
-        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.code, 1, r.stderr)
         self.assertEqual(r.of("report")[0]["result"], -1)
+        self.assertEqual(r.events[-1]["outcome"], "failed")
         boxes = [b["text"] for b in r.of("msgbox")]
         self.assertEqual(len(boxes), 1, boxes)
         self.assertTrue(boxes[0].startswith("70:Permission denied: " + r.of("report")[0]["path"]),
