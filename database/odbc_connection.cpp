@@ -281,8 +281,8 @@ void OdbcConnection::Connect(bool readOnly) {
   SQLRETURN rc = SQL_ERROR;
   bool stalled = false;
   {
-    StallWatch watch(StallLimit(limits_.loginSeconds),
-                     [&before] { ShutDownSockets(NewSockets(before, OpenSockets())); });
+    StallWatcher::Watch watch(watcher_, StallLimit(limits_.loginSeconds),
+                              [&before] { ShutDownSockets(NewSockets(before, OpenSockets())); });
     rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
                           sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
     stalled = watch.Stalled();
@@ -392,8 +392,8 @@ const std::vector<std::string>& OdbcConnection::Tables() {
   std::vector<std::string> names;
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
   const std::vector<OpenSocket> before = OpenSockets();
-  StallWatch watch(StallLimit(limits_.statementSeconds),
-                   [this, &before] { CutConnection(before); });
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
   SQLCHAR types[] = "TABLE,VIEW";
   constexpr std::string_view kSql = "(table list)";
   if (!Succeeded(SQLTables(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
@@ -483,8 +483,8 @@ void OdbcConnection::EndTransaction() {
   constexpr std::string_view kWhat = "(end of the read-only transaction)";
   // The server may stop between a statement's answer and the rollback.
   const std::vector<OpenSocket> before = OpenSockets();
-  StallWatch watch(StallLimit(limits_.statementSeconds),
-                   [this, &before] { CutConnection(before); });
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_.Get(), SQL_ROLLBACK);
   if (watch.Stalled()) ThrowStalled(kWhat);
   if (!Succeeded(rc)) ThrowFrom(connection_, kWhat);
@@ -519,8 +519,8 @@ void OdbcConnection::ThrowStalled(std::string_view sql) {
 Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
   ThrowIfCut();
   const std::vector<OpenSocket> before = OpenSockets();
-  StallWatch watch(StallLimit(limits_.statementSeconds),
-                   [this, &before] { CutConnection(before); });
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
   try {
     Recordset result = RunWatched(sql, params);
     if (watch.Stalled()) cut_ = true;

@@ -11,6 +11,7 @@
 #include "database/connection_text.h"
 #include "database/odbc_handles.h"
 #include "database/process_sockets.h"
+#include "database/stall_watch.h"
 
 namespace tally::db {
 
@@ -63,6 +64,7 @@ class OdbcConnection : public Connection {
   // The connection's sockets, cut when the server stops answering; after that every call
   // fails at once.
   std::vector<OpenSocket> sockets_;
+  StallWatcher watcher_;
   bool cut_ = false;
   std::mutex runningMutex_;
   SQLHSTMT running_ = SQL_NULL_HSTMT;

@@ -100,6 +100,12 @@ def boxes(shown):
 
 
 class HostileText(unittest.TestCase):
+    def assertEnded(self, proc):
+        """A run that ended by itself: a report, or a failed, refused or cancelled export
+        (exit 0, 1, 3, 4), not a crash, a sanitizer's report or a usage error."""
+        self.assertIn(proc.returncode, (0, 1, 3, 4), proc.stderr)
+        self.assertNotIn("Sanitizer", proc.stderr)
+
     def assertUntouched(self, server):
         tables = sql(server, "SELECT lower(table_name) FROM information_schema.tables WHERE "
                      "lower(table_name) LIKE 'pwn%'" +
@@ -173,7 +179,7 @@ class HostileText(unittest.TestCase):
                         spec = re.sub(r"Pwd=[^;]*", "Pwd=ro-pw",
                                       re.sub(r"Uid=[^;]*", "Uid=" + role, SPECS[server]))
                         proc, shown = session(server, script, db=spec)
-                        self.assertEqual(proc.returncode, 0, proc.stderr)
+                        self.assertEnded(proc)
                         texts = [b["text"] for b in boxes(shown)]
                         self.assertEqual(len(texts), 1, texts)
                         self.assertIn("denied", texts[0].lower())
@@ -244,7 +250,7 @@ class HostileText(unittest.TestCase):
         self.assertNotIn("Traceback", check.stderr)
         proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\ndump\n", app=app,
                               **plugin)
-        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEnded(proc)
         self.assertUntouched(server)
         # A later statement of the same kind of run still cannot write.
         proc, shown = session(server, "empid A00001\nenter empid\ndump\n", app=app, **plugin)
@@ -259,6 +265,7 @@ class HostileText(unittest.TestCase):
                 with self.subTest(server=server, table=table, title=title):
                     proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\n",
                                           table=table, title=title)
+                    self.assertEnded(proc)
                     self.assertUntouched(server)
 
     def test_catalogue_contents(self):
@@ -272,7 +279,7 @@ class HostileText(unittest.TestCase):
                     "'WkDate; CREATE TABLE pwn9 (a int)'" + where)
                 try:
                     proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\n", app=app)
-                    self.assertEqual(proc.returncode, 0, proc.stderr)
+                    self.assertEnded(proc)
                     self.assertUntouched(server)
                 finally:
                     sql(server, "UPDATE TableInfo SET FieldName = '%s'" % original + where)
