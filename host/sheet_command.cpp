@@ -76,8 +76,7 @@ void Number(std::ostream& out, double v) {
 }
 
 void CellValueJson(std::ostream& out, const Cell& cell) {
-  CellKind kind =
-      cell.kind == CellKind::Formula && cell.formula ? cell.formula->cachedKind : cell.kind;
+  CellKind kind = cell.kind == CellKind::Formula ? cell.result : cell.kind;
   switch (kind) {
     case CellKind::Number:
       Number(out, cell.number);

@@ -85,7 +85,7 @@ std::optional<double> EvaluateSum(std::string_view formula, const SheetData& she
 bool WantsComputedResult(const Cell& cell, bool valuesChanged) {
   if (cell.kind != CellKind::Formula || !cell.formula || !cell.formula->arrayRef.empty())
     return false;
-  return valuesChanged || cell.formula->cachedKind == CellKind::Empty;
+  return valuesChanged || cell.result == CellKind::Empty;
 }
 
 }  // namespace tally::sheet::formula

@@ -362,7 +362,7 @@ class Writer {
   void FormulaCell(int32_t row, const Cell& c, const TokenBytes* tokens, const Area* arrayArea) {
     std::vector<uint8_t>& b = formulaBody_;
     CellHeader(b, row, c.column, c.style);
-    CellKind cached = c.formula ? c.formula->cachedKind : c.kind;
+    CellKind cached = c.formula ? c.result : c.kind;
     std::optional<double> sum;
     if (tokens && formula::WantsComputedResult(c, in_.valuesChanged))
       sum = formula::EvaluateSum(c.formula->text, *in_.sheet);

@@ -139,7 +139,7 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       }
       if (isFormula) {
         *hasFormulas = true;
-        CellKind cached = staleResults ? CellKind::Empty : cell.formula->cachedKind;
+        CellKind cached = staleResults ? CellKind::Empty : cell.result;
         std::optional<double> sum;
         if (formula::WantsComputedResult(cell, staleResults))
           sum = formula::EvaluateSum(cell.formula->text, sheet);

@@ -28,7 +28,7 @@ void Put(SheetData& s, int32_t row, int32_t col, CellKind kind, double number = 
   if (kind == CellKind::Formula) {
     auto f = std::make_shared<Formula>();
     f->text = "1+1";
-    f->cachedKind = CellKind::Number;
+    c.result = CellKind::Number;
     c.formula = f;
     c.number = 2;
   }
@@ -107,7 +107,7 @@ TEST(SumEvaluator, ResultsReadFromTheFileStandUntilValuesChange) {
   f->text = "SUM(A1)";
   c.formula = f;
   EXPECT_TRUE(formula::WantsComputedResult(c, false)) << "no cached result";
-  f->cachedKind = CellKind::Number;
+  c.result = CellKind::Number;
   EXPECT_FALSE(formula::WantsComputedResult(c, false));
   EXPECT_TRUE(formula::WantsComputedResult(c, true));
   f->arrayRef = "B1:B2";
@@ -136,7 +136,7 @@ TEST(SumEvaluator, SavedTotalsReadBackInOutsideReaders) {
         auto f = std::make_shared<Formula>();
         f->text = text;
         if (cached) {
-          f->cachedKind = CellKind::Number;
+          c.result = CellKind::Number;
           c.number = *cached;
         }
         c.formula = f;

@@ -479,7 +479,7 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
     c.kind = CellKind::Formula;
     auto f = std::make_shared<Formula>();
     f->text = "LATER";
-    f->cachedKind = CellKind::Number;
+    c.result = CellKind::Number;
     c.number = 7;
     c.formula = f;
     WriteXls(*book, SheetsOf(*book), tmp / "later.xls");
@@ -732,7 +732,7 @@ TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->kind, CellKind::Formula);
   EXPECT_EQ(f->formula->text, "7");
-  EXPECT_EQ(f->formula->cachedKind, CellKind::Text);
+  EXPECT_EQ(f->result, CellKind::Text);
   EXPECT_EQ(f->text, "abc");
   EXPECT_EQ(sheet.FindCell(2, 1)->number, 2.0);
 }
