@@ -85,6 +85,7 @@ struct Calculator::Impl : CallContext {
   std::string why;
   bool arrayMode = false;
   int nesting = 0;
+  std::vector<uint32_t> evalStack;  // formulas being evaluated, outermost first
 
   Impl(const std::vector<SheetData*>& s, const std::vector<DefinedName>& n, bool d1904)
       : sheets(s), names(n) {
@@ -143,6 +144,7 @@ struct Calculator::Impl : CallContext {
   // A reference as written, resolved against the book from the formula's own sheet.
   Value Resolve(const Ref& r, int32_t ownSheet) {
     if (r.invalid) return Value::Error(Err::Ref);
+    if (r.hasSheet && r.sheet.starts_with("[")) return Value();  // another workbook
     int32_t first = ownSheet, last = ownSheet;
     if (r.hasSheet) {
       auto a = SheetIndex(r.sheet);
@@ -245,7 +247,6 @@ struct Calculator::Impl : CallContext {
     order.reserve(nodes.size());
     enum : uint8_t { White, Gray, Black };
     std::vector<uint8_t> color(nodes.size(), White);
-    std::vector<uint32_t> stackPos(nodes.size(), 0);
     struct Frame {
       uint32_t node;
       std::vector<uint32_t> deps;
@@ -258,7 +259,6 @@ struct Calculator::Impl : CallContext {
         Frame f{n, {}, 0};
         TextDeps(nodes[n].cell->formula->text, nodes[n].sheet, f.deps, 0);
         color[n] = Gray;
-        stackPos[n] = uint32_t(stack.size());
         stack.push_back(std::move(f));
       };
       push(start);
@@ -268,9 +268,9 @@ struct Calculator::Impl : CallContext {
           uint32_t d = top.deps[top.next++];
           if (color[d] == White) {
             push(d);
-          } else if (color[d] == Gray) {
-            for (size_t i = stackPos[d]; i < stack.size(); ++i) nodes[stack[i].node].circular = true;
           }
+          // A static circle is no circle until evaluation reads around it (COLUMNS(A:D)
+          // in column B reads no values); Evaluate finds the real ones.
           continue;
         }
         color[top.node] = Black;
@@ -286,12 +286,8 @@ struct Calculator::Impl : CallContext {
   void Evaluate(uint32_t id) {
     Node& n = nodes[id];
     if (n.state != Node::State::Pending) return;
-    if (n.circular) {
-      n.result = Value::Error(Err::Value);
-      n.state = Node::State::Done;
-      return;
-    }
     n.state = Node::State::Busy;
+    evalStack.push_back(id);
     // Saved for formulas evaluated while another one is (dynamic references).
     auto saved = std::make_tuple(current, unknown, isVolatile, std::move(why), arrayMode,
                                  CallContext::sheet, CallContext::row, CallContext::col);
@@ -311,15 +307,23 @@ struct Calculator::Impl : CallContext {
     } else {
       v = Eval(e, e.root);
     }
+    // Reading the cell a reference result points at may meet more (circles, no results).
+    Value result;
+    if (arrayMode) {
+      result = v.IsRef() ? GridValue(v) : std::move(v);
+    } else {
+      result = Final(v);
+    }
+    evalStack.pop_back();
     Node& m = nodes[id];
+    m.result = std::move(result);
     m.unknown = unknown;
     m.isVolatile = isVolatile;
     m.why = std::move(why);
-    if (arrayMode) {
-      m.result = std::move(v);
-      if (m.result.IsRef()) m.result = GridValue(m.result);
-    } else {
-      m.result = Final(v);
+    // Every formula on a circle gets the error the spreadsheet application gives it.
+    if (m.circular) {
+      m.result = Value::Error(Err::Value);
+      m.unknown = false;
     }
     m.state = Node::State::Done;
     bool innerVolatile = isVolatile;
@@ -356,7 +360,8 @@ struct Calculator::Impl : CallContext {
   Value NodeValue(uint32_t id) {
     Node& n = nodes[id];
     if (n.state == Node::State::Busy) {
-      nodes[current].circular = true;
+      auto at = std::find(evalStack.begin(), evalStack.end(), id);
+      for (; at != evalStack.end(); ++at) nodes[*at].circular = true;
       return Value::Error(Err::Value);
     }
     if (n.state == Node::State::Pending) {
@@ -525,6 +530,10 @@ struct Calculator::Impl : CallContext {
       case formula::Node::Kind::Missing:
         return Value::Missing();
       case formula::Node::Kind::Ref:
+        if (n.ref.hasSheet && n.ref.sheet.starts_with("[")) {
+          Unknown("refers to another workbook");
+          return Value();
+        }
         return Resolve(n.ref, CallContext::sheet);
       case formula::Node::Kind::Name:
         return NameValue(n.name);

@@ -374,7 +374,11 @@ TALLY_FN(DateValue) {
   if (v.IsError()) return v;
   if (!v.IsText()) return Value::Error(Err::Value);
   auto d = ParseNumberText(v.str, cx.date1904);
-  if (!d || v.str.find_first_of("/-年:") == std::string::npos) return Value::Error(Err::Value);
+  // A date, not a plain number or a time alone.
+  bool number = v.str.find_first_of("/-年 ,") == std::string::npos &&
+                v.str.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+                    std::string::npos;
+  if (!d || number) return Value::Error(Err::Value);
   return Value::Number(std::floor(*d));
 }
 

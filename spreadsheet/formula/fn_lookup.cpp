@@ -27,17 +27,22 @@ int64_t Position(const std::vector<Value>& vec, const Value& x, int mode, bool w
       if (EqualForLookup(x, vec[i], wildcards)) return int64_t(i);
     return -1;
   }
-  int64_t found = -1;
-  for (size_t i = 0; i < vec.size(); ++i) {
-    const Value& v = vec[i];
-    if (!SameKind(x, v)) continue;
-    int c = CompareValues(v, x);
-    if (mode > 0) {
-      if (c <= 0) found = int64_t(i);
-      else break;
+  // Sorted data is searched by halves, as the spreadsheets do: on unsorted data the answer
+  // is theirs too. Elements of another kind are stepped over toward the low end.
+  int64_t found = -1, lo = 0, hi = int64_t(vec.size()) - 1;
+  while (lo <= hi) {
+    int64_t mid = lo + (hi - lo) / 2, probe = mid;
+    while (probe >= lo && !SameKind(x, vec[size_t(probe)])) --probe;
+    if (probe < lo) {
+      lo = mid + 1;
+      continue;
+    }
+    int c = CompareValues(vec[size_t(probe)], x);
+    if (mode > 0 ? c <= 0 : c >= 0) {
+      found = probe;
+      lo = mid + 1;
     } else {
-      if (c >= 0) found = int64_t(i);
-      else break;
+      hi = probe - 1;
     }
   }
   return found;
@@ -64,6 +69,7 @@ Value Element(CallContext& cx, const Value& src, int32_t r, int32_t c) {
 Value LookupTable(CallContext& cx, std::span<const Value> a, bool vertical) {
   Value x = Scalar(cx, a[0]);
   if (x.IsError()) return x;
+  if (a[1].IsError()) return a[1];
   if (!a[1].IsRef() && !a[1].IsArray()) return Value::Error(Err::NA);
   TALLY_NUM(idx, a[2]);
   bool approx = true;
@@ -92,6 +98,7 @@ TALLY_FN(HLookup) { return LookupTable(cx, a, false); }
 TALLY_FN(Lookup) {
   Value x = Scalar(cx, a[0]);
   if (x.IsError()) return x;
+  if (a[1].IsError()) return a[1];
   Grid g = GridOf(cx, a[1]);
   bool vertical = g.rows >= g.cols;
   std::vector<Value> keys = a.size() > 2 ? Line(g, vertical, 0)
@@ -156,6 +163,7 @@ TALLY_FN(Match) {
   Value err;
   auto t = NumArgOr(cx, a, 2, 1, &err);
   if (!t) return err;
+  if (a[1].IsError()) return a[1];
   Grid g = GridOf(cx, a[1]);
   if (g.rows != 1 && g.cols != 1) return Value::Error(Err::NA);
   std::vector<Value> vec = Line(g, g.cols == 1, 0);

@@ -173,7 +173,8 @@ Section ParseSection(std::string_view s) {
     }
     if (IsDateLetter(c) || c == 'a' || c == 'A' || c == 'b' || c == 'B') {
       char low = char(c | 0x20);
-      if (low == 'e') low = 'y';
+      bool era = low == 'e';  // the year in full, whatever the count of letters
+      if (era) low = 'y';
       if (low == 'b') low = 'y';  // Buddhist year: shown as the year here
       size_t e = i;
       while (e < s.size() && char(s[e] | 0x20) == char(c | 0x20)) ++e;
@@ -182,7 +183,7 @@ Section ParseSection(std::string_view s) {
         i = e;
         continue;
       }
-      sec.toks.push_back({Tok::K::Date, std::string(e - i, low)});
+      sec.toks.push_back({Tok::K::Date, std::string(era ? std::max<size_t>(e - i, 4) : e - i, low)});
       sec.isDate = true;
       i = e;
       continue;

@@ -95,9 +95,31 @@ std::optional<double> ParseTime(std::string_view s) {
   return (h * 3600.0 + m * 60.0 + sec) / 86400.0;
 }
 
-// "2024-01-31", "2024/1/31", "2024年1月31日", "1/31/2024", with an optional time after a blank.
+// 1-12 for an English month name or its first three letters, 0 otherwise.
+int MonthByName(std::string_view s) {
+  static const char* const kNames[] = {"january", "february", "march",     "april",
+                                       "may",     "june",     "july",      "august",
+                                       "september", "october", "november", "december"};
+  if (s.size() < 3) return 0;
+  for (int i = 0; i < 12; ++i) {
+    std::string_view full = kNames[i];
+    if (s.size() > full.size()) continue;
+    if (CompareTextCaseless(s, full.substr(0, s.size())) == 0) return i + 1;
+  }
+  return 0;
+}
+
+// "2024-01-31", "2024/1/31", "2024年1月31日", "1/31/2024", "June 9, 1969", "9-Jun-1969",
+// with an optional time after a blank.
 std::optional<double> ParseDate(std::string_view s, bool date1904) {
   s = Trimmed(s);
+  std::string spelled;
+  if (!s.empty() && ((s[0] | 0x20) >= 'a' && (s[0] | 0x20) <= 'z')) {
+    // "June 9, 1969": blanks and the comma separate the parts.
+    for (char c : s) spelled += (c == ',' || c == ' ') ? '/' : c;
+    while (spelled.find("//") != std::string::npos) spelled.replace(spelled.find("//"), 2, "/");
+    s = spelled;
+  }
   std::string_view timePart;
   if (size_t sp = s.find(' '); sp != std::string_view::npos) {
     timePart = s.substr(sp + 1);
@@ -119,11 +141,24 @@ std::optional<double> ParseDate(std::string_view s, bool date1904) {
     }
   }
   if (parts.size() != 3) return std::nullopt;
-  for (auto p : parts)
-    if (!AllDigits(p)) return std::nullopt;
-  int a = ToInt(parts[0]), b = ToInt(parts[1]), c = ToInt(parts[2]);
   int y, m, d;
-  if (parts[0].size() == 4) {
+  int named = -1, namedMonth = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    if (AllDigits(parts[k])) continue;
+    if (named >= 0 || !(namedMonth = MonthByName(parts[k]))) return std::nullopt;
+    named = int(k);
+  }
+  int a = ToInt(parts[0]), b = ToInt(parts[1]), c = ToInt(parts[2]);
+  if (named >= 0) {
+    if (named == 0) {  // "Jun 9 1969"
+      m = namedMonth, d = b, y = c;
+    } else if (named == 1) {  // "9-Jun-1969"
+      d = a, m = namedMonth, y = c;
+    } else {
+      return std::nullopt;
+    }
+    if (parts[2].size() <= 2) y += y < 30 ? 2000 : 1900;
+  } else if (parts[0].size() == 4) {
     y = a, m = b, d = c;
   } else if (parts[2].size() == 4 || parts[2].size() <= 2) {
     m = a, d = b, y = c;  // month first, as the en-US locale reads it
