@@ -497,6 +497,8 @@ struct Calculator::Impl : CallContext {
     if (!e) {
       if (written.find('[') != std::string_view::npos)
         Unknown("table or external reference " + std::string(written));
+      else if (SameLetters(written.substr(0, std::min<size_t>(3, written.size())), "_xl"))
+        Unknown("formula of a later format, kept as read: " + std::string(written));
       return Value::Error(Err::Name);
     }
     if (e->busy) return Value::Error(Err::Value);

@@ -509,8 +509,9 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
     app.CloseAll();
   }
   EXPECT_EQ(tokensAt(kept), unknown);
+  // The engine cannot calculate it: after an edit its old result is not written back.
   ExpectChecks(kept,
-               R"({"xlrd": [["value", "模版", "C3", 7], ["value", "模版", "A20", "edited"]]})");
+               R"({"xlrd": [["value", "模版", "C3", ""], ["value", "模版", "A20", "edited"]]})");
 
   Workbook& book = app.Open(moved);
   book.Sheet(1).Rows(1).Insert(Shift::Down);
