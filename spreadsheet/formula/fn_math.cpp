@@ -47,6 +47,7 @@ std::optional<Value> MakeCriteria(CallContext& cx, std::span<const Value> a, siz
                                   CriteriaSet& set) {
   if ((a.size() - from) % 2 != 0 || a.size() <= from) return Value::Error(Err::Value);
   for (size_t i = from; i + 1 < a.size(); i += 2) {
+    if (a[i].IsError()) return a[i];
     if (!a[i].IsRef() && !a[i].IsArray()) return Value::Error(Err::Value);
     set.ranges.push_back(GridOf(cx, a[i]));
     set.criteria.push_back(MakeCriterion(cx, a[i + 1]));
@@ -151,6 +152,7 @@ TALLY_FN(AverageA) {
 TALLY_FN(Count) {
   double n = 0;
   for (const Value& x : a) {
+    if (x.IsError() && x.err == Err::Ref) return x;  // a reference to deleted cells
     if (x.IsRef() || x.IsArray()) {
       ForEachValue(cx, x, false, [&](int32_t, int32_t, const Value& v) { n += v.IsNumber(); });
     } else if (x.IsNumber() || x.IsBool() ||
@@ -164,6 +166,7 @@ TALLY_FN(Count) {
 TALLY_FN(CountA) {
   double n = 0;
   for (const Value& x : a) {
+    if (x.IsError() && x.err == Err::Ref) return x;
     if (x.IsRef() || x.IsArray()) {
       ForEachValue(cx, x, false, [&](int32_t, int32_t, const Value& v) { n += !v.IsBlank(); });
     } else if (x.kind != Value::Kind::Missing) {
@@ -174,6 +177,7 @@ TALLY_FN(CountA) {
 }
 
 TALLY_FN(CountBlank) {
+  if (a[0].IsError()) return a[0];
   if (!a[0].IsRef()) return Value::Error(Err::Value);
   double filled = 0;
   ForEachValue(cx, a[0], false, [&](int32_t, int32_t, const Value& v) {
@@ -453,6 +457,7 @@ Value IfOne(CallContext& cx, std::span<const Value> a, std::vector<double>& out)
   if (auto e = MakeCriteria(cx, args, 0, set)) return *e;
   Value target = a[0];
   if (a.size() > 2 && a[2].kind != Value::Kind::Missing) {
+    if (a[2].IsError()) return a[2];
     if (!a[2].IsRef()) return Value::Error(Err::Value);
     target = a[2];
     Area3& t = target.areas[0];
@@ -464,6 +469,7 @@ Value IfOne(CallContext& cx, std::span<const Value> a, std::vector<double>& out)
 }
 
 Value IfsMany(CallContext& cx, std::span<const Value> a, std::vector<double>& out) {
+  if (a[0].IsError()) return a[0];
   if (!a[0].IsRef() && !a[0].IsArray()) return Value::Error(Err::Value);
   CriteriaSet set;
   if (auto e = MakeCriteria(cx, a, 1, set)) return *e;
