@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <tuple>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "automation/error.h"
@@ -334,8 +334,10 @@ int Calc(const std::string& file) {
       ++agree;
       continue;
     }
-    if (o.isVolatile) ++volatileDiffer;
-    else ++differ;
+    if (o.isVolatile)
+      ++volatileDiffer;
+    else
+      ++differ;
     out << where << "\t" << text << "\t" << ShownText(stored) << "\t" << ShownText(mine)
         << (o.isVolatile ? "\t(volatile)" : "") << "\n";
   }
@@ -373,7 +375,8 @@ int Run(const std::vector<std::string>& args) {
 }
 
 [[maybe_unused]] const bool registered = RegisterCommand(
-    {"sheet", "inspect a workbook as JSON (dump), save a copy of it (copy) or check its results (calc)",
+    {"sheet",
+     "inspect a workbook as JSON (dump), save a copy of it (copy) or check its results (calc)",
      Run});
 
 }  // namespace

@@ -415,7 +415,9 @@ struct Calculator::Impl : CallContext {
     }
   }
 
-  int32_t LastRow(int32_t s) override { return s >= 0 && size_t(s) < lastRow.size() ? lastRow[s] : 0; }
+  int32_t LastRow(int32_t s) override {
+    return s >= 0 && size_t(s) < lastRow.size() ? lastRow[s] : 0;
+  }
   int32_t LastColumn(int32_t s) override {
     return s >= 0 && size_t(s) < lastCol.size() ? lastCol[s] : 0;
   }
@@ -559,8 +561,7 @@ struct Calculator::Impl : CallContext {
   Value Call(const Expr& e, const formula::Node& n) {
     const FunctionDef* f = n.fn;
     if (!f || !f->impl) {
-      Unknown(f ? "function " + n.name + " is not calculated here"
-                : "unknown function " + n.name);
+      Unknown(f ? "function " + n.name + " is not calculated here" : "unknown function " + n.name);
       return Value::Error(Err::Name);
     }
     if (f->isVolatile) isVolatile = true;
@@ -580,8 +581,8 @@ struct Calculator::Impl : CallContext {
   }
 };
 
-Calculator::Calculator(const std::vector<SheetData*>& sheets,
-                       const std::vector<DefinedName>& names, bool date1904)
+Calculator::Calculator(const std::vector<SheetData*>& sheets, const std::vector<DefinedName>& names,
+                       bool date1904)
     : impl_(std::make_unique<Impl>(sheets, names, date1904)) {}
 
 Calculator::~Calculator() = default;

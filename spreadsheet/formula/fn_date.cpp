@@ -1,6 +1,6 @@
 // Date and time functions.
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "spreadsheet/formula/date_serial.h"
@@ -20,10 +20,10 @@ std::optional<double> DateArg(CallContext& cx, const Value& v, Value* err) {
   return d;
 }
 
-#define TALLY_DATE(var, value)                    \
-  Value var##Err;                                 \
-  auto var##Opt = DateArg(cx, value, &var##Err);  \
-  if (!var##Opt) return var##Err;                 \
+#define TALLY_DATE(var, value)                   \
+  Value var##Err;                                \
+  auto var##Opt = DateArg(cx, value, &var##Err); \
+  if (!var##Opt) return var##Err;                \
   double var = *var##Opt
 
 std::optional<Ymd> Parts(CallContext& cx, double serial) {
@@ -231,10 +231,14 @@ TALLY_FN(WeekNum) {
     return IsoWeekNum(cx, one);
   }
   int start;  // first day of the week, 0 = Sunday
-  if (type == 1 || type == 17) start = 0;
-  else if (type == 2 || type == 11) start = 1;
-  else if (type >= 12 && type <= 16) start = type - 10;
-  else return Value::Error(Err::Num);
+  if (type == 1 || type == 17)
+    start = 0;
+  else if (type == 2 || type == 11)
+    start = 1;
+  else if (type >= 12 && type <= 16)
+    start = type - 10;
+  else
+    return Value::Error(Err::Num);
   int64_t jan1 = Serial(cx, Ymd{p->year, 1, 1});
   int wdJan1 = WeekdayOf(double(jan1), cx.date1904);
   int64_t offset = (wdJan1 - start + 7) % 7;

@@ -95,8 +95,12 @@ TALLY_FN(Not) {
   return Value::Bool(!*b);
 }
 
-TALLY_FN(True) { return Value::Bool(true); }
-TALLY_FN(False) { return Value::Bool(false); }
+TALLY_FN(True) {
+  return Value::Bool(true);
+}
+TALLY_FN(False) {
+  return Value::Bool(false);
+}
 
 TALLY_FN(Switch) {
   Value x = Scalar(cx, a[0]);
@@ -117,12 +121,24 @@ TALLY_FN(Choose) {
   return a[size_t(k)].kind == Value::Kind::Missing ? Value::Number(0) : a[size_t(k)];
 }
 
-TALLY_FN(IsBlank) { return Value::Bool(Scalar(cx, a[0]).IsBlank()); }
-TALLY_FN(IsNumber) { return Value::Bool(Scalar(cx, a[0]).IsNumber()); }
-TALLY_FN(IsText) { return Value::Bool(Scalar(cx, a[0]).IsText()); }
-TALLY_FN(IsNonText) { return Value::Bool(!Scalar(cx, a[0]).IsText()); }
-TALLY_FN(IsLogical) { return Value::Bool(Scalar(cx, a[0]).IsBool()); }
-TALLY_FN(IsError) { return Value::Bool(IsErrorValue(cx, a[0])); }
+TALLY_FN(IsBlank) {
+  return Value::Bool(Scalar(cx, a[0]).IsBlank());
+}
+TALLY_FN(IsNumber) {
+  return Value::Bool(Scalar(cx, a[0]).IsNumber());
+}
+TALLY_FN(IsText) {
+  return Value::Bool(Scalar(cx, a[0]).IsText());
+}
+TALLY_FN(IsNonText) {
+  return Value::Bool(!Scalar(cx, a[0]).IsText());
+}
+TALLY_FN(IsLogical) {
+  return Value::Bool(Scalar(cx, a[0]).IsBool());
+}
+TALLY_FN(IsError) {
+  return Value::Bool(IsErrorValue(cx, a[0]));
+}
 TALLY_FN(IsErr) {
   Value s = Scalar(cx, a[0]);
   return Value::Bool(s.IsError() && s.err != Err::NA);
@@ -131,7 +147,9 @@ TALLY_FN(IsNa) {
   Value s = Scalar(cx, a[0]);
   return Value::Bool(s.IsError() && s.err == Err::NA);
 }
-TALLY_FN(IsRef) { return Value::Bool(a[0].IsRef()); }
+TALLY_FN(IsRef) {
+  return Value::Bool(a[0].IsRef());
+}
 
 namespace {
 Value Parity(CallContext& cx, const Value& v, bool even) {
@@ -143,9 +161,15 @@ Value Parity(CallContext& cx, const Value& v, bool even) {
 }
 }  // namespace
 
-TALLY_FN(IsEven) { return Parity(cx, a[0], true); }
-TALLY_FN(IsOdd) { return Parity(cx, a[0], false); }
-TALLY_FN(Na) { return Value::Error(Err::NA); }
+TALLY_FN(IsEven) {
+  return Parity(cx, a[0], true);
+}
+TALLY_FN(IsOdd) {
+  return Parity(cx, a[0], false);
+}
+TALLY_FN(Na) {
+  return Value::Error(Err::NA);
+}
 
 TALLY_FN(ErrorType) {
   Value s = Scalar(cx, a[0]);

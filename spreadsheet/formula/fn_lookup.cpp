@@ -8,8 +8,7 @@ namespace tally::sheet::formula::fn {
 namespace {
 
 bool SameKind(const Value& a, const Value& b) {
-  return (a.IsNumber() && b.IsNumber()) || (a.IsText() && b.IsText()) ||
-         (a.IsBool() && b.IsBool());
+  return (a.IsNumber() && b.IsNumber()) || (a.IsText() && b.IsText()) || (a.IsBool() && b.IsBool());
 }
 
 bool EqualForLookup(const Value& x, const Value& v, bool wildcards) {
@@ -92,8 +91,12 @@ Value LookupTable(CallContext& cx, std::span<const Value> a, bool vertical) {
 
 }  // namespace
 
-TALLY_FN(VLookup) { return LookupTable(cx, a, true); }
-TALLY_FN(HLookup) { return LookupTable(cx, a, false); }
+TALLY_FN(VLookup) {
+  return LookupTable(cx, a, true);
+}
+TALLY_FN(HLookup) {
+  return LookupTable(cx, a, false);
+}
 
 TALLY_FN(Lookup) {
   Value x = Scalar(cx, a[0]);
@@ -101,8 +104,7 @@ TALLY_FN(Lookup) {
   if (a[1].IsError()) return a[1];
   Grid g = GridOf(cx, a[1]);
   bool vertical = g.rows >= g.cols;
-  std::vector<Value> keys = a.size() > 2 ? Line(g, vertical, 0)
-                                         : Line(g, vertical, 0);
+  std::vector<Value> keys = a.size() > 2 ? Line(g, vertical, 0) : Line(g, vertical, 0);
   if (a.size() == 2 && g.rows != 1 && g.cols != 1) keys = Line(g, vertical, 0);
   int64_t p = Position(keys, x, 1, false);
   if (p < 0) return Value::Error(Err::NA);
@@ -230,8 +232,10 @@ TALLY_FN(XLookup) {
   const Value& ret = a[2];
   if (ret.IsRef()) {
     Area3 r = ret.areas[0];
-    if (vertical) r.r1 = r.r2 = r.r1 + int32_t(p);
-    else r.c1 = r.c2 = r.c1 + int32_t(p);
+    if (vertical)
+      r.r1 = r.r2 = r.r1 + int32_t(p);
+    else
+      r.c1 = r.c2 = r.c1 + int32_t(p);
     return Value::Ref(r);
   }
   return vertical ? Element(cx, ret, int32_t(p), 0) : Element(cx, ret, 0, int32_t(p));
@@ -253,8 +257,7 @@ TALLY_FN(Offset) {
   int64_t r2 = r1 + hh + (hh > 0 ? -1 : 1), c2 = c1 + ww + (ww > 0 ? -1 : 1);
   if (r2 < r1) std::swap(r1, r2);
   if (c2 < c1) std::swap(c1, c2);
-  if (r1 < 1 || c1 < 1 || r2 > kMaxRowsXlsx || c2 > kMaxColumnsXlsx)
-    return Value::Error(Err::Ref);
+  if (r1 < 1 || c1 < 1 || r2 > kMaxRowsXlsx || c2 > kMaxColumnsXlsx) return Value::Error(Err::Ref);
   return Value::Ref(Area3{base.sheet, int32_t(r1), int32_t(c1), int32_t(r2), int32_t(c2)});
 }
 

@@ -31,9 +31,12 @@ double RoundTo(double x, double digits, int mode /*0 half away, 1 up, -1 down*/)
   double scaled = n >= 0 ? x * p : x / p;
   scaled = Round15(scaled);
   double r;
-  if (mode == 0) r = std::round(scaled);
-  else if (mode > 0) r = scaled < 0 ? -std::ceil(-scaled) : std::ceil(scaled);
-  else r = std::trunc(scaled);
+  if (mode == 0)
+    r = std::round(scaled);
+  else if (mode > 0)
+    r = scaled < 0 ? -std::ceil(-scaled) : std::ceil(scaled);
+  else
+    r = std::trunc(scaled);
   return n >= 0 ? r / p : r * p;
 }
 
@@ -102,8 +105,10 @@ Value IfsValues(CallContext& cx, const Value& target, const CriteriaSet& set,
   Value err;
   Matching(cx, set, [&](int32_t r, int32_t c) {
     const Value& v = t.At(r, c);
-    if (v.IsNumber()) out.push_back(v.num);
-    else if (v.IsError() && err.IsBlank()) err = v;
+    if (v.IsNumber())
+      out.push_back(v.num);
+    else if (v.IsError() && err.IsBlank())
+      err = v;
   });
   return err;
 }
@@ -155,8 +160,7 @@ TALLY_FN(Count) {
     if (x.IsError() && x.err == Err::Ref) return x;  // a reference to deleted cells
     if (x.IsRef() || x.IsArray()) {
       ForEachValue(cx, x, false, [&](int32_t, int32_t, const Value& v) { n += v.IsNumber(); });
-    } else if (x.IsNumber() || x.IsBool() ||
-               (x.IsText() && ParseNumberText(x.str, cx.date1904))) {
+    } else if (x.IsNumber() || x.IsBool() || (x.IsText() && ParseNumberText(x.str, cx.date1904))) {
       ++n;
     }
   }
@@ -196,10 +200,18 @@ Value MaxMin(CallContext& cx, std::span<const Value> a, bool all, bool max) {
 }
 }  // namespace
 
-TALLY_FN(Max) { return MaxMin(cx, a, false, true); }
-TALLY_FN(MaxA) { return MaxMin(cx, a, true, true); }
-TALLY_FN(Min) { return MaxMin(cx, a, false, false); }
-TALLY_FN(MinA) { return MaxMin(cx, a, true, false); }
+TALLY_FN(Max) {
+  return MaxMin(cx, a, false, true);
+}
+TALLY_FN(MaxA) {
+  return MaxMin(cx, a, true, true);
+}
+TALLY_FN(Min) {
+  return MaxMin(cx, a, false, false);
+}
+TALLY_FN(MinA) {
+  return MaxMin(cx, a, true, false);
+}
 
 TALLY_FN(Median) {
   std::vector<double> v;
@@ -222,8 +234,12 @@ Value Kth(CallContext& cx, std::span<const Value> a, bool large) {
 }
 }  // namespace
 
-TALLY_FN(Large) { return Kth(cx, a, true); }
-TALLY_FN(Small) { return Kth(cx, a, false); }
+TALLY_FN(Large) {
+  return Kth(cx, a, true);
+}
+TALLY_FN(Small) {
+  return Kth(cx, a, false);
+}
 
 TALLY_FN(Rank) {
   TALLY_NUM(x, a[0]);
@@ -363,7 +379,9 @@ TALLY_FN(Log10) {
   return Value::Number(std::log10(x));
 }
 
-TALLY_FN(Pi) { return Value::Number(3.14159265358979323846); }
+TALLY_FN(Pi) {
+  return Value::Number(3.14159265358979323846);
+}
 
 TALLY_FN(Even) {
   TALLY_NUM(x, a[0]);
@@ -392,7 +410,9 @@ std::mt19937_64& Rng() {
 }
 }  // namespace
 
-TALLY_FN(Rand) { return Value::Number(std::uniform_real_distribution<double>(0, 1)(Rng())); }
+TALLY_FN(Rand) {
+  return Value::Number(std::uniform_real_distribution<double>(0, 1)(Rng()));
+}
 
 TALLY_FN(RandBetween) {
   TALLY_NUM(lo, a[0]);

@@ -133,10 +133,14 @@ std::optional<Value> CollectNumbers(CallContext& cx, std::span<const Value> args
       if (a.IsArray()) {
         for (const Value& x : a.arr->cells) {
           if (error) break;
-          if (x.IsNumber()) out.push_back(x.num);
-          else if (x.IsError()) error = x;
-          else if (take.allValues && x.IsBool()) out.push_back(x.num);
-          else if (take.allValues && x.IsText()) out.push_back(0);
+          if (x.IsNumber())
+            out.push_back(x.num);
+          else if (x.IsError())
+            error = x;
+          else if (take.allValues && x.IsBool())
+            out.push_back(x.num);
+          else if (take.allValues && x.IsText())
+            out.push_back(0);
         }
       }
       if (error) return error;
@@ -223,13 +227,15 @@ bool Matches(const Criterion& c, const Value& v, bool date1904) {
   if (c.cmp == Cmp::Eq || c.cmp == Cmp::Ne) {
     bool eq;
     if (o.IsText()) {
-      eq = v.IsText() && (c.wildcard ? WildcardMatch(o.str, v.str)
-                                     : CompareTextCaseless(o.str, v.str) == 0);
+      eq = v.IsText() &&
+           (c.wildcard ? WildcardMatch(o.str, v.str) : CompareTextCaseless(o.str, v.str) == 0);
     } else if (o.IsNumber()) {
       Err e;
       std::optional<double> d;
-      if (v.IsNumber()) d = v.num;
-      else if (v.IsText()) d = ParseNumberText(v.str, date1904);
+      if (v.IsNumber())
+        d = v.num;
+      else if (v.IsText())
+        d = ParseNumberText(v.str, date1904);
       (void)e;
       eq = d && Round15(*d) == Round15(o.num);
     } else if (o.IsBool()) {

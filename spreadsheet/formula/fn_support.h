@@ -31,9 +31,9 @@ std::optional<double> NumArgOr(CallContext& cx, std::span<const Value> args, siz
 // A reference's cells or an array as a grid of values (a reference's rows and columns are
 // cut at the sheet's last cell; Rows/Cols keep the full size). Scalars give a 1x1 grid.
 struct Grid {
-  int32_t rows = 0, cols = 0;    // full size
+  int32_t rows = 0, cols = 0;  // full size
   int32_t usedRows = 0, usedCols = 0;
-  std::vector<Value> cells;      // usedRows x usedCols
+  std::vector<Value> cells;                     // usedRows x usedCols
   const Value& At(int32_t r, int32_t c) const;  // blank beyond the used part
 };
 Grid GridOf(CallContext& cx, const Value& v);
@@ -41,9 +41,9 @@ Grid GridOf(CallContext& cx, const Value& v);
 // How aggregate functions take values: from references and arrays only numbers (or, for the
 // A forms, texts as 0 and booleans as 0 / 1); typed arguments convert.
 struct Take {
-  bool allValues = false;       // AVERAGEA, MAXA, MINA, COUNTA-like
-  bool subtotal = false;        // SUBTOTAL: skip nested SUBTOTAL cells
-  bool skipHidden = false;      // SUBTOTAL 101-111
+  bool allValues = false;   // AVERAGEA, MAXA, MINA, COUNTA-like
+  bool subtotal = false;    // SUBTOTAL: skip nested SUBTOTAL cells
+  bool skipHidden = false;  // SUBTOTAL 101-111
 };
 // Appends the numbers; an error value met is returned (and the walk stops).
 std::optional<Value> CollectNumbers(CallContext& cx, std::span<const Value> args, Take take,
@@ -53,7 +53,7 @@ std::optional<Value> CollectNumbers(CallContext& cx, std::span<const Value> args
 struct Criterion {
   enum class Cmp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
   Cmp cmp = Cmp::Eq;
-  Value operand;        // number, text, bool, error or blank
+  Value operand;  // number, text, bool, error or blank
   bool wildcard = false;
 };
 Criterion MakeCriterion(CallContext& cx, const Value& v);

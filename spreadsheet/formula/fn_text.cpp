@@ -67,8 +67,10 @@ std::string SliceBytes(const std::u32string& u, int64_t fromByte, int64_t countB
   int64_t pos = 0;
   for (char32_t c : u) {
     int64_t w = int64_t(ByteWidth(c));
-    if (pos >= fromByte && pos + w <= fromByte + countBytes) out += c;
-    else if (pos < fromByte && pos + w > fromByte && pos + w <= fromByte + countBytes) out += U' ';
+    if (pos >= fromByte && pos + w <= fromByte + countBytes)
+      out += c;
+    else if (pos < fromByte && pos + w > fromByte && pos + w <= fromByte + countBytes)
+      out += U' ';
     pos += w;
   }
   return U32ToUtf8(out);
@@ -81,9 +83,12 @@ TALLY_FN(Text) {
   if (v.IsError()) return v;
   TALLY_TEXT(format, a[1]);
   std::optional<double> d;
-  if (v.IsNumber() || v.IsBool()) d = v.num;
-  else if (v.IsBlank()) d = 0;
-  else if (v.IsText()) d = ParseNumberText(v.str, cx.date1904);
+  if (v.IsNumber() || v.IsBool())
+    d = v.num;
+  else if (v.IsBlank())
+    d = 0;
+  else if (v.IsText())
+    d = ParseNumberText(v.str, cx.date1904);
   if (!d) return Value::Text(FormatTextValue(v.str, format));
   if (v.IsBool()) return Value::Text(v.num ? "TRUE" : "FALSE");
   auto s = FormatNumber(*d, format, cx.date1904);
@@ -161,8 +166,12 @@ TALLY_FN(MidB) {
   return Value::Text(SliceBytes(Utf8ToU32(s), int64_t(start) - 1, int64_t(n)));
 }
 
-TALLY_FN(Find) { return FindImpl(cx, a, false); }
-TALLY_FN(Search) { return FindImpl(cx, a, true); }
+TALLY_FN(Find) {
+  return FindImpl(cx, a, false);
+}
+TALLY_FN(Search) {
+  return FindImpl(cx, a, true);
+}
 
 TALLY_FN(Substitute) {
   TALLY_TEXT(s, a[0]);

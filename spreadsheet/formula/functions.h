@@ -46,12 +46,12 @@ struct FunctionDef {
   const char* name;
   int16_t index;  // the function's number in BIFF8 formulas; -1 when the format has none
   uint8_t minArgs;
-  uint8_t maxArgs;      // minArgs == maxArgs: a fixed-argument call in BIFF8
-  ArgClass result;      // Reference: gives a reference where one fits (OFFSET, INDEX...)
-  ArgClass firstArg;    // class of the first argument
-  ArgClass args;        // class of the others
-  bool isVolatile;      // recalculated at every calculation (TODAY, RAND, OFFSET...)
-  FunctionImpl impl;    // nullptr: known, but not calculated by the engine
+  uint8_t maxArgs;    // minArgs == maxArgs: a fixed-argument call in BIFF8
+  ArgClass result;    // Reference: gives a reference where one fits (OFFSET, INDEX...)
+  ArgClass firstArg;  // class of the first argument
+  ArgClass args;      // class of the others
+  bool isVolatile;    // recalculated at every calculation (TODAY, RAND, OFFSET...)
+  FunctionImpl impl;  // nullptr: known, but not calculated by the engine
   bool returnsRef() const { return result == ArgClass::Reference; }
 };
 

@@ -68,8 +68,10 @@ size_t CharLen(std::string_view s, size_t i) {
 Section ParseSection(std::string_view s) {
   Section sec;
   auto lit = [&](std::string t) {
-    if (!sec.toks.empty() && sec.toks.back().k == Tok::K::Lit) sec.toks.back().s += t;
-    else sec.toks.push_back({Tok::K::Lit, std::move(t)});
+    if (!sec.toks.empty() && sec.toks.back().k == Tok::K::Lit)
+      sec.toks.back().s += t;
+    else
+      sec.toks.push_back({Tok::K::Lit, std::move(t)});
   };
   for (size_t i = 0; i < s.size();) {
     char c = s[i];
@@ -183,7 +185,8 @@ Section ParseSection(std::string_view s) {
         i = e;
         continue;
       }
-      sec.toks.push_back({Tok::K::Date, std::string(era ? std::max<size_t>(e - i, 4) : e - i, low)});
+      sec.toks.push_back(
+          {Tok::K::Date, std::string(era ? std::max<size_t>(e - i, 4) : e - i, low)});
       sec.isDate = true;
       i = e;
       continue;
@@ -214,11 +217,15 @@ Section ParseSection(std::string_view s) {
   return sec;
 }
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                             "Saturday"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
+const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
+// Names of the zh-TW locale the reports are made in.
 const char* const kDaysZh[] = {"日", "一", "二", "三", "四", "五", "六"};
+const char* const kMonthsZh[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
+                                 "七月", "八月", "九月", "十月", "十一月", "十二月"};
 
 std::string Pad(int64_t v, size_t width) {
   std::string s = std::to_string(v);
@@ -233,9 +240,8 @@ std::optional<std::string> FormatDate(double v, const Section& sec, bool date190
   for (size_t k = 0; k + 1 < sec.toks.size(); ++k) {
     if (sec.toks[k].k == Tok::K::Date && (sec.toks[k].s[0] == 's' || sec.toks[k].s == "[s]") &&
         sec.toks[k + 1].k == Tok::K::Point) {
-      for (size_t j = k + 2; j < sec.toks.size() && sec.toks[j].k == Tok::K::Digit &&
-                             sec.toks[j].s == "0";
-           ++j)
+      for (size_t j = k + 2;
+           j < sec.toks.size() && sec.toks[j].k == Tok::K::Digit && sec.toks[j].s == "0"; ++j)
         ++secDecimals;
     }
   }
@@ -283,7 +289,7 @@ std::optional<std::string> FormatDate(double v, const Section& sec, bool date190
         } else if (c.starts_with("[s")) {
           out += Pad(((int64_t(days) * 24 + h) * 60 + mi) * 60 + s, c.size() - 2);
         } else if (c == "AM/PM") {
-          out += h < 12 ? "AM" : "PM";
+          out += h < 12 ? "上午" : "下午";
         } else if (c == "A/P") {
           out += h < 12 ? "A" : "P";
         } else if (c == "上午/下午") {
@@ -291,16 +297,25 @@ std::optional<std::string> FormatDate(double v, const Section& sec, bool date190
         } else if (c[0] == 'y') {
           out += n <= 2 ? Pad(ymd->year % 100, 2) : Pad(ymd->year, 4);
         } else if (c[0] == 'm') {
-          if (n == 1) out += std::to_string(ymd->month);
-          else if (n == 2) out += Pad(ymd->month, 2);
-          else if (n == 3) out += std::string(kMonths[ymd->month - 1]).substr(0, 3);
-          else if (n == 5) out += std::string(kMonths[ymd->month - 1]).substr(0, 1);
-          else out += kMonths[ymd->month - 1];
+          if (n == 1)
+            out += std::to_string(ymd->month);
+          else if (n == 2)
+            out += Pad(ymd->month, 2);
+          else if (n == 3)
+            out += std::to_string(ymd->month) + "月";
+          else if (n == 5)
+            out += std::string(kMonths[ymd->month - 1]).substr(0, 1);
+          else
+            out += kMonthsZh[ymd->month - 1];
         } else if (c[0] == 'd') {
-          if (n == 1) out += std::to_string(ymd->day);
-          else if (n == 2) out += Pad(ymd->day, 2);
-          else if (n == 3) out += std::string(kDays[wd]).substr(0, 3);
-          else out += kDays[wd];
+          if (n == 1)
+            out += std::to_string(ymd->day);
+          else if (n == 2)
+            out += Pad(ymd->day, 2);
+          else if (n == 3)
+            out += kDaysZh[wd];
+          else
+            out += std::string("星期") + kDaysZh[wd];
         } else if (c[0] == 'a') {
           out += n == 3 ? std::string(kDaysZh[wd]) : std::string("星期") + kDaysZh[wd];
         } else if (c[0] == 'h') {
@@ -340,9 +355,12 @@ std::string FormatPlain(double v, const Section& sec) {
   for (size_t k = 0; k < t.size(); ++k) {
     switch (t[k].k) {
       case Tok::K::Digit:
-        if (seenExp) ++expDigits;
-        else if (seenPoint) ++decCount;
-        else ++intCount;
+        if (seenExp)
+          ++expDigits;
+        else if (seenPoint)
+          ++decCount;
+        else
+          ++intCount;
         break;
       case Tok::K::Point:
         if (!seenExp) seenPoint = true;
@@ -350,8 +368,10 @@ std::string FormatPlain(double v, const Section& sec) {
       case Tok::K::Comma: {
         bool digitBefore = k > 0 && t[k - 1].k == Tok::K::Digit;
         bool digitAfter = k + 1 < t.size() && t[k + 1].k == Tok::K::Digit;
-        if (digitBefore && digitAfter && !seenPoint) thousands = true;
-        else if (digitBefore || (k > 0 && t[k - 1].k == Tok::K::Comma)) scale /= 1000;
+        if (digitBefore && digitAfter && !seenPoint)
+          thousands = true;
+        else if (digitBefore || (k > 0 && t[k - 1].k == Tok::K::Comma))
+          scale /= 1000;
         break;
       }
       case Tok::K::Percent:
@@ -370,8 +390,10 @@ std::string FormatPlain(double v, const Section& sec) {
   if (seenExp) {
     if (x != 0) {
       exponent = int(std::floor(std::log10(x)));
-      if (intCount > 1) exponent -= (exponent % intCount + intCount) % intCount;
-      else exponent -= intCount - 1;
+      if (intCount > 1)
+        exponent -= (exponent % intCount + intCount) % intCount;
+      else
+        exponent -= intCount - 1;
       x /= std::pow(10.0, exponent);
     }
   }
@@ -427,7 +449,8 @@ std::string FormatPlain(double v, const Section& sec) {
   if (thousands) {
     size_t lead = intText.find_first_not_of(' ');
     std::string digits = lead == std::string::npos ? "" : intText.substr(lead);
-    intText = (lead == std::string::npos ? intText : intText.substr(0, lead)) + GroupThousands(digits);
+    intText =
+        (lead == std::string::npos ? intText : intText.substr(0, lead)) + GroupThousands(digits);
   }
   // Decimal placeholders: trailing zeros go where the placeholder is # or ?.
   std::string decText;
@@ -436,14 +459,18 @@ std::string FormatPlain(double v, const Section& sec) {
     bool after = false;
     for (const Tok& k : t) {
       if (k.k == Tok::K::Exp) break;
-      if (k.k == Tok::K::Point) after = true;
-      else if (after && k.k == Tok::K::Digit) ph.push_back(k.s);
+      if (k.k == Tok::K::Point)
+        after = true;
+      else if (after && k.k == Tok::K::Digit)
+        ph.push_back(k.s);
     }
     int keep = decCount;
     while (keep > 0 && decDigits[size_t(keep - 1)] == '0' && ph[size_t(keep - 1)] != "0") --keep;
     for (int i = 0; i < decCount; ++i) {
-      if (i < keep) decText += decDigits[size_t(i)];
-      else if (ph[size_t(i)] == "?") decText += ' ';
+      if (i < keep)
+        decText += decDigits[size_t(i)];
+      else if (ph[size_t(i)] == "?")
+        decText += ' ';
     }
   }
   std::string out;
@@ -457,7 +484,8 @@ std::string FormatPlain(double v, const Section& sec) {
         if (!intDone && !pointDone) {
           out += intText;
           intDone = true;
-          while (k + 1 < t.size() && (t[k + 1].k == Tok::K::Digit || t[k + 1].k == Tok::K::Comma)) ++k;
+          while (k + 1 < t.size() && (t[k + 1].k == Tok::K::Digit || t[k + 1].k == Tok::K::Comma))
+            ++k;
         }
         break;
       case Tok::K::Point:
@@ -475,8 +503,10 @@ std::string FormatPlain(double v, const Section& sec) {
         break;
       case Tok::K::Exp: {
         out += 'E';
-        if (exponent < 0) out += '-';
-        else if (expSign == "+") out += '+';
+        if (exponent < 0)
+          out += '-';
+        else if (expSign == "+")
+          out += '+';
         out += Pad(std::abs(exponent), size_t(std::max(expDigits, 1)));
         while (k + 1 < t.size() && t[k + 1].k == Tok::K::Digit) ++k;
         break;
@@ -486,6 +516,69 @@ std::string FormatPlain(double v, const Section& sec) {
         break;
       default:
         break;
+    }
+  }
+  return out;
+}
+
+// "# ?/?", "# ??/??", "?/?": a whole part (when the section has one) and the closest
+// fraction whose denominator has no more digits than its placeholders.
+std::optional<std::string> FormatFraction(double v, const Section& sec) {
+  const auto& t = sec.toks;
+  size_t slash = t.size();
+  for (size_t k = 0; k < t.size(); ++k)
+    if (t[k].k == Tok::K::Lit && t[k].s == "/") slash = k;
+  if (slash == t.size() || slash == 0 || slash + 1 >= t.size()) return std::nullopt;
+  size_t numFirst = slash;
+  while (numFirst > 0 && t[numFirst - 1].k == Tok::K::Digit) --numFirst;
+  size_t denLast = slash + 1;
+  while (denLast < t.size() && t[denLast].k == Tok::K::Digit) ++denLast;
+  size_t numCount = slash - numFirst, denCount = denLast - slash - 1;
+  if (!numCount || !denCount) return std::nullopt;
+  size_t intLast = numFirst;  // whole-part placeholders end before the literal before numFirst
+  while (intLast > 0 && t[intLast - 1].k != Tok::K::Digit) --intLast;
+  size_t intFirst = intLast;
+  while (intFirst > 0 && t[intFirst - 1].k == Tok::K::Digit) --intFirst;
+  bool whole = intLast > intFirst;
+  double x = std::fabs(v);
+  double ip = whole ? std::floor(x) : 0, frac = x - ip;
+  int64_t maxDen = int64_t(std::pow(10.0, double(denCount))) - 1;
+  int64_t bestN = 0, bestD = 1;
+  double bestErr = 2;
+  for (int64_t d = 1; d <= maxDen; ++d) {
+    int64_t n = std::llround(frac * double(d));
+    double err = std::fabs(frac - double(n) / double(d));
+    if (err < bestErr - 1e-12) {
+      bestErr = err, bestN = n, bestD = d;
+    }
+  }
+  if (whole && bestN == bestD) {
+    ip += 1;
+    bestN = 0;
+  }
+  auto pad = [](std::string s, size_t width, bool left) {
+    while (s.size() < width) s = left ? " " + s : s + " ";
+    return s;
+  };
+  std::string out = v < 0 ? "-" : "";
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (whole && k == intFirst) {
+      std::string digits = ip > 0 ? NumberText(ip) : "";
+      size_t width = 0;
+      for (size_t j = intFirst; j < intLast; ++j) width += t[j].s != "#";
+      if (digits.empty() && t[intLast - 1].s == "0") digits = "0";
+      out += pad(digits, width, true);
+      k = intLast - 1;
+    } else if (k == numFirst) {
+      if (whole && bestN == 0) {
+        out += std::string(numCount + 1 + denCount, ' ');
+      } else {
+        out += pad(std::to_string(bestN), numCount, true) + "/" +
+               pad(std::to_string(bestD), denCount, false);
+      }
+      k = denLast - 1;
+    } else if (t[k].k == Tok::K::Lit) {
+      out += t[k].s;
     }
   }
   return out;
@@ -540,6 +633,7 @@ std::optional<std::string> FormatNumber(double v, std::string_view format, bool 
     if (t.k == Tok::K::Digit || t.k == Tok::K::General) hasDigits = true;
   std::string body;
   if (hasDigits) {
+    if (auto f = FormatFraction(signed_ ? v : std::fabs(v), *chosen)) return *f;
     body = FormatPlain(v, *chosen);
   } else {
     for (const Tok& t : chosen->toks)
@@ -556,7 +650,8 @@ std::optional<std::string> FormatNumber(double v, std::string_view format, bool 
 std::string FormatTextValue(const std::string& text, std::string_view format) {
   std::vector<std::string> parts = SplitSections(format);
   const std::string* textSection = nullptr;
-  if (parts.size() >= 4) textSection = &parts[3];
+  if (parts.size() >= 4)
+    textSection = &parts[3];
   else
     for (const std::string& p : parts)
       if (p.find('@') != std::string::npos) textSection = &p;
@@ -564,8 +659,10 @@ std::string FormatTextValue(const std::string& text, std::string_view format) {
   Section s = ParseSection(*textSection);
   std::string out;
   for (const Tok& t : s.toks) {
-    if (t.k == Tok::K::At) out += text;
-    else if (t.k == Tok::K::Lit) out += t.s;
+    if (t.k == Tok::K::At)
+      out += text;
+    else if (t.k == Tok::K::Lit)
+      out += t.s;
   }
   return out;
 }

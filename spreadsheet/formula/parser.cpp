@@ -81,8 +81,9 @@ class Parser {
   uint32_t Comparison() {
     uint32_t left = Concat();
     for (;;) {
-      static const std::pair<std::string_view, Op> kOps[] = {
-          {"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt}, {"<=", Op::Le}, {">", Op::Gt}, {">=", Op::Ge}};
+      static const std::pair<std::string_view, Op> kOps[] = {{"=", Op::Eq}, {"<>", Op::Ne},
+                                                             {"<", Op::Lt}, {"<=", Op::Le},
+                                                             {">", Op::Gt}, {">=", Op::Ge}};
       bool found = false;
       for (auto [text, op] : kOps) {
         if (IsOp(text)) {

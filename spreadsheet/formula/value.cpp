@@ -14,14 +14,13 @@ struct ErrName {
   Err err;
   std::string_view text;
 };
-constexpr ErrName kErrNames[] = {{Err::Null, "#NULL!"}, {Err::Div0, "#DIV/0!"},
-                                 {Err::Value, "#VALUE!"}, {Err::Ref, "#REF!"},
-                                 {Err::Name, "#NAME?"}, {Err::Num, "#NUM!"},
-                                 {Err::NA, "#N/A"}};
+constexpr ErrName kErrNames[] = {
+    {Err::Null, "#NULL!"}, {Err::Div0, "#DIV/0!"}, {Err::Value, "#VALUE!"}, {Err::Ref, "#REF!"},
+    {Err::Name, "#NAME?"}, {Err::Num, "#NUM!"},    {Err::NA, "#N/A"}};
 
 char32_t FoldCase(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;  // Latin-1 letters
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;     // Latin-1 letters
   if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;  // Greek
   if (c >= 0x430 && c <= 0x44F) return c - 32;                // Cyrillic
   if (c >= 0xFF41 && c <= 0xFF5A) return c - 32;              // full-width Latin
@@ -85,7 +84,7 @@ std::optional<double> ParseTime(std::string_view s) {
   }
   if (!AllDigits(parts[0]) || !AllDigits(parts[1])) return std::nullopt;
   int h = ToInt(parts[0]), m = ToInt(parts[1]);
-  if (m >= 60 || (parts.size() == 2 && h >= 24 && !ampm) ) {
+  if (m >= 60 || (parts.size() == 2 && h >= 24 && !ampm)) {
     if (m >= 60) return std::nullopt;
   }
   if (ampm) {
@@ -97,9 +96,9 @@ std::optional<double> ParseTime(std::string_view s) {
 
 // 1-12 for an English month name or its first three letters, 0 otherwise.
 int MonthByName(std::string_view s) {
-  static const char* const kNames[] = {"january", "february", "march",     "april",
-                                       "may",     "june",     "july",      "august",
-                                       "september", "october", "november", "december"};
+  static const char* const kNames[] = {"january",   "february", "march",    "april",
+                                       "may",       "june",     "july",     "august",
+                                       "september", "october",  "november", "december"};
   if (s.size() < 3) return 0;
   for (int i = 0; i < 12; ++i) {
     std::string_view full = kNames[i];
@@ -516,8 +515,10 @@ int CompareValues(const Value& a, const Value& b) {
   Value x = a, y = b;
   // A blank takes the other side's kind: 0, "" or FALSE.
   if (x.IsBlank() && y.IsBlank()) return 0;
-  if (x.IsBlank()) x = y.IsText() ? Value::Text("") : y.IsBool() ? Value::Bool(false) : Value::Number(0);
-  if (y.IsBlank()) y = x.IsText() ? Value::Text("") : x.IsBool() ? Value::Bool(false) : Value::Number(0);
+  if (x.IsBlank())
+    x = y.IsText() ? Value::Text("") : y.IsBool() ? Value::Bool(false) : Value::Number(0);
+  if (y.IsBlank())
+    y = x.IsText() ? Value::Text("") : x.IsBool() ? Value::Bool(false) : Value::Number(0);
   int rx = rank(x), ry = rank(y);
   if (rx != ry) return rx < ry ? -1 : 1;
   if (x.IsText()) return CompareTextCaseless(x.str, y.str);

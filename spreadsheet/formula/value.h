@@ -12,10 +12,17 @@
 namespace tally::sheet::formula {
 
 // Error values; the numbers are their BIFF codes.
-enum class Err : uint8_t { Null = 0x00, Div0 = 0x07, Value = 0x0F, Ref = 0x17, Name = 0x1D,
-                           Num = 0x24, NA = 0x2A };
+enum class Err : uint8_t {
+  Null = 0x00,
+  Div0 = 0x07,
+  Value = 0x0F,
+  Ref = 0x17,
+  Name = 0x1D,
+  Num = 0x24,
+  NA = 0x2A
+};
 
-std::string_view ErrText(Err e);                    // "#DIV/0!"
+std::string_view ErrText(Err e);                     // "#DIV/0!"
 std::optional<Err> ErrFromText(std::string_view s);  // letter case ignored
 
 // A rectangle of one sheet (0-based index into the book's sheets), rows and columns 1-based.
