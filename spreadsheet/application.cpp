@@ -48,9 +48,9 @@ Workbook& Application::Open(const std::filesystem::path& path) {
                 "\"" + path.string() + "\" could not be found: check the spelling of the file " +
                     "name and that the file location is correct");
   auto data = ReadWorkbookFile(path);
-  // As a spreadsheet application does with a file that stores no results: calculated on open,
-  // so formula cells read alike whichever writer made the file.
-  if (formula::StoresMissingResults(*data)) {
+  // As a spreadsheet application does with a file that asks for it or stores no results:
+  // calculated on open, so formula cells read alike whichever writer made the file.
+  if (data->calculateOnOpen || formula::StoresMissingResults(*data)) {
     std::vector<SheetData*> sheets;
     for (auto& s : data->sheets) sheets.push_back(s.get());
     formula::CalculateBook(*data, sheets);

@@ -206,6 +206,8 @@ struct BookData {
   // Set by every edit of values, formulas or rows: formulas' cached results may be stale,
   // so writers leave them out and spreadsheet programs recalculate.
   bool valuesChanged = false;
+  // The file asks spreadsheet programs to calculate it when opened (fullCalcOnLoad).
+  bool calculateOnOpen = false;
   // What a reader changed to read the file safely (zip entries renamed), for tools to show.
   std::vector<std::string> warnings;
 };

@@ -2,37 +2,26 @@
 
 #include <cmath>
 
+#include "automation/calendar.h"
+
 namespace tally::sheet::formula {
 
 bool IsLeapYear(int64_t y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return DaysInMonth(y, 2) == 29;
 }
 
 int32_t DaysInMonth(int64_t y, int32_t m) {
-  static const int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+  return tally::DaysInMonth(int(y), m);
 }
 
-// Howard Hinnant's civil-from-days algorithms, shifted to count from 1899-12-30.
+// The calendar of automation dates counts days from 1899-12-30 too.
 int64_t DaysFromCivil(int64_t y, int32_t m, int32_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569;
+  return int64_t(MakeDate(int(y), m, d).serial);
 }
 
 Ymd CivilFromDays(int64_t z) {
-  z += 719468 - 25569;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int32_t d = int32_t(doy - (153 * mp + 2) / 5 + 1);
-  const int32_t m = int32_t(mp < 10 ? mp + 3 : mp - 9);
-  return Ymd{int32_t(yoe + era * 400 + (m <= 2)), m, d};
+  CivilDate c = ToCivil(Date{double(z)});
+  return Ymd{c.year, c.month, c.day};
 }
 
 namespace {
