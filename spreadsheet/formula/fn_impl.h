@@ -170,4 +170,20 @@ TALLY_FN(Column);
 TALLY_FN(Columns);
 TALLY_FN(Address);
 
+// more math, and CELL
+TALLY_FN(Sin);
+TALLY_FN(Cos);
+TALLY_FN(Tan);
+TALLY_FN(Asin);
+TALLY_FN(Acos);
+TALLY_FN(Atan);
+TALLY_FN(Atan2);
+TALLY_FN(Radians);
+TALLY_FN(Degrees);
+TALLY_FN(StDev);
+TALLY_FN(StDevP);
+TALLY_FN(Var);
+TALLY_FN(VarP);
+TALLY_FN(Cell);
+
 }  // namespace tally::sheet::formula::fn

@@ -329,3 +329,22 @@ TALLY_FN(Address) {
 }
 
 }  // namespace tally::sheet::formula::fn
+
+namespace tally::sheet::formula::fn {
+
+// CELL for what a formula's cells can tell: "address", "row", "col", "contents" (the
+// French "adresse", "ligne", "colonne", "contenu" too, as files saved in that language carry).
+TALLY_FN(Cell) {
+  TALLY_TEXT(info, a[0]);
+  if (a.size() < 2 || !a[1].IsRef()) return Value::Error(Err::Value);
+  const Area3& r = a[1].areas[0];
+  std::string what = LowerUtf8(info);
+  if (what == "address" || what == "adresse")
+    return Value::Text("$" + ColumnLetters(r.c1) + "$" + std::to_string(r.r1));
+  if (what == "row" || what == "ligne") return Value::Number(r.r1);
+  if (what == "col" || what == "colonne") return Value::Number(r.c1);
+  if (what == "contents" || what == "contenu") return cx.CellAt(r.sheet, r.r1, r.c1);
+  return Value::Error(Err::Value);
+}
+
+}  // namespace tally::sheet::formula::fn

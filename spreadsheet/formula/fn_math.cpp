@@ -601,3 +601,74 @@ TALLY_FN(Subtotal) {
 }
 
 }  // namespace tally::sheet::formula::fn
+
+namespace tally::sheet::formula::fn {
+namespace {
+// One number in, one out; `ok` refuses arguments outside the function's domain (#NUM!).
+Value Unary(CallContext& cx, const Value& v, double (*f)(double), bool (*ok)(double) = nullptr) {
+  TALLY_NUM(x, v);
+  if (ok && !ok(x)) return Value::Error(Err::Num);
+  return Value::Number(f(x));
+}
+bool WithinOne(double x) {
+  return x >= -1 && x <= 1;
+}
+double ToRadians(double x) {
+  return x * 3.14159265358979323846 / 180;
+}
+double ToDegrees(double x) {
+  return x * 180 / 3.14159265358979323846;
+}
+Value Spread(CallContext& cx, std::span<const Value> a, bool sample, bool root) {
+  std::vector<double> v;
+  if (Value e = Numbers(cx, a, {}, v); e.IsError()) return e;
+  return Aggregate(v, root ? (sample ? 7 : 8) : (sample ? 10 : 11));
+}
+}  // namespace
+
+TALLY_FN(Sin) {
+  return Unary(cx, a[0], [](double x) { return std::sin(x); });
+}
+TALLY_FN(Cos) {
+  return Unary(cx, a[0], [](double x) { return std::cos(x); });
+}
+TALLY_FN(Tan) {
+  return Unary(cx, a[0], [](double x) { return std::tan(x); });
+}
+TALLY_FN(Asin) {
+  return Unary(
+      cx, a[0], [](double x) { return std::asin(x); }, WithinOne);
+}
+TALLY_FN(Acos) {
+  return Unary(
+      cx, a[0], [](double x) { return std::acos(x); }, WithinOne);
+}
+TALLY_FN(Atan) {
+  return Unary(cx, a[0], [](double x) { return std::atan(x); });
+}
+TALLY_FN(Radians) {
+  return Unary(cx, a[0], ToRadians);
+}
+TALLY_FN(Degrees) {
+  return Unary(cx, a[0], ToDegrees);
+}
+TALLY_FN(Atan2) {
+  TALLY_NUM(x, a[0]);
+  TALLY_NUM(y, a[1]);
+  if (x == 0 && y == 0) return Value::Error(Err::Div0);
+  return Value::Number(std::atan2(y, x));
+}
+TALLY_FN(StDev) {
+  return Spread(cx, a, true, true);
+}
+TALLY_FN(StDevP) {
+  return Spread(cx, a, false, true);
+}
+TALLY_FN(Var) {
+  return Spread(cx, a, true, false);
+}
+TALLY_FN(VarP) {
+  return Spread(cx, a, false, false);
+}
+
+}  // namespace tally::sheet::formula::fn
