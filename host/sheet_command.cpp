@@ -38,7 +38,8 @@ constexpr const char* kHelp =
     "      names and which is active; per sheet the used cells (address, value, formula,\n"
     "      style index), merged areas, row heights and column widths that differ from the\n"
     "      default, page setup, print area, print titles and page breaks.\n"
-    "      A formula without a result shows why (\"noResult\").\n"
+    "      A formula the engine cannot calculate shows why: \"noResult\", or\n"
+    "      \"uncalculated\" when it keeps the result stored in the file.\n"
     "copy  opens IN and saves it unchanged as OUT, in the same format.\n"
     "calc  recalculates FILE and lists, one a line, every formula whose stored result\n"
     "      differs from the calculated one: address, formula, stored, calculated (tab-\n"
@@ -136,8 +137,9 @@ void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index,
         out << ", \"formula\": ";
         Json(out, "=" + cell.formula->text);
         auto why = noResults.find({index - 1, row.index, cell.column});
-        if (cell.result == CellKind::Empty && why != noResults.end()) {
-          out << ", \"noResult\": ";
+        if (why != noResults.end()) {
+          // No result at all, or one kept from the file that the engine cannot check.
+          out << (cell.result == CellKind::Empty ? ", \"noResult\": " : ", \"uncalculated\": ");
           Json(out, why->second);
         }
       }

@@ -285,6 +285,13 @@ class Parser {
   }
 
   uint32_t Primary() {
+    // Nesting deeper than any spreadsheet allows (64 levels of functions) is refused before
+    // it can exhaust the stack.
+    if (++depth_ > kMaxDepth) Fail("formula nested too deep");
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth_};
     const Token* t = Peek();
     if (!t) Fail("operand expected at the end");
     ++at_;
@@ -332,6 +339,8 @@ class Parser {
   Expr& out_;
   std::vector<Token> tokens_;
   size_t at_ = 0;
+  int depth_ = 0;
+  static constexpr int kMaxDepth = 512;
 };
 
 }  // namespace

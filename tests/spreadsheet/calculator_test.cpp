@@ -248,6 +248,9 @@ TEST(Calculator, WhatCannotBeCalculatedHasNoResultAndSaysWhy) {
                {"A6", "='Other Sheet'!A1*2"},
                {"A7", "=[1]Sheet1!A1"},
                {"A8", "=INDIRECT(\"A6\")"}});
+  // Nesting no spreadsheet would take is refused, not followed to the end of the stack.
+  AssignCell(b.book.sheets[0]->CellAt(9, 1),
+             Variant("=" + std::string(600, '(') + "1" + std::string(600, ')')));
   formula::Calculator calc(Sheets(b.book), b.book.names, false);
   calc.Run();
   struct Case {
@@ -263,6 +266,7 @@ TEST(Calculator, WhatCannotBeCalculatedHasNoResultAndSaysWhy) {
       {6, ""},
       {7, "table or external reference [1]Sheet1!A1"},
       {8, ""},
+      {9, "cannot read the formula: formula nested too deep"},
   };
   for (const Case& c : cases) {
     const formula::Outcome& o = b.At(calc, c.row, 1);
