@@ -179,6 +179,37 @@ TEST_P(FunctionFamily, AgreesAfterTheXlsRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Families, FunctionFamily,
                          ::testing::Values("math", "logic", "text", "dates", "lookup"));
 
+// Functions LibreOffice 7.4 lacks (XLOOKUP, XMATCH): each beside a formula of functions it
+// has that gives the same, whose result it calculated (sheet "newer" of the fixture).
+TEST(Calculator, NewerLookupsAgreeWithTheirEquivalents) {
+  auto book = ReadWorkbookFile(kCalcFixtures / "functions_lo.xlsx");
+  SheetData* newer = nullptr;
+  for (auto& s : book->sheets)
+    if (s->name == "newer") newer = s.get();
+  ASSERT_NE(newer, nullptr);
+  std::map<int32_t, Shown> expected;
+  for (const RowData& r : newer->rows) {
+    const Cell* a = newer->FindCell(r.index, 1);
+    const Cell* b = newer->FindCell(r.index, 2);
+    if (!a || a->kind != CellKind::Formula || !b) continue;
+    expected[r.index] = Shown{a->result, a->number, a->text};
+    AssignCell(newer->CellAt(r.index, 3), Variant("=" + b->text));
+  }
+  ASSERT_GE(expected.size(), 10u);
+  formula::Calculator calc(Sheets(*book), book->names, false);
+  calc.Run();
+  int checked = 0;
+  for (const formula::Outcome& o : calc.Outcomes()) {
+    if (book->sheets[size_t(o.sheet)].get() != newer || o.column != 3) continue;
+    Shown mine{o.kind, o.number, o.text};
+    EXPECT_TRUE(Same(mine, expected[o.row]))
+        << "=" << newer->FindCell(o.row, 2)->text << ": " << Describe(mine) << ", expected "
+        << Describe(expected[o.row]);
+    ++checked;
+  }
+  EXPECT_EQ(checked, int(expected.size()));
+}
+
 TEST(Calculator, TheDateSystemOf1904) {
   auto book = ReadWorkbookFile(kCalcFixtures / "dates1904_lo.xlsx");
   ASSERT_TRUE(book->date1904);

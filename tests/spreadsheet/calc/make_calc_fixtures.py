@@ -123,6 +123,22 @@ FAMILIES = {
 
 SORTED = [(1, "one"), (3, "three"), (5, "five"), (7, "seven"), (9, "nine")]
 
+# Functions this LibreOffice does not have, beside formulas of the functions it has that give
+# the same: column A the equivalent (calculated), column B the newer formula (text only).
+NEWER_PAIRS = [
+    ("INDEX(D1:D5,MATCH(\"cherry\",E1:E5,0))", "XLOOKUP(\"cherry\",E1:E5,D1:D5)"),
+    ("IFERROR(INDEX(D1:D5,MATCH(\"no\",E1:E5,0)),\"none\")",
+     "XLOOKUP(\"no\",E1:E5,D1:D5,\"none\")"),
+    ("LOOKUP(6,K1:K5,L1:L5)", "XLOOKUP(6,K1:K5,L1:L5,,-1)"),
+    ("INDEX(L1:L5,MATCH(6,K1:K5)+1)", "XLOOKUP(6,K1:K5,L1:L5,,1)"),
+    ("INDEX(D1:D5,5)", "XLOOKUP(\"apple*\",E1:E5,D1:D5,,2,-1)"),
+    ("NA()", "XLOOKUP(\"zz\",E1:E5,D1:D5)"),
+    ("MATCH(\"apple\",E1:E5,0)", "XMATCH(\"apple\",E1:E5)"),
+    ("MATCH(4,K1:K5,1)", "XMATCH(4,K1:K5,-1)"),
+    ("MATCH(4,K1:K5,1)+1", "XMATCH(4,K1:K5,1)"),
+    ("SUM(INDEX(D1:D5,MATCH(\"Banana\",E1:E5,0)):D5)", "SUM(XLOOKUP(\"banana\",E1:E5,D1:D5):D5)"),
+]
+
 
 # Functions newer than the file format travel with this prefix in .xlsx.
 NEWER = ("MAXIFS", "MINIFS", "IFS", "IFNA", "XOR", "SWITCH", "CONCAT", "TEXTJOIN",
@@ -150,6 +166,17 @@ def build(path):
         for r, case in enumerate(cases, 1):
             ws.cell(row=r, column=1, value="=" + prefixed(case))
             ws.cell(row=r, column=2, value=case)
+    ws = book.create_sheet("newer")
+    for r, row in enumerate(DATA, 1):
+        for c, v in enumerate(row, 4):
+            if v is not None:
+                ws.cell(row=r, column=c, value=v)
+    for r, (k, v) in enumerate(SORTED, 1):
+        ws.cell(row=r, column=11, value=k)
+        ws.cell(row=r, column=12, value=v)
+    for r, (same, newer) in enumerate(NEWER_PAIRS, 1):
+        ws.cell(row=r, column=1, value="=" + same)
+        ws.cell(row=r, column=2, value=newer)
     book.save(path)
 
 
