@@ -220,7 +220,9 @@ struct Calculator::Impl : CallContext {
   }
 
   void TextDeps(std::string_view text, int32_t sheet, std::vector<uint32_t>& out, int depth) {
-    std::vector<Token> toks;
+    // One vector for the formulas themselves, kept from one to the next; names get their own.
+    std::vector<Token> own;
+    std::vector<Token>& toks = depth == 0 ? tokens : own;
     try {
       Tokenize(text, toks);
     } catch (const Error&) {

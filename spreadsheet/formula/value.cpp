@@ -250,9 +250,18 @@ const Value& Value::At(int32_t r, int32_t c) const {
 
 double Round15(double d) {
   if (d == 0 || !std::isfinite(d)) return d;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  return std::strtod(buf, nullptr);
+  // Scaled so that 15 significant digits are the whole part; exact for integers below 1e15.
+  const double a = std::fabs(d);
+  if (a < 1e15 && d == std::trunc(d)) return d;
+  const int e = int(std::floor(std::log10(a)));
+  if (e > 290 || e < -290) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return std::strtod(buf, nullptr);
+  }
+  const int shift = 14 - e;
+  return shift >= 0 ? std::round(d * std::pow(10.0, shift)) / std::pow(10.0, shift)
+                    : std::round(d / std::pow(10.0, -shift)) * std::pow(10.0, -shift);
 }
 
 std::string NumberText(double d) {
@@ -523,7 +532,7 @@ int CompareValues(const Value& a, const Value& b) {
   if (rx != ry) return rx < ry ? -1 : 1;
   if (x.IsText()) return CompareTextCaseless(x.str, y.str);
   double p = x.num, q = y.num;
-  if (x.IsNumber()) {
+  if (x.IsNumber() && p != q) {
     p = Round15(p);
     q = Round15(q);
   }
