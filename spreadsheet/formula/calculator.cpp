@@ -579,7 +579,39 @@ struct Calculator::Impl : CallContext {
       arrayMode = saved;
       args.push_back(std::move(v));
     }
+    if (arrayMode) {
+      if (auto lifted = ElementWise(f, args)) return std::move(*lifted);
+    }
     return f->impl(*this, args);
+  }
+
+  // In an array formula a function given an array where it takes one value is calculated
+  // element by element (SUM(IF(A1:A3>2,B1:B3))): its other arrays and areas give the
+  // element at the same place.
+  std::optional<Value> ElementWise(const FunctionDef* f, std::vector<Value>& args) {
+    int32_t rows = 0, cols = 0;
+    for (size_t k = 0; k < args.size(); ++k) {
+      ArgClass cls = k == 0 ? f->firstArg : f->args;
+      if (cls == ArgClass::Value && args[k].IsArray()) {
+        rows = std::max(rows, args[k].Rows());
+        cols = std::max(cols, args[k].Cols());
+      }
+    }
+    if (!rows) return std::nullopt;
+    for (Value& v : args)
+      if (v.IsRef() && v.areas.size() == 1 && v.areas[0].Cells() > 1) v = GridValue(v);
+    ArrayData out;
+    out.rows = rows;
+    out.cols = cols;
+    std::vector<Value> one(args.size());
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < cols; ++c) {
+        for (size_t k = 0; k < args.size(); ++k) one[k] = args[k].At(r, c);
+        Value e = f->impl(*this, one);
+        out.cells.push_back(e.IsRef() ? Scalar(*this, e) : std::move(e));
+      }
+    }
+    return Value::Array(std::move(out));
   }
 };
 

@@ -140,11 +140,15 @@ bool NewerThanXls(const std::string& text) {
   return false;
 }
 
-class FunctionFamily : public ::testing::TestWithParam<const char*> {};
+class FunctionFamily : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Cases a family has at least (array formulas are fewer).
+  int Least() const { return std::string(GetParam()) == "arrays" ? 8 : 30; }
+};
 
 TEST_P(FunctionFamily, AgreesWithTheSpreadsheetsResults) {
   auto book = ReadWorkbookFile(kCalcFixtures / "functions_lo.xlsx");
-  ExpectAgreement(*book, GetParam(), "", StoredResults(*book));
+  ExpectAgreement(*book, GetParam(), "", StoredResults(*book), Least());
 }
 
 // The same workbook through the .xls codec: formulas compiled with the function table and
@@ -173,11 +177,11 @@ TEST_P(FunctionFamily, AgreesAfterTheXlsRoundTrip) {
   }
   WriteXls(*book, SheetsOf(*book), folder / "functions.xls");
   auto back = ReadXls(folder / "functions.xls");
-  ExpectAgreement(*back, GetParam(), "", StoredResults(*lo), 25);
+  ExpectAgreement(*back, GetParam(), "", StoredResults(*lo), Least() * 5 / 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FunctionFamily,
-                         ::testing::Values("math", "logic", "text", "dates", "lookup"));
+                         ::testing::Values("math", "logic", "text", "dates", "lookup", "arrays"));
 
 // Functions LibreOffice 7.4 lacks (XLOOKUP, XMATCH): each beside a formula of functions it
 // has that gives the same, whose result it calculated (sheet "newer" of the fixture).

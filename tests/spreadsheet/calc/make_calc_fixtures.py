@@ -123,6 +123,13 @@ FAMILIES = {
 
 SORTED = [(1, "one"), (3, "three"), (5, "five"), (7, "seven"), (9, "nine")]
 
+ARRAYS = [
+    ("SUM(D1:D5*H1:H5)", "A%d"), ("SUM(IF(D1:D5>5,D1:D5))", "A%d"),
+    ("MAX(LEN(E1:E5))", "A%d"), ("SUM((D1:D5>0)*1)", "A%d"),
+    ("COUNT(IF(E1:E5=\"apple\",D1:D5))", "A%d"), ("SUM(IF(ISNUMBER(G1:G5),G1:G5,0))", "A%d"),
+    ("SUM(D1:D3*{1;2;3})", "A%d"), ("AVERAGE(IF(D1:D5<>0,D1:D5))", "A%d"),
+]
+
 # Functions this LibreOffice does not have, beside formulas of the functions it has that give
 # the same: column A the equivalent (calculated), column B the newer formula (text only).
 NEWER_PAIRS = [
@@ -166,6 +173,16 @@ def build(path):
         for r, case in enumerate(cases, 1):
             ws.cell(row=r, column=1, value="=" + prefixed(case))
             ws.cell(row=r, column=2, value=case)
+    # Array formulas (the area they span in the second field).
+    ws = book.create_sheet("arrays")
+    for r, row in enumerate(DATA, 1):
+        for c, v in enumerate(row, 4):
+            if v is not None:
+                ws.cell(row=r, column=c, value=v)
+    for r, (case, area) in enumerate(ARRAYS, 1):
+        ws.cell(row=r, column=1, value="=" + case)
+        ws.formula_attributes["A%d" % r] = {"t": "array", "ref": area % r}
+        ws.cell(row=r, column=2, value=case)
     ws = book.create_sheet("newer")
     for r, row in enumerate(DATA, 1):
         for c, v in enumerate(row, 4):
