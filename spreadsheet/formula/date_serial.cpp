@@ -48,7 +48,7 @@ std::optional<double> SerialFromYmd(int64_t year, int64_t month, int64_t day, bo
 }
 
 std::optional<Ymd> YmdFromSerial(double serial, bool date1904) {
-  if (!(serial >= 0)) return std::nullopt;
+  if (!(serial >= 0) || serial > double(kLastDay)) return std::nullopt;
   int64_t s = int64_t(std::floor(serial));
   if (date1904) s += k1904Offset;
   if (s > kLastDay) return std::nullopt;
@@ -58,6 +58,7 @@ std::optional<Ymd> YmdFromSerial(double serial, bool date1904) {
 }
 
 int32_t WeekdayOf(double serial, bool date1904) {
+  if (!(std::fabs(serial) <= double(kLastDay))) return 0;
   int64_t s = int64_t(std::floor(serial)) + (date1904 ? k1904Offset : 0);
   // Serial 1 (1900-01-01) counts as a Sunday, as the spreadsheets have it before 1 March 1900.
   if (s < 61) return int32_t(((s - 1) % 7 + 7) % 7);

@@ -10,10 +10,12 @@ namespace tally::sheet::formula::fn {
 namespace {
 
 // A date argument: a number or a text that reads as one, not negative.
+constexpr double kLastSerial = 2958465;  // 9999-12-31
+
 std::optional<double> DateArg(CallContext& cx, const Value& v, Value* err) {
   auto d = NumArg(cx, v, err);
   if (!d) return std::nullopt;
-  if (*d < 0) {
+  if (*d < 0 || *d > kLastSerial + 1) {
     *err = Value::Error(Err::Num);
     return std::nullopt;
   }
@@ -35,6 +37,11 @@ int64_t DaySeconds(double serial) {
   double frac = serial - std::floor(serial);
   int64_t s = int64_t(std::llround(frac * 86400.0));
   return s % 86400;
+}
+
+// Whole parts of numbers that can only make dates up to 9999 when they are small.
+bool Small(double x) {
+  return std::fabs(x) < 1e7;
 }
 
 Value FromYmd(CallContext& cx, int64_t y, int64_t m, int64_t d) {
@@ -89,7 +96,7 @@ std::optional<std::set<int64_t>> Holidays(CallContext& cx, std::span<const Value
       bad = true;
       *err = v;
     } else if (v.IsNumber()) {
-      out.insert(int64_t(std::floor(v.num)));
+      out.insert(Whole(std::floor(v.num)));
     }
   });
   if (bad) return std::nullopt;
@@ -126,11 +133,13 @@ Value WorkDayImpl(CallContext& cx, std::span<const Value> a, const std::array<bo
   Value err;
   auto h = Holidays(cx, a, holidaysAt, &err);
   if (!h) return err;
+  if (std::fabs(days) > kLastSerial) return Value::Error(Err::Num);
   int64_t d = int64_t(std::floor(s));
   int64_t left = int64_t(std::trunc(days));
   int step = left < 0 ? -1 : 1;
   while (left != 0) {
     d += step;
+    if (d < 0 || d > int64_t(kLastSerial)) return Value::Error(Err::Num);
     if (IsWorkday(cx, d, w, *h)) left -= step;
   }
   return Value::Number(double(d));
@@ -146,6 +155,7 @@ TALLY_FN(Date) {
   TALLY_NUM(y, a[0]);
   TALLY_NUM(m, a[1]);
   TALLY_NUM(d, a[2]);
+  if (!Small(y) || !Small(m) || !Small(d)) return Value::Error(Err::Num);
   return FromYmd(cx, int64_t(std::trunc(y)), int64_t(std::trunc(m)), int64_t(std::trunc(d)));
 }
 
@@ -153,6 +163,7 @@ TALLY_FN(Time) {
   TALLY_NUM(h, a[0]);
   TALLY_NUM(m, a[1]);
   TALLY_NUM(s, a[2]);
+  if (!Small(h) || !Small(m) || !Small(s)) return Value::Error(Err::Num);
   double t = std::trunc(h) * 3600 + std::trunc(m) * 60 + std::trunc(s);
   if (t < 0) return Value::Error(Err::Num);
   return Value::Number(std::fmod(t, 86400.0) / 86400.0);
@@ -195,7 +206,7 @@ TALLY_FN(Weekday) {
   auto t = NumArgOr(cx, a, 1, 1, &err);
   if (!t) return err;
   int wd = WeekdayOf(d, cx.date1904);  // 0 = Sunday
-  int type = int(*t);
+  int type = int(std::clamp<int64_t>(Whole(*t), -1, 100));
   switch (type) {
     case 1:
     case 17:
@@ -223,7 +234,7 @@ TALLY_FN(WeekNum) {
   Value err;
   auto t = NumArgOr(cx, a, 1, 1, &err);
   if (!t) return err;
-  int type = int(*t);
+  int type = int(std::clamp<int64_t>(Whole(*t), -1, 100));
   auto p = Parts(cx, d);
   if (!p) return Value::Error(Err::Num);
   if (type == 21) {
@@ -260,7 +271,7 @@ TALLY_FN(EDate) {
   TALLY_DATE(d, a[0]);
   TALLY_NUM(m, a[1]);
   auto p = Parts(cx, d);
-  if (!p) return Value::Error(Err::Num);
+  if (!p || !Small(m)) return Value::Error(Err::Num);
   int64_t total = int64_t(p->year) * 12 + (p->month - 1) + int64_t(std::trunc(m));
   int64_t y = total / 12, mo = total % 12 + 1;
   int64_t day = std::min<int64_t>(p->day, DaysInMonth(y, int32_t(mo)));
@@ -271,7 +282,7 @@ TALLY_FN(EoMonth) {
   TALLY_DATE(d, a[0]);
   TALLY_NUM(m, a[1]);
   auto p = Parts(cx, d);
-  if (!p) return Value::Error(Err::Num);
+  if (!p || !Small(m)) return Value::Error(Err::Num);
   int64_t total = int64_t(p->year) * 12 + (p->month - 1) + int64_t(std::trunc(m));
   int64_t y = total / 12, mo = total % 12 + 1;
   return FromYmd(cx, y, mo, DaysInMonth(y, int32_t(mo)));

@@ -116,7 +116,7 @@ TALLY_FN(Switch) {
 
 TALLY_FN(Choose) {
   TALLY_NUM(i, a[0]);
-  int64_t k = int64_t(std::trunc(i));
+  int64_t k = Whole(i);
   if (k < 1 || size_t(k) >= a.size()) return Value::Error(Err::Value);
   return a[size_t(k)].kind == Value::Kind::Missing ? Value::Number(0) : a[size_t(k)];
 }

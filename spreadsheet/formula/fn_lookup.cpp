@@ -79,7 +79,7 @@ Value LookupTable(CallContext& cx, std::span<const Value> a, bool vertical) {
     approx = *b;
   }
   Grid g = GridOf(cx, a[1]);
-  int32_t k = int32_t(std::trunc(idx));
+  int64_t k = Whole(idx);
   if (k < 1) return Value::Error(Err::Value);
   if (k > (vertical ? g.cols : g.rows)) return Value::Error(Err::Ref);
   std::vector<Value> keys = Line(g, vertical, 0);
@@ -127,7 +127,8 @@ TALLY_FN(Index) {
   if (!c) return err;
   auto areaNo = NumArgOr(cx, a, 3, 1, &err);
   if (!areaNo) return err;
-  int32_t row = int32_t(*r), col = int32_t(*c);
+  if (std::fabs(*r) > 2e9 || std::fabs(*c) > 2e9) return Value::Error(Err::Ref);
+  int32_t row = int32_t(Whole(*r)), col = int32_t(Whole(*c));
   if (row < 0 || col < 0) return Value::Error(Err::Value);
   if (src.IsRef()) {
     size_t k = size_t(*areaNo);
@@ -208,7 +209,8 @@ TALLY_FN(XMatch) {
   if (!s) return err;
   Grid g = GridOf(cx, a[1]);
   if (g.rows != 1 && g.cols != 1) return Value::Error(Err::Value);
-  int64_t p = XPosition(Line(g, g.cols == 1, 0), x, int(*m), *s < 0 ? -1 : 1);
+  int64_t p = XPosition(Line(g, g.cols == 1, 0), x, int(std::clamp<int64_t>(Whole(*m), -3, 3)),
+                        *s < 0 ? -1 : 1);
   if (p < 0) return Value::Error(Err::NA);
   return Value::Number(double(p + 1));
 }
@@ -224,7 +226,8 @@ TALLY_FN(XLookup) {
   Grid g = GridOf(cx, a[1]);
   if (g.rows != 1 && g.cols != 1) return Value::Error(Err::Value);
   bool vertical = g.cols == 1;
-  int64_t p = XPosition(Line(g, vertical, 0), x, int(*m), *s < 0 ? -1 : 1);
+  int64_t p = XPosition(Line(g, vertical, 0), x, int(std::clamp<int64_t>(Whole(*m), -3, 3)),
+                        *s < 0 ? -1 : 1);
   if (p < 0) {
     if (a.size() > 3 && a[3].kind != Value::Kind::Missing) return a[3];
     return Value::Error(Err::NA);
@@ -251,8 +254,8 @@ TALLY_FN(Offset) {
   if (!h) return err;
   auto w = NumArgOr(cx, a, 4, base.c2 - base.c1 + 1, &err);
   if (!w) return err;
-  int64_t r1 = base.r1 + int64_t(std::trunc(dr)), c1 = base.c1 + int64_t(std::trunc(dc));
-  int64_t hh = int64_t(std::trunc(*h)), ww = int64_t(std::trunc(*w));
+  int64_t r1 = base.r1 + Whole(dr), c1 = base.c1 + Whole(dc);
+  int64_t hh = Whole(*h), ww = Whole(*w);
   if (hh == 0 || ww == 0) return Value::Error(Err::Ref);
   int64_t r2 = r1 + hh + (hh > 0 ? -1 : 1), c2 = c1 + ww + (ww > 0 ? -1 : 1);
   if (r2 < r1) std::swap(r1, r2);
@@ -309,8 +312,9 @@ TALLY_FN(Address) {
     if (!b) return err;
     a1 = *b;
   }
-  int32_t row = int32_t(r), col = int32_t(c);
-  int mode = int(*absNum);
+  if (std::fabs(r) > 2e9 || std::fabs(c) > 2e9) return Value::Error(Err::Value);
+  int32_t row = int32_t(Whole(r)), col = int32_t(Whole(c));
+  int mode = int(std::clamp<int64_t>(Whole(*absNum), 0, 5));
   if (row < 1 || col < 1 || row > kMaxRowsXlsx || col > kMaxColumnsXlsx || mode < 1 || mode > 4)
     return Value::Error(Err::Value);
   bool absRow = mode == 1 || mode == 2, absCol = mode == 1 || mode == 3;

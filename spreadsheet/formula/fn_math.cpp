@@ -24,8 +24,7 @@ double Sum(const std::vector<double>& v) {
 // x rounded to `digits` decimals the way spreadsheets do: the decimal written value counts,
 // not its binary neighbour (ROUND(2.675, 2) is 2.68).
 double RoundTo(double x, double digits, int mode /*0 half away, 1 up, -1 down*/) {
-  int n = int(std::trunc(digits));
-  if (n > 15) n = 15;
+  int64_t n = std::clamp<int64_t>(Whole(digits), -16, 15);
   if (n < -15) return 0;
   double p = std::pow(10.0, std::abs(n));
   double scaled = n >= 0 ? x * p : x / p;
@@ -227,7 +226,7 @@ Value Kth(CallContext& cx, std::span<const Value> a, bool large) {
   std::vector<double> v;
   if (Value e = Numbers(cx, a.subspan(0, 1), {}, v); e.IsError()) return e;
   TALLY_NUM(k, a[1]);
-  int64_t i = int64_t(std::ceil(k));
+  int64_t i = Whole(std::ceil(std::min(k, 1e15)));
   if (i < 1 || size_t(i) > v.size()) return Value::Error(Err::Num);
   std::sort(v.begin(), v.end());
   return Value::Number(large ? v[v.size() - size_t(i)] : v[size_t(i) - 1]);
@@ -398,8 +397,9 @@ TALLY_FN(Odd) {
 TALLY_FN(Fact) {
   TALLY_NUM(x, a[0]);
   if (x < 0) return Value::Error(Err::Num);
+  if (x > 170) return Value::Error(Err::Num);  // past the largest double
   double r = 1;
-  for (int64_t i = 2; i <= int64_t(x); ++i) r *= double(i);
+  for (int64_t i = 2; i <= Whole(x); ++i) r *= double(i);
   return Value::Number(r);
 }
 
@@ -577,7 +577,7 @@ Value Aggregate(const std::vector<double>& v, int kind) {
 
 TALLY_FN(Subtotal) {
   TALLY_NUM(f, a[0]);
-  int kind = int(f);
+  int kind = int(std::clamp<int64_t>(Whole(f), -1, 1000));
   bool skipHidden = kind > 100;
   if (skipHidden) kind -= 100;
   if (kind < 1 || kind > 11) return Value::Error(Err::Value);

@@ -1,5 +1,6 @@
 #include "spreadsheet/formula/fn_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tally::sheet::formula {
@@ -47,6 +48,11 @@ std::optional<int64_t> IntArg(CallContext& cx, const Value& v, Value* err) {
     return std::nullopt;
   }
   return int64_t(std::trunc(*d));
+}
+
+int64_t Whole(double x) {
+  if (!std::isfinite(x)) return 0;
+  return int64_t(std::clamp(std::trunc(x), -9e15, 9e15));
 }
 
 std::optional<double> NumArgOr(CallContext& cx, std::span<const Value> args, size_t i,

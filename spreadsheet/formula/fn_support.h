@@ -24,6 +24,8 @@ std::optional<std::string> TextArg(CallContext& cx, const Value& v, Value* err);
 std::optional<bool> BoolArg(CallContext& cx, const Value& v, Value* err);
 // Truncated toward zero, as functions take counts and positions.
 std::optional<int64_t> IntArg(CallContext& cx, const Value& v, Value* err);
+// The whole part of a number, held within +-9e15 so any count or position converts safely.
+int64_t Whole(double x);
 // An optional argument: absent or missing gives `fallback`.
 std::optional<double> NumArgOr(CallContext& cx, std::span<const Value> args, size_t i,
                                double fallback, Value* err);

@@ -53,7 +53,7 @@ Value FindImpl(CallContext& cx, std::span<const Value> a, bool search) {
   auto start = NumArgOr(cx, a, 2, 1, &err);
   if (!start) return err;
   std::u32string h = Utf8ToU32(hay), n = Utf8ToU32(needle);
-  int64_t s = int64_t(std::trunc(*start));
+  int64_t s = Whole(*start);
   if (s < 1 || size_t(s) > h.size() + (n.empty() ? 1 : 0)) return Value::Error(Err::Value);
   size_t p = FindIn(h, n, size_t(s - 1), search);
   if (p == std::u32string::npos) return Value::Error(Err::Value);
@@ -121,9 +121,9 @@ TALLY_FN(Mid) {
   TALLY_NUM(n, a[2]);
   if (start < 1 || n < 0) return Value::Error(Err::Value);
   std::u32string u = Utf8ToU32(s);
-  size_t from = size_t(std::trunc(start)) - 1;
+  size_t from = size_t(Whole(std::min(start, 1e15))) - 1;
   if (from >= u.size()) return Value::Text("");
-  return Value::Text(U32ToUtf8(u.substr(from, size_t(std::min(n, 1e9)))));
+  return Value::Text(U32ToUtf8(u.substr(from, size_t(Whole(std::min(n, 1e9))))));
 }
 
 TALLY_FN(Len) {
@@ -163,7 +163,7 @@ TALLY_FN(MidB) {
   TALLY_NUM(start, a[1]);
   TALLY_NUM(n, a[2]);
   if (start < 1 || n < 0) return Value::Error(Err::Value);
-  return Value::Text(SliceBytes(Utf8ToU32(s), int64_t(start) - 1, int64_t(n)));
+  return Value::Text(SliceBytes(Utf8ToU32(s), Whole(start) - 1, Whole(n)));
 }
 
 TALLY_FN(Find) {
@@ -206,8 +206,8 @@ TALLY_FN(Replace) {
   TALLY_TEXT(with, a[3]);
   if (start < 1 || n < 0) return Value::Error(Err::Value);
   std::u32string u = Utf8ToU32(s);
-  size_t from = std::min(size_t(start) - 1, u.size());
-  size_t count = std::min(size_t(n), u.size() - from);
+  size_t from = std::min(size_t(Whole(std::min(start, 1e15))) - 1, u.size());
+  size_t count = std::min(size_t(Whole(std::min(n, 1e15))), u.size() - from);
   u.replace(from, count, Utf8ToU32(with));
   return Value::Text(U32ToUtf8(u));
 }
@@ -319,9 +319,9 @@ TALLY_FN(TextJoin) {
 TALLY_FN(Rept) {
   TALLY_TEXT(s, a[0]);
   TALLY_NUM(n, a[1]);
-  if (n < 0 || s.size() * size_t(n) > 32767) return Value::Error(Err::Value);
+  if (n < 0 || n > 32767 || s.size() * size_t(Whole(n)) > 32767) return Value::Error(Err::Value);
   std::string out;
-  for (int64_t i = 0; i < int64_t(n); ++i) out += s;
+  for (int64_t i = 0; i < Whole(n); ++i) out += s;
   return Value::Text(out);
 }
 
@@ -378,7 +378,7 @@ TALLY_FN(Fixed) {
     if (!b) return err;
     noCommas = *b;
   }
-  int d = int(std::trunc(*dec));
+  int d = int(std::clamp<int64_t>(Whole(*dec), -1000, 1000));
   if (d > 127) return Value::Error(Err::Value);
   std::string fmt = noCommas ? "0" : "#,##0";
   double shown = x;
@@ -393,7 +393,7 @@ TALLY_FN(Fixed) {
 
 TALLY_FN(Char) {
   TALLY_NUM(n, a[0]);
-  int c = int(std::trunc(n));
+  int64_t c = Whole(n);
   if (c < 1 || c > 255) return Value::Error(Err::Value);
   // Code page 1252 above 127, as the Western spreadsheets map it.
   static const char32_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
