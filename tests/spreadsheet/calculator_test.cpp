@@ -320,6 +320,36 @@ TEST(Calculator, WhatCannotBeCalculatedHasNoResultAndSaysWhy) {
   EXPECT_EQ(b.book.sheets[0]->CellAt(6, 1).result, CellKind::Number);
 }
 
+// Counts, positions and dates far out of range end in the error a spreadsheet gives, without
+// walking day by day to them or converting them past an integer's range.
+TEST(Calculator, HugeArgumentsEndInErrors) {
+  struct Case {
+    const char* formula;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"=WORKDAY(0,1E9)", "#NUM!"},
+      {"=NETWORKDAYS(0,1E15)", "#NUM!"},
+      {"=FACT(1E300)", "#NUM!"},
+      {"=REPT(\"x\",1E300)", "#VALUE!"},
+      {"=LARGE({1,2},1E300)", "#NUM!"},
+      {"=INDEX(A1:A3,1E300)", "#REF!"},
+      {"=OFFSET(A1,1E300,0)", "#REF!"},
+      {"=DATE(1E300,1,1)", "#NUM!"},
+      {"=EDATE(1,1E300)", "#NUM!"},
+      {"=TEXT(1E300,\"yyyy\")", "#VALUE!"},
+      {"=VLOOKUP(1,A1:B3,1E300)", "#REF!"},
+      {"=MID(\"abc\",1E300,2)", ""},
+  };
+  for (const Case& c : cases) {
+    SmallBook b({{"B1", c.formula}});
+    formula::Calculator calc(Sheets(b.book), b.book.names, false);
+    calc.Run();
+    const formula::Outcome& o = b.At(calc, 1, 2);
+    EXPECT_EQ(o.text, c.result) << c.formula;
+  }
+}
+
 // Cells sharing one Formula (copies) keep results of their own.
 TEST(Calculator, ResultsAreHeldPerCell) {
   SmallBook b({{"A1", "1"}, {"A2", "2"}, {"B1", "=ROW()*10"}});
