@@ -342,10 +342,10 @@ TEST(Calculator, HugeArgumentsEndInErrors) {
       {"=MID(\"abc\",1E300,2)", ""},
   };
   for (const Case& c : cases) {
-    SmallBook b({{"B1", c.formula}});
+    SmallBook b({{"D1", c.formula}});
     formula::Calculator calc(Sheets(b.book), b.book.names, false);
     calc.Run();
-    const formula::Outcome& o = b.At(calc, 1, 2);
+    const formula::Outcome& o = b.At(calc, 1, 4);
     EXPECT_EQ(o.text, c.result) << c.formula;
   }
 }
