@@ -88,7 +88,7 @@ def main(argv):
         if "noResult" in cells["B1"] or "uncalculated" in cells["B1"]:
             fail("B1 has a result: %r" % cells["B1"])
         usage = subprocess.run([tallyhost, "sheet", "calc"], capture_output=True, text=True)
-        if usage.returncode != 2 or "sheet calc FILE" not in usage.stderr:
+        if usage.returncode != 2 or "calc expects one FILE" not in usage.stderr:
             fail("sheet calc without a file: %d %s" % (usage.returncode, usage.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
