@@ -41,12 +41,10 @@ def monthly_template(path):
     book["說明"]["B1"] = 8
     add_name(book, "標準工時", "說明!$B$1")
     ws["M4"] = "=H4-8"                                   # each day's difference
-    ws["C8"] = "=說明!$B$1*K7"                            # another sheet
-    ws["E8"] = "=AVERAGE(H7:J7)"
+    ws["A8"] = "=說明!$B$1*K7"                            # another sheet
     ws["H8"] = '=IF(K7>=20,"足勤","缺勤")'
-    ws["I8"] = '=COUNTIF(H7:L7,">10")'
-    ws["K8"] = "=MAX(H7:J7)"
-    ws["L8"] = "=ROUND(H7/標準工時,1)"                     # a defined name
+    ws["K8"] = '=COUNTIF(H7:L7,">10")+MAX(H7:J7)'
+    ws["L8"] = "=ROUND(AVERAGE(H7:J7)/標準工時,1)"          # a defined name
     ws["M8"] = '=TEXT(I7,"0.00")&"h"'
     book.save(path)
 
