@@ -352,26 +352,31 @@ TALLY_FN(Days360) {
   return Value::Number(double((q->year - p->year) * 360 + (q->month - p->month) * 30 + (d2 - d1)));
 }
 
+namespace {
+using DayCount = Value (*)(CallContext&, std::span<const Value>, const std::array<bool, 7>&,
+                           size_t);
+constexpr std::array<bool, 7> kSaturdaySunday{true, false, false, false, false, false, true};
+
+// The .INTL forms: their weekend argument first, holidays after it.
+Value WithWeekend(CallContext& cx, std::span<const Value> a, DayCount count) {
+  Value err;
+  auto w = Weekend(cx, a, 2, &err);
+  if (!w) return err;
+  return count(cx, a, *w, 3);
+}
+}  // namespace
+
 TALLY_FN(NetworkDays) {
-  return NetworkDaysImpl(cx, a, {true, false, false, false, false, false, true}, 2);
+  return NetworkDaysImpl(cx, a, kSaturdaySunday, 2);
 }
-
 TALLY_FN(NetworkDaysIntl) {
-  Value err;
-  auto w = Weekend(cx, a, 2, &err);
-  if (!w) return err;
-  return NetworkDaysImpl(cx, a, *w, 3);
+  return WithWeekend(cx, a, NetworkDaysImpl);
 }
-
 TALLY_FN(WorkDay) {
-  return WorkDayImpl(cx, a, {true, false, false, false, false, false, true}, 2);
+  return WorkDayImpl(cx, a, kSaturdaySunday, 2);
 }
-
 TALLY_FN(WorkDayIntl) {
-  Value err;
-  auto w = Weekend(cx, a, 2, &err);
-  if (!w) return err;
-  return WorkDayImpl(cx, a, *w, 3);
+  return WithWeekend(cx, a, WorkDayImpl);
 }
 
 TALLY_FN(Today) {

@@ -158,32 +158,8 @@ def prefixed(case):
                   lambda m: "_xlfn." + m.group(1) + "(", case)
 
 
-def build(path):
-    book = openpyxl.Workbook()
-    book.remove(book.active)
-    for family, cases in FAMILIES.items():
-        ws = book.create_sheet(family)
-        for r, row in enumerate(DATA, 1):
-            for c, v in enumerate(row, 4):
-                if v is not None:
-                    ws.cell(row=r, column=c, value=v)
-        for r, (k, v) in enumerate(SORTED, 1):
-            ws.cell(row=r, column=11, value=k)
-            ws.cell(row=r, column=12, value=v)
-        for r, case in enumerate(cases, 1):
-            ws.cell(row=r, column=1, value="=" + prefixed(case))
-            ws.cell(row=r, column=2, value=case)
-    # Array formulas (the area they span in the second field).
-    ws = book.create_sheet("arrays")
-    for r, row in enumerate(DATA, 1):
-        for c, v in enumerate(row, 4):
-            if v is not None:
-                ws.cell(row=r, column=c, value=v)
-    for r, (case, area) in enumerate(ARRAYS, 1):
-        ws.cell(row=r, column=1, value="=" + case)
-        ws.formula_attributes["A%d" % r] = {"t": "array", "ref": area % r}
-        ws.cell(row=r, column=2, value=case)
-    ws = book.create_sheet("newer")
+def fill_data(ws):
+    """The data every sheet can refer to: DATA in D:H, SORTED in K:L."""
     for r, row in enumerate(DATA, 1):
         for c, v in enumerate(row, 4):
             if v is not None:
@@ -191,6 +167,26 @@ def build(path):
     for r, (k, v) in enumerate(SORTED, 1):
         ws.cell(row=r, column=11, value=k)
         ws.cell(row=r, column=12, value=v)
+
+
+def build(path):
+    book = openpyxl.Workbook()
+    book.remove(book.active)
+    for family, cases in FAMILIES.items():
+        ws = book.create_sheet(family)
+        fill_data(ws)
+        for r, case in enumerate(cases, 1):
+            ws.cell(row=r, column=1, value="=" + prefixed(case))
+            ws.cell(row=r, column=2, value=case)
+    # Array formulas (the area they span in the second field).
+    ws = book.create_sheet("arrays")
+    fill_data(ws)
+    for r, (case, area) in enumerate(ARRAYS, 1):
+        ws.cell(row=r, column=1, value="=" + case)
+        ws.formula_attributes["A%d" % r] = {"t": "array", "ref": area % r}
+        ws.cell(row=r, column=2, value=case)
+    ws = book.create_sheet("newer")
+    fill_data(ws)
     for r, (same, newer) in enumerate(NEWER_PAIRS, 1):
         ws.cell(row=r, column=1, value="=" + same)
         ws.cell(row=r, column=2, value=newer)
