@@ -239,34 +239,22 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
                 kSource);
   }
   connected_ = true;
-  const std::string dbms = DbmsName();
-  dialect_ = SqlDialect::ForDbms(dbms);
-  if (readOnly) EnforceReadOnly(Lowered(dbms));
+  dialect_ = SqlDialect::ForDriver(Info(SQL_DRIVER_NAME), Info(SQL_DBMS_NAME));
+  if (readOnly) EnforceReadOnly();
 }
 
-std::string OdbcConnection::DbmsName() {
-  SQLCHAR name[128] = {};
+std::string OdbcConnection::Info(SQLUSMALLINT item) {
+  SQLCHAR name[256] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
-    return {};
-  }
+  if (!Succeeded(SQLGetInfo(connection_.Get(), item, name, sizeof name, &length))) return {};
   return std::string(reinterpret_cast<const char*>(name));
 }
 
 // Drivers may ignore the access mode (the SQLite and the server drivers do), so the database
 // is asked itself: every later transaction of the session refuses writes.
-void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
-  if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
-  switch (dialect_.Kind()) {
-    case DialectKind::PostgreSql:
-      Run("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", {});
-      break;
-    case DialectKind::MariaDb:
-      Run("SET SESSION TRANSACTION READ ONLY", {});
-      break;
-    case DialectKind::Host:
-      break;
-  }
+void OdbcConnection::EnforceReadOnly() {
+  const std::string statement = dialect_.ReadOnlyStatement();
+  if (!statement.empty()) Run(statement, {});
 }
 
 const std::vector<std::string>& OdbcConnection::Tables() {
@@ -322,7 +310,7 @@ std::string OdbcConnection::ConnectionString() const {
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
   // One statement per call, as the embedded driver: psqlODBC would run every one of a text.
-  if (!dialect_.HostTexts() && HoldsSecondStatement(sql)) {
+  if (dialect_.OneStatementPerCall() && HoldsSecondStatement(sql)) {
     ThrowStatementError(kUnspecifiedFailure, "Execute runs one statement, this text holds more",
                         sql, kSource);
   }
@@ -357,10 +345,9 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
   std::vector<std::string> names;
   for (const auto& c : columns) names.push_back(c.name);
-  // Only the server drivers: the SQLite one reports sizes that its data exceed.
-  if (!dialect_.HostTexts()) {
+  if (const size_t blockRows = dialect_.FetchBlockRows()) {
     bool rerun = false;
-    if (auto block = FetchInBlocks(statement, columns, sql, rerun)) {
+    if (auto block = FetchInBlocks(statement, columns, sql, blockRows, rerun)) {
       return Recordset(std::move(names), std::move(*block));
     }
     const SQLRETURN again = rerun ? SQLExecute(statement.Get()) : SQL_SUCCESS;

@@ -27,8 +27,8 @@ class OdbcConnection : public Connection {
 
  private:
   Recordset Run(std::string_view sql, const std::vector<Variant>& params);
-  void EnforceReadOnly(const std::string& dbms);
-  std::string DbmsName();
+  void EnforceReadOnly();
+  std::string Info(SQLUSMALLINT item);  // a text of SQLGetInfo, empty when the driver has none
   const std::vector<std::string>& Tables();
 
   std::string connectionString_;

@@ -1,6 +1,7 @@
 #include "database/sql_dialect.h"
 
 #include "automation/ascii_case.h"
+#include "automation/calendar.h"
 
 namespace tally::db {
 
@@ -16,28 +17,52 @@ std::string Enclosed(std::string_view name, char open, char close) {
   return quoted;
 }
 
+bool Has(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// One server round trip per block: large enough that a 30,000-row result takes a hundred
+// or so, small enough that the bound buffers stay well under a megabyte.
+constexpr size_t kServerBlockRows = 256;
+
 }  // namespace
 
-SqlDialect SqlDialect::ForDbms(std::string_view dbmsName) {
+SqlDialect SqlDialect::ForDriver(std::string_view driverName, std::string_view dbmsName) {
+  const std::string driver = Lowered(driverName);
   const std::string dbms = Lowered(dbmsName);
-  if (dbms.find("postgres") != std::string::npos) return SqlDialect(DialectKind::PostgreSql);
+  // FreeTDS reports "Microsoft SQL Server" for Sybase too; its own file name is what we know.
+  if (Has(driver, "tdsodbc") || Has(driver, "freetds")) return SqlDialect(DialectKind::SqlServer);
+  if (Has(dbms, "postgres")) return SqlDialect(DialectKind::PostgreSql);
   // Connector/ODBC reports "MariaDB" or "MySQL" depending on the server's version string.
-  if (dbms.find("mariadb") != std::string::npos || dbms.find("mysql") != std::string::npos) {
-    return SqlDialect(DialectKind::MariaDb);
+  if (Has(dbms, "mariadb") || Has(dbms, "mysql")) return SqlDialect(DialectKind::MariaDb);
+  if (Has(dbms, "sqlite")) return SqlDialect(DialectKind::Sqlite);
+  if (Has(dbms, "access") || Has(driver, "mdbtools") || Has(driver, "odbcjt")) {
+    return SqlDialect(DialectKind::Access);
   }
   return SqlDialect(DialectKind::Host);
 }
 
 std::string SqlDialect::Name() const {
   switch (kind_) {
+    case DialectKind::Sqlite:
+      return "sqlite";
+    case DialectKind::Access:
+      return "access";
     case DialectKind::PostgreSql:
       return "postgresql";
     case DialectKind::MariaDb:
       return "mariadb";
+    case DialectKind::SqlServer:
+      return "sqlserver";
     case DialectKind::Host:
       break;
   }
   return "host";
+}
+
+bool SqlDialect::NamesFromCatalogue() const {
+  return kind_ == DialectKind::PostgreSql || kind_ == DialectKind::MariaDb ||
+         kind_ == DialectKind::SqlServer;
 }
 
 std::string SqlDialect::Quoted(std::string_view name) const {
@@ -46,15 +71,51 @@ std::string SqlDialect::Quoted(std::string_view name) const {
       return Enclosed(name, '"', '"');
     case DialectKind::MariaDb:
       return Enclosed(name, '`', '`');
-    case DialectKind::Host:
+    default:
       break;
   }
   return Enclosed(name, '[', ']');
 }
 
-std::string SqlDialect::CaseBlindEquals(std::string_view column, std::string_view value) const {
-  if (HostTexts()) return std::string(column) + " = " + std::string(value);
-  return "UPPER(" + std::string(column) + ") = UPPER(" + std::string(value) + ")";
+std::string SqlDialect::CaseBlindEquals(std::string_view column, std::string_view value,
+                                        std::string_view equals) const {
+  if (kind_ == DialectKind::PostgreSql || kind_ == DialectKind::MariaDb) {
+    return "UPPER(" + std::string(column) + ")" + std::string(equals) + "UPPER(" +
+           std::string(value) + ")";
+  }
+  return std::string(column) + std::string(equals) + std::string(value);
+}
+
+std::string SqlDialect::DateDelimiter() const {
+  return kind_ == DialectKind::Access ? "#" : "'";
+}
+
+std::string SqlDialect::DateLiteral(Date day) const {
+  const std::string delimiter = DateDelimiter();
+  return delimiter + FormatIsoDate(day) + delimiter;
+}
+
+std::string SqlDialect::ReadOnlyStatement() const {
+  switch (kind_) {
+    case DialectKind::Sqlite:
+      return "PRAGMA query_only = 1";
+    case DialectKind::PostgreSql:
+      return "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+    case DialectKind::MariaDb:
+      return "SET SESSION TRANSACTION READ ONLY";
+    default:
+      break;
+  }
+  return {};
+}
+
+bool SqlDialect::OneStatementPerCall() const {
+  return kind_ == DialectKind::PostgreSql || kind_ == DialectKind::MariaDb ||
+         kind_ == DialectKind::SqlServer;
+}
+
+size_t SqlDialect::FetchBlockRows() const {
+  return OneStatementPerCall() ? kServerBlockRows : 0;
 }
 
 }  // namespace tally::db

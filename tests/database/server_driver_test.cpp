@@ -216,7 +216,7 @@ TEST_P(ServerDriverTest, TheDialectQuotesNamesAsTheServerStoresThem) {
   const SqlDialect& dialect = connection_->Dialect();
   const std::string q = GetParam() == "postgresql" ? "\"" : "`";
   EXPECT_EQ(dialect.Name(), GetParam());
-  EXPECT_FALSE(dialect.HostTexts());
+  EXPECT_TRUE(dialect.NamesFromCatalogue());
   // PostgreSQL folded the unquoted names to lower case; MariaDB kept them as written.
   const std::string table = GetParam() == "postgresql" ? "persinfo" : "PersInfo";
   const std::string column = GetParam() == "postgresql" ? "empid" : "EmpID";
