@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "automation/calendar.h"
+#include "database/connection_text.h"
 
 namespace tally::frame {
 
@@ -28,6 +29,12 @@ QJsonValue DateValue(const std::optional<Date>& date) {
 
 void ScriptEvents::Write(const std::string& line) {
   out_ << line << '\n' << std::flush;
+}
+
+void ScriptEvents::Database(const std::string& connectionText, const std::string& dialect) {
+  Write(Line(QJsonObject{{"event", "database"},
+                         {"connection", Q(db::MaskedConnectionText(connectionText))},
+                         {"dialect", Q(dialect)}}));
 }
 
 void ScriptEvents::Status(const std::string& text) {

@@ -140,12 +140,59 @@ int64_t CopyRows(db::Connection& sqlite, db::Connection& server, const TableDefi
   return copied;
 }
 
+// Who the connection is, as the server says: user and database, for a message on rights.
+std::pair<std::string, std::string> UserAndDatabase(db::Connection& server) {
+  try {
+    const bool postgres = server.Dialect().Kind() == db::DialectKind::PostgreSql;
+    db::Recordset who = server.Execute(postgres ? "SELECT current_user, current_database()"
+                                                : "SELECT CURRENT_USER(), DATABASE()");
+    return {who.At(0, 0).ToText(), who.At(0, 1).ToText()};
+  } catch (const Error&) {
+    return {"the connection's user", "this database"};
+  }
+}
+
+// A refused CREATE says what to grant: PostgreSQL 15 and later give a new user no right to
+// create in schema public, and MariaDB users get only the rights they were granted.
+Error WithRightsAdvice(const Error& error, db::Connection& server) {
+  const std::string text = Lowered(error.Description());
+  const bool postgres = server.Dialect().Kind() == db::DialectKind::PostgreSql;
+  constexpr std::string_view kSchema = "permission denied for schema ";
+  const size_t at = text.find(kSchema);
+  if (postgres && at != std::string::npos) {
+    const size_t from = at + kSchema.size();
+    const size_t to = error.Description().find_first_of(" \n\"", from);
+    const std::string schema = error.Description().substr(from, to - from);
+    const auto [user, database] = UserAndDatabase(server);
+    return Error(error.Number(),
+                 "the user " + user + " may not create tables in schema " + schema +
+                     " of database " + database +
+                     " (PostgreSQL 15 and later give new users no such right). As the "
+                     "database's owner or a superuser, run: GRANT USAGE, CREATE ON SCHEMA " +
+                     schema + " TO " + server.Dialect().Quoted(user) +
+                     "; or give the user a database of its own: ALTER DATABASE " + database +
+                     " OWNER TO " + server.Dialect().Quoted(user) +
+                     "; (server: " + error.Description() + ")",
+                 error.Source());
+  }
+  if (!postgres && text.find("command denied to user") != std::string::npos) {
+    const auto [user, database] = UserAndDatabase(server);
+    return Error(error.Number(),
+                 "the user " + user + " may not create tables in database " + database +
+                     ". As an administrator, run: GRANT CREATE, INDEX, INSERT, SELECT, DROP ON " +
+                     server.Dialect().Quoted(database) + ".* TO " + user +
+                     "; (server: " + error.Description() + ")",
+                 error.Source());
+  }
+  return error;
+}
+
 }  // namespace
 
 ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db::Connection& server,
                                     const std::function<void(const std::string&)>& progress) {
   const db::DialectKind kind = server.Dialect().Kind();
-  if (kind == db::DialectKind::Host) {
+  if (kind != db::DialectKind::PostgreSql && kind != db::DialectKind::MariaDb) {
     throw Error(errc::kInvalidArgument,
                 "the sample goes onto PostgreSQL or MariaDB servers; this connection's driver "
                 "names neither");
@@ -167,17 +214,33 @@ ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db:
     }
   }
   ServerCopyCounts counts;
-  for (const TableDefinition& table : tables) {
-    if (progress) progress(table.name);
-    server.Execute(CreateStatement(table, kind));
-    for (size_t i = 0; i < table.indexes.size(); ++i) {
-      std::string columns;
-      for (const std::string& c : table.indexes[i]) columns += (columns.empty() ? "" : ", ") + c;
-      server.Execute("CREATE INDEX " + table.name + "_" + std::to_string(i + 1) + " ON " +
-                     table.name + " (" + columns + ")");
+  // All or nothing: a failure drops the tables made so far (MariaDB commits every CREATE
+  // at once, so a transaction would not take them back).
+  std::vector<std::string> created;
+  try {
+    for (const TableDefinition& table : tables) {
+      if (progress) progress(table.name);
+      server.Execute(CreateStatement(table, kind));
+      created.push_back(table.name);
+      for (size_t i = 0; i < table.indexes.size(); ++i) {
+        std::string columns;
+        for (const std::string& c : table.indexes[i]) columns += (columns.empty() ? "" : ", ") + c;
+        server.Execute("CREATE INDEX " + table.name + "_" + std::to_string(i + 1) + " ON " +
+                       table.name + " (" + columns + ")");
+      }
+      counts.rows += CopyRows(*sqlite, server, table);
+      ++counts.tables;
     }
-    counts.rows += CopyRows(*sqlite, server, table);
-    ++counts.tables;
+  } catch (const Error& error) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      try {
+        server.Execute("DROP TABLE " + *it);
+      } catch (const Error&) {
+        // The first failure is the one to report; a table left behind is named by the next
+        // attempt's "already holds the table".
+      }
+    }
+    throw WithRightsAdvice(error, server);
   }
   return counts;
 }
