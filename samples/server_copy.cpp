@@ -161,7 +161,7 @@ Error WithRightsAdvice(const Error& error, db::Connection& server) {
   const size_t at = text.find(kSchema);
   if (postgres && at != std::string::npos) {
     const size_t from = at + kSchema.size();
-    const size_t to = error.Description().find_first_of(" \n\"", from);
+    const size_t to = error.Description().find_first_of(" ;\n\"", from);
     const std::string schema = error.Description().substr(from, to - from);
     const auto [user, database] = UserAndDatabase(server);
     return Error(error.Number(),

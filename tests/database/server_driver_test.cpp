@@ -14,6 +14,7 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
+#include "database/fault_injection.h"
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
 #include "samples/server_copy.h"
@@ -318,6 +319,36 @@ TEST(ServerConnection, FailuresNameTheConnectionWithoutItsPassword) {
       EXPECT_NE(e.Description().find("Pwd=***"), std::string::npos) << e.Description();
       EXPECT_NE(e.Description().find("127.0.0.1"), std::string::npos) << e.Description();
     }
+  }
+}
+
+// A copy that fails part way takes back the tables it made: the next copy into the same
+// database runs as into an empty one.
+TEST(ServerCopy, AFailurePartWayLeavesNoTableBehind) {
+  testing::ScratchFolder folder;
+  const auto sample = folder / "host.db";
+  samples::SampleOptions options;
+  options.employees = 3;
+  samples::WriteSampleDatabase(sample, options);
+  for (const std::string& server : testing::TestServers()) {
+    SCOPED_TRACE(server);
+    ServerDatabase database(server);
+    auto writable = database.Open(false);
+    for (const int failing : {1, 70, 80}) {
+      {
+        ScopedStatementFault fault(failing);
+        EXPECT_NE(ErrorOf([&] { samples::CopySampleToServer(sample, *writable); }).Number(), 0)
+            << "statement " << failing;
+      }
+      // Each table of the sample is gone again: selecting from it fails.
+      for (const char* table : {"TableInfo", "PersInfo", "AttenResult", "Ex_Rest"}) {
+        EXPECT_NE(
+            ErrorOf([&] { writable->Execute(std::string("SELECT 1 FROM ") + table); }).Number(), 0)
+            << table << " is left after a failure at statement " << failing;
+      }
+    }
+    const samples::ServerCopyCounts counts = samples::CopySampleToServer(sample, *writable);
+    EXPECT_GT(counts.tables, 10);
   }
 }
 
