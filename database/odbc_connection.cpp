@@ -241,6 +241,9 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
   connected_ = true;
   dialect_ = SqlDialect::ForDriver(Info(SQL_DRIVER_NAME), Info(SQL_DBMS_NAME));
   if (readOnly) EnforceReadOnly();
+  if (readOnly && dialect_.ReadsRowsNatively()) {
+    native_ = PgNativeRows::Open(connectionString, dialect_.ReadOnlyStatement());
+  }
 }
 
 std::string OdbcConnection::Info(SQLUSMALLINT item) {
@@ -318,6 +321,7 @@ Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Varian
 }
 
 Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
+  if (native_ && PgNativeRows::Takes(sql, params.size())) return native_->Select(sql);
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
   std::vector<SQLCHAR> text(sql.begin(), sql.end());
   text.push_back(0);

@@ -2,12 +2,14 @@
 // The ODBC driver: a connection through the unixODBC driver manager.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/connection.h"
 #include "database/odbc_handles.h"
+#include "database/pg_native_rows.h"
 
 namespace tally::db {
 
@@ -36,6 +38,7 @@ class OdbcConnection : public Connection {
   OdbcHandle connection_;
   bool connected_ = false;
   SqlDialect dialect_;
+  std::unique_ptr<PgNativeRows> native_;  // the SELECTs of a read-only PostgreSQL session
   // The catalogue, read once per connection when a server statement first needs it.
   std::optional<std::vector<std::string>> tables_;
   std::map<std::string, std::vector<std::string>> columns_;  // by lower-case table name

@@ -118,4 +118,8 @@ size_t SqlDialect::FetchBlockRows() const {
   return OneStatementPerCall() ? kServerBlockRows : 0;
 }
 
+bool SqlDialect::ReadsRowsNatively() const {
+  return kind_ == DialectKind::PostgreSql;
+}
+
 }  // namespace tally::db

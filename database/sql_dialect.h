@@ -63,6 +63,11 @@ class SqlDialect {
   // read value by value (the SQLite and Jet drivers report column sizes their data exceed).
   size_t FetchBlockRows() const;
 
+  // Whether a read-only session reads the rows of its SELECTs through the database's own
+  // client library (libpq) instead of the ODBC driver, which copies and converts each value
+  // twice.
+  bool ReadsRowsNatively() const;
+
  private:
   DialectKind kind_ = DialectKind::Host;
 };

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc
-  postgresql odbc-postgresql mariadb-server odbc-mariadb
+  postgresql odbc-postgresql libpq-dev mariadb-server odbc-mariadb
   libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
   qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil

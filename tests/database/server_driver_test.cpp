@@ -171,6 +171,35 @@ TEST_P(ServerDriverTest, FieldNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(ErrorOf([&] { rs.Fields().Item("WkDate"); }).Number(), 3265);
 }
 
+// A read-only session may read its rows past the ODBC driver (libpq on PostgreSQL): every
+// value comes back of the same type and value as the driver gives it to a writable session.
+TEST_P(ServerDriverTest, RowsReadPastTheDriverEqualTheDriversOwn) {
+  const std::string numeric = GetParam() == "postgresql" ? "NUMERIC" : "DECIMAL(20,0)";
+  const std::string text = GetParam() == "postgresql" ? "VARCHAR" : "CHAR";
+  auto writable = database_->Open(false);
+  for (const std::string& sql :
+       {std::string("SELECT * FROM PersInfo ORDER BY EmpID"),
+        std::string("SELECT EmpID, WkDate, Hours FROM AttenResult ORDER BY EmpID, WkDate"),
+        "SELECT CAST(1.50 AS DECIMAL(10,2)) AS money, CAST(5 AS " + numeric +
+            ") AS whole, CAST(NULL AS DECIMAL(10,2)) AS nothing, 1=1 AS yes, CAST('ab' AS CHAR(4)) "
+            "AS padded, CAST(7 AS " +
+            text + "(3)) AS seven, '王' AS wang"}) {
+    SCOPED_TRACE(sql);
+    const Recordset mine = Run(sql);
+    const Recordset drivers = writable->Execute(sql);
+    ASSERT_EQ(mine.ColumnNames(), drivers.ColumnNames());
+    ASSERT_EQ(mine.RecordCount(), drivers.RecordCount());
+    ASSERT_GT(mine.RecordCount(), 0);
+    for (size_t r = 0; r < static_cast<size_t>(mine.RecordCount()); ++r) {
+      for (size_t c = 0; c < mine.ColumnNames().size(); ++c) {
+        EXPECT_EQ(mine.At(r, c).GetType(), drivers.At(r, c).GetType())
+            << mine.ColumnNames()[c] << " row " << r;
+        EXPECT_EQ(mine.At(r, c), drivers.At(r, c)) << mine.ColumnNames()[c] << " row " << r;
+      }
+    }
+  }
+}
+
 TEST_P(ServerDriverTest, AFailingStatementCarriesTheServersCodeAndMessage) {
   const std::string sql = "SELECT NoSuchColumn FROM PersInfo WHERE EmpID = 'A001'";
   const Error e = ErrorOf([&] { Run(sql); });
