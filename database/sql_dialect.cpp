@@ -122,4 +122,68 @@ bool SqlDialect::ReadsRowsNatively() const {
   return kind_ == DialectKind::PostgreSql;
 }
 
+bool SqlDialect::TakesTheSampleCopy() const {
+  return kind_ == DialectKind::PostgreSql || kind_ == DialectKind::MariaDb;
+}
+
+// REAL is single precision on PostgreSQL.
+std::string SqlDialect::DoubleType() const {
+  switch (kind_) {
+    case DialectKind::PostgreSql:
+      return "DOUBLE PRECISION";
+    case DialectKind::SqlServer:
+      return "FLOAT";
+    case DialectKind::Sqlite:
+      return "REAL";
+    default:
+      break;
+  }
+  return "DOUBLE";
+}
+
+std::string SqlDialect::TableOptions() const {
+  return kind_ == DialectKind::MariaDb ? " DEFAULT CHARSET=utf8mb4" : "";
+}
+
+std::string SqlDialect::SessionIdentityStatement() const {
+  switch (kind_) {
+    case DialectKind::PostgreSql:
+      return "SELECT current_user, current_database()";
+    case DialectKind::MariaDb:
+      return "SELECT CURRENT_USER(), DATABASE()";
+    case DialectKind::SqlServer:
+      return "SELECT SUSER_SNAME(), DB_NAME()";
+    default:
+      break;
+  }
+  return {};
+}
+
+// PostgreSQL 15 and later give a new user no right to create in schema public of a database
+// it does not own; MariaDB users have only the rights they were granted.
+std::string SqlDialect::CreateRightsAdvice(std::string_view serverMessage, const std::string& user,
+                                           const std::string& database) const {
+  const std::string text = Lowered(serverMessage);
+  constexpr std::string_view kSchema = "permission denied for schema ";
+  const size_t at = text.find(kSchema);
+  if (kind_ == DialectKind::PostgreSql && at != std::string::npos) {
+    const size_t from = at + kSchema.size();
+    const size_t to = serverMessage.find_first_of(" ;\n\"", from);
+    const std::string schema(serverMessage.substr(from, to - from));
+    return "the user " + user + " may not create tables in schema " + schema + " of database " +
+           database +
+           " (PostgreSQL 15 and later give new users no such right). As the database's owner "
+           "or a superuser, run: GRANT USAGE, CREATE ON SCHEMA " +
+           schema + " TO " + Quoted(user) +
+           "; or give the user a database of its own: ALTER DATABASE " + Quoted(database) +
+           " OWNER TO " + Quoted(user) + ";";
+  }
+  if (kind_ == DialectKind::MariaDb && text.find("command denied to user") != std::string::npos) {
+    return "the user " + user + " may not create tables in database " + database +
+           ". As an administrator, run: GRANT CREATE, INDEX, INSERT, SELECT, DROP ON " +
+           Quoted(database) + ".* TO " + user + ";";
+  }
+  return {};
+}
+
 }  // namespace tally::db

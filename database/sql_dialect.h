@@ -68,6 +68,19 @@ class SqlDialect {
   // twice.
   bool ReadsRowsNatively() const;
 
+  // Creating tables (the sample on a server). Whether the sample's copy is made for this
+  // database (PostgreSQL and MariaDB); the type of a double precision column; what follows a
+  // CREATE TABLE's column list.
+  bool TakesTheSampleCopy() const;
+  std::string DoubleType() const;
+  std::string TableOptions() const;
+  // The statement giving the session's user and database, one row of two columns.
+  std::string SessionIdentityStatement() const;
+  // What to grant, when serverMessage is the database refusing user to create a table in
+  // database; empty for any other message.
+  std::string CreateRightsAdvice(std::string_view serverMessage, const std::string& user,
+                                 const std::string& database) const;
+
  private:
   DialectKind kind_ = DialectKind::Host;
 };

@@ -63,9 +63,9 @@ std::vector<TableDefinition> ReadTables(db::Connection& sqlite) {
 
 // The server's own types: REAL is single precision on PostgreSQL, so it becomes DOUBLE
 // PRECISION; text keeps its declared length (characters on both servers).
-std::string ServerType(const std::string& sqliteType, db::DialectKind kind) {
+std::string ServerType(const std::string& sqliteType, const db::SqlDialect& dialect) {
   if (sqliteType == "REAL" || sqliteType == "DOUBLE" || sqliteType == "FLOAT") {
-    return kind == db::DialectKind::PostgreSql ? "DOUBLE PRECISION" : "DOUBLE";
+    return dialect.DoubleType();
   }
   if (sqliteType.starts_with("VARCHAR") || sqliteType == "DATE" || sqliteType == "INTEGER") {
     return sqliteType;
@@ -74,13 +74,13 @@ std::string ServerType(const std::string& sqliteType, db::DialectKind kind) {
   return "VARCHAR(255)";
 }
 
-std::string CreateStatement(const TableDefinition& table, db::DialectKind kind) {
+std::string CreateStatement(const TableDefinition& table, const db::SqlDialect& dialect) {
   std::string sql = "CREATE TABLE " + table.name + " (";
   std::vector<const ColumnDefinition*> key;
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const ColumnDefinition& c = table.columns[i];
     if (i > 0) sql += ", ";
-    sql += c.name + " " + ServerType(c.type, kind);
+    sql += c.name + " " + ServerType(c.type, dialect);
     if (c.notNull || c.primaryKeyPosition > 0) sql += " NOT NULL";
     if (c.primaryKeyPosition > 0) key.push_back(&c);
   }
@@ -93,7 +93,7 @@ std::string CreateStatement(const TableDefinition& table, db::DialectKind kind) 
     sql += ")";
   }
   sql += ")";
-  if (kind == db::DialectKind::MariaDb) sql += " DEFAULT CHARSET=utf8mb4";
+  sql += dialect.TableOptions();
   return sql;
 }
 
@@ -140,59 +140,28 @@ int64_t CopyRows(db::Connection& sqlite, db::Connection& server, const TableDefi
   return copied;
 }
 
-// Who the connection is, as the server says: user and database, for a message on rights.
-std::pair<std::string, std::string> UserAndDatabase(db::Connection& server) {
-  try {
-    const bool postgres = server.Dialect().Kind() == db::DialectKind::PostgreSql;
-    db::Recordset who = server.Execute(postgres ? "SELECT current_user, current_database()"
-                                                : "SELECT CURRENT_USER(), DATABASE()");
-    return {who.At(0, 0).ToText(), who.At(0, 1).ToText()};
-  } catch (const Error&) {
-    return {"the connection's user", "this database"};
-  }
-}
-
-// A refused CREATE says what to grant: PostgreSQL 15 and later give a new user no right to
-// create in schema public, and MariaDB users get only the rights they were granted.
+// A refused CREATE says what to grant, naming the user and database as the server does.
 Error WithRightsAdvice(const Error& error, db::Connection& server) {
-  const std::string text = Lowered(error.Description());
-  const bool postgres = server.Dialect().Kind() == db::DialectKind::PostgreSql;
-  constexpr std::string_view kSchema = "permission denied for schema ";
-  const size_t at = text.find(kSchema);
-  if (postgres && at != std::string::npos) {
-    const size_t from = at + kSchema.size();
-    const size_t to = error.Description().find_first_of(" ;\n\"", from);
-    const std::string schema = error.Description().substr(from, to - from);
-    const auto [user, database] = UserAndDatabase(server);
-    return Error(error.Number(),
-                 "the user " + user + " may not create tables in schema " + schema +
-                     " of database " + database +
-                     " (PostgreSQL 15 and later give new users no such right). As the "
-                     "database's owner or a superuser, run: GRANT USAGE, CREATE ON SCHEMA " +
-                     schema + " TO " + server.Dialect().Quoted(user) +
-                     "; or give the user a database of its own: ALTER DATABASE " + database +
-                     " OWNER TO " + server.Dialect().Quoted(user) +
-                     "; (server: " + error.Description() + ")",
-                 error.Source());
+  const db::SqlDialect& dialect = server.Dialect();
+  std::string user = "the connection's user", database = "this database";
+  auto advice = [&] { return dialect.CreateRightsAdvice(error.Description(), user, database); };
+  if (advice().empty()) return error;
+  try {
+    db::Recordset who = server.Execute(dialect.SessionIdentityStatement());
+    user = who.At(0, 0).ToText();
+    database = who.At(0, 1).ToText();
+  } catch (const Error&) {
+    // The advice stands without the names.
   }
-  if (!postgres && text.find("command denied to user") != std::string::npos) {
-    const auto [user, database] = UserAndDatabase(server);
-    return Error(error.Number(),
-                 "the user " + user + " may not create tables in database " + database +
-                     ". As an administrator, run: GRANT CREATE, INDEX, INSERT, SELECT, DROP ON " +
-                     server.Dialect().Quoted(database) + ".* TO " + user +
-                     "; (server: " + error.Description() + ")",
-                 error.Source());
-  }
-  return error;
+  return Error(error.Number(), advice() + " (server: " + error.Description() + ")", error.Source());
 }
 
 }  // namespace
 
 ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db::Connection& server,
                                     const std::function<void(const std::string&)>& progress) {
-  const db::DialectKind kind = server.Dialect().Kind();
-  if (kind != db::DialectKind::PostgreSql && kind != db::DialectKind::MariaDb) {
+  const db::SqlDialect& dialect = server.Dialect();
+  if (!dialect.TakesTheSampleCopy()) {
     throw Error(errc::kInvalidArgument,
                 "the sample goes onto PostgreSQL or MariaDB servers; this connection's driver "
                 "names neither");
@@ -220,7 +189,7 @@ ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db:
   try {
     for (const TableDefinition& table : tables) {
       if (progress) progress(table.name);
-      server.Execute(CreateStatement(table, kind));
+      server.Execute(CreateStatement(table, dialect));
       created.push_back(table.name);
       for (size_t i = 0; i < table.indexes.size(); ++i) {
         std::string columns;

@@ -42,8 +42,8 @@ TEST(SqlDialect, AnswersEachQuestionForItsDatabase) {
     const char* readOnly;
     bool catalogue, oneStatement, blocks;
   } cases[] = {
-      {DialectKind::Host, "host", "[a\"b`]]c]", "TableName = 'x'", "'2024-02-09'", "", false,
-       false, false},
+      {DialectKind::Host, "host", "[a\"b`]]c]", "TableName = 'x'", "'2024-02-09'", "", false, false,
+       false},
       {DialectKind::Sqlite, "sqlite", "[a\"b`]]c]", "TableName = 'x'", "'2024-02-09'",
        "PRAGMA query_only = 1", false, false, false},
       {DialectKind::Access, "access", "[a\"b`]]c]", "TableName = 'x'", "#2024-02-09#", "", false,
@@ -69,6 +69,39 @@ TEST(SqlDialect, AnswersEachQuestionForItsDatabase) {
   }
   EXPECT_EQ(SqlDialect(DialectKind::MariaDb).CaseBlindEquals("SubItem", "'x'", "="),
             "UPPER(SubItem)=UPPER('x')");
+}
+
+// A refused CREATE TABLE gets the grant that lifts it; other failures get nothing.
+TEST(SqlDialect, SaysWhatToGrantWhenCreatingTablesIsRefused) {
+  const struct {
+    DialectKind kind;
+    const char* message;
+    const char* advice;  // a part of it; "" for none
+  } cases[] = {
+      {DialectKind::PostgreSql,
+       "[42501] ERROR: permission denied for schema public;\nError while executing the query",
+       "GRANT USAGE, CREATE ON SCHEMA public TO \"hr\"; or give the user a database of its own: "
+       "ALTER DATABASE \"tally\" OWNER TO \"hr\";"},
+      {DialectKind::PostgreSql, "ERROR: permission denied for schema hr_data", "SCHEMA hr_data TO"},
+      {DialectKind::PostgreSql, "[42P07] ERROR: relation \"tableinfo\" already exists", ""},
+      {DialectKind::MariaDb, "[42000] CREATE command denied to user 'hr'@'localhost' for table",
+       "GRANT CREATE, INDEX, INSERT, SELECT, DROP ON `tally`.* TO hr;"},
+      {DialectKind::MariaDb, "permission denied for schema public", ""},
+      {DialectKind::Sqlite, "permission denied for schema public", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string advice = SqlDialect(c.kind).CreateRightsAdvice(c.message, "hr", "tally");
+    if (*c.advice == 0) {
+      EXPECT_EQ(advice, "");
+    } else {
+      EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
+    }
+  }
+  EXPECT_EQ(SqlDialect(DialectKind::PostgreSql).DoubleType(), "DOUBLE PRECISION");
+  EXPECT_EQ(SqlDialect(DialectKind::MariaDb).TableOptions(), " DEFAULT CHARSET=utf8mb4");
+  EXPECT_TRUE(SqlDialect(DialectKind::MariaDb).TakesTheSampleCopy());
+  EXPECT_FALSE(SqlDialect(DialectKind::SqlServer).TakesTheSampleCopy());
 }
 
 TEST(StatementText, ASecondStatementIsFoundOutsideQuotesAndComments) {
