@@ -55,7 +55,7 @@ class CountingConnection : public tally::db::Connection {
   int statements = 0;
   int catalogue = 0;
   bool traceStatements = false;  // each statement's time on standard error
-  double seconds = 0;  // in Execute: statement, round trips and fetching the rows
+  double seconds = 0;            // in Execute: statement, round trips and fetching the rows
 
  private:
   std::shared_ptr<tally::db::Connection> inner_;
