@@ -240,6 +240,13 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
   }
   connected_ = true;
   dialect_ = SqlDialect::ForDriver(Info(SQL_DRIVER_NAME), Info(SQL_DBMS_NAME));
+  for (const std::string& setting : dialect_.SessionSettings()) {
+    try {
+      Run(setting, {});
+    } catch (const Error&) {
+      // An older server without the setting runs the statements its own way.
+    }
+  }
   if (readOnly) EnforceReadOnly();
   if (readOnly && dialect_.ReadsRowsNatively()) {
     native_ = PgNativeRows::Open(connectionString, dialect_.ReadOnlyStatement());

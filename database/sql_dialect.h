@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/variant.h"
 
@@ -58,6 +59,10 @@ class SqlDialect {
   // Whether Execute must refuse a text holding a second statement, because the driver would
   // run every statement of it.
   bool OneStatementPerCall() const;
+
+  // Settings made once per session for the statements the plug-ins write; a server that does
+  // not know one keeps its default.
+  std::vector<std::string> SessionSettings() const;
 
   // Rows per block when results are fetched many rows at a time into bound buffers; 0 to
   // read value by value (the SQLite and Jet drivers report column sizes their data exceed).

@@ -171,6 +171,21 @@ TEST_P(ServerDriverTest, FieldNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(ErrorOf([&] { rs.Fields().Item("WkDate"); }).Number(), 3265);
 }
 
+// The dialect's session settings are in effect on every connection.
+TEST_P(ServerDriverTest, EverySessionHasTheDialectsSettings) {
+  if (GetParam() != "mariadb") GTEST_SKIP() << "no settings on " << GetParam();
+  for (const bool readOnly : {true, false}) {
+    EXPECT_EQ(database_->Open(readOnly)
+                  ->Execute("SELECT @@in_predicate_conversion_threshold AS t")
+                  .Fields()
+                  .Item("t")
+                  .Value()
+                  .ToInt32(),
+              0)
+        << (readOnly ? "read-only" : "writable");
+  }
+}
+
 // A read-only session may read its rows past the ODBC driver (libpq on PostgreSQL): every
 // value comes back of the same type and value as the driver gives it to a writable session.
 TEST_P(ServerDriverTest, RowsReadPastTheDriverEqualTheDriversOwn) {

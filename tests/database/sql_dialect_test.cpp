@@ -67,6 +67,9 @@ TEST(SqlDialect, AnswersEachQuestionForItsDatabase) {
     EXPECT_EQ(dialect.OneStatementPerCall(), c.oneStatement);
     EXPECT_EQ(dialect.FetchBlockRows() > 0, c.blocks);
   }
+  EXPECT_EQ(SqlDialect(DialectKind::MariaDb).SessionSettings(),
+            std::vector<std::string>{"SET SESSION in_predicate_conversion_threshold = 0"});
+  EXPECT_TRUE(SqlDialect(DialectKind::PostgreSql).SessionSettings().empty());
   EXPECT_EQ(SqlDialect(DialectKind::MariaDb).CaseBlindEquals("SubItem", "'x'", "="),
             "UPPER(SubItem)=UPPER('x')");
 }
