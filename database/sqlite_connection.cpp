@@ -243,4 +243,9 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
   return Recordset(std::move(columns), std::move(rows));
 }
 
+const SqlDialect& SqliteConnection::Dialect() const {
+  static const SqlDialect sqlite(DialectKind::Sqlite);
+  return sqlite;
+}
+
 }  // namespace tally::db

@@ -234,7 +234,8 @@ void frmTallysheet::ProviderTest() {
   PluginContext& context = Context();
   if (!context.Connection)
     throw Error(errc::kObjectVariableNotSet, "The plug-in holds no database connection");
-  if (auto delimiter = DateDelimiterFor(context.Connection->ConnectionString())) {
+  if (auto delimiter =
+          DateDelimiterFor(context.Connection->ConnectionString(), context.Connection->Dialect())) {
     context.DateDelimiter = *delimiter;
   }
 }

@@ -60,8 +60,8 @@ class BlockFiller {
   explicit BlockFiller(const BlockFillInput& in)
       : in_(in),
         layout_(in.Layout),
-        exchangedRest_(in.Connection, in.EmployeeIds, in.Period.BeginDate, in.Period.EndDate,
-                       in.DateDelimiter) {}
+        exchangedRest_(in.Connection, in.ResultTable, in.EmployeeIds, in.Period.BeginDate,
+                       in.Period.EndDate, in.DateDelimiter) {}
 
   FilledReport Run() {
     MeasureBlock();

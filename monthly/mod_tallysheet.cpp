@@ -105,17 +105,19 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
 
     FilledReport report;
     {
+      const std::string resultRef = db::TableRef(connection, resultTable);
       const db::Recordset rows = connection.Execute(
-          AttendanceStatement(layout.SelectList, db::TableRef(connection, resultTable), employeeIds,
-                              period_.BeginDate, period_.EndDate, context_->DateDelimiter));
+          AttendanceStatement(layout.SelectList, resultRef, employeeIds, period_.BeginDate,
+                              period_.EndDate, context_->DateDelimiter));
       if (rows.RecordCount() < 1) {
         statusText_ = messages.Text(msg::kNoRecords);
         SaveAndQuit(*app, book);
         return -1;
       }
       ExpandDayRows(templateSheet, layout, period_.BeginDate, period_.DayCount);
-      report = FillEmployeeBlocks({*app, book, templateSheet, layout, period_, messages, connection,
-                                   context_->DateDelimiter, rows, employeeIds, progressBar});
+      report =
+          FillEmployeeBlocks({*app, book, templateSheet, layout, period_, messages, connection,
+                              context_->DateDelimiter, resultRef, rows, employeeIds, progressBar});
     }  // the rows are written: let them go before the save
     return FinishReport({*app, book, templateSheet, report, layout.PreviewAfterRun, progressBar,
                          dialogs, messages});

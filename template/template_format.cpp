@@ -184,7 +184,7 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
 
 SelectListNames SelectListNamesFor(db::Connection& connection, const std::string& table) {
   SelectListNames names;
-  if (connection.Dialect().HostTexts()) return names;
+  if (!connection.Dialect().NamesFromCatalogue()) return names;
   db::Connection* cn = &connection;
   names.Column = [cn, table](const std::string& column) {
     return db::ColumnRef(*cn, table, column);
