@@ -132,7 +132,10 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
   }
 
   Area dest{r0, c0, lastRow, lastCol};
-  std::erase_if(s.merged, [&](const Area& m) { return Overlaps(m, dest); });
+  // Blocks pasted one below the other land under every merge: the list is not looked at.
+  if (s.MergedBottom() >= r0 &&
+      std::erase_if(s.merged, [&](const Area& m) { return Overlaps(m, dest); }) > 0)
+    s.mergedReach.Reset();
   for (Area m : clip.merged) {
     m.firstRow += dr, m.lastRow += dr, m.firstColumn += dc, m.lastColumn += dc;
     s.merged.push_back(m);

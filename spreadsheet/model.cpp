@@ -76,6 +76,15 @@ Cell& SheetData::CellAt(int32_t row, int32_t column) {
   return *it;
 }
 
+int32_t SheetData::MergedBottom() {
+  MergedReach& m = mergedReach;
+  if (m.counted > merged.size() || (m.counted > 0 && !(merged[m.counted - 1] == m.last))) m.Reset();
+  for (; m.counted < merged.size(); ++m.counted)
+    m.bottom = std::max(m.bottom, merged[m.counted].lastRow);
+  if (m.counted > 0) m.last = merged[m.counted - 1];
+  return m.bottom;
+}
+
 int32_t SheetData::LastRow() const {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
     if (!it->cells.empty()) return it->index;
