@@ -10,8 +10,32 @@
 
 namespace tally::sheet::xlsx {
 
+std::vector<size_t> SheetExtras::CapturedSizes() const {
+  std::vector<size_t> sizes{kept.size(), rels.size(), owned.size()};
+  for (const auto& k : kept) sizes.push_back(k.second.size());
+  for (const OwnedPart& o : owned) {
+    sizes.push_back(o.part.data.size());
+    sizes.push_back(o.relsXml.size());
+  }
+  return sizes;
+}
+
 std::unique_ptr<FormatExtras> SheetExtras::CaptureArea(const Area& area) const {
   if (opaque) return nullptr;
+  std::vector<size_t> sizes = CapturedSizes();
+  CaptureMemo& memo = captureMemo;
+  if (memo.made && memo.area == area && memo.sizes == sizes)
+    return memo.capture ? memo.capture->Clone() : nullptr;
+  memo.Reset();
+  auto capture = Capture(area);
+  memo.made = true;
+  memo.area = area;
+  memo.sizes = std::move(sizes);
+  if (capture) memo.capture = capture->Clone();
+  return capture;
+}
+
+std::unique_ptr<SheetExtras> SheetExtras::Capture(const Area& area) const {
   auto capture = std::make_unique<SheetExtras>();
   std::vector<std::string> linkIds;
   capture->kept = CaptureRules(kept, area, &linkIds);
@@ -43,6 +67,7 @@ void SheetExtras::IndexKept() {
 
 void SheetExtras::PasteArea(const FormatExtras* captured, const Area& from, const Area& to) {
   if (opaque) return;
+  captureMemo.Reset();
   IndexKept();
   ++pasteVisits;
   // Only a paste onto rows some kept item covers has anything of the sheet's to take away.

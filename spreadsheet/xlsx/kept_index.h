@@ -7,13 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include <string_view>
 
+#include "spreadsheet/model.h"
 #include "spreadsheet/range.h"
+
+namespace pugi {
+class xml_document;
+}
 
 namespace tally::sheet::xlsx {
 
@@ -43,7 +49,8 @@ struct IndexedRule {
   size_t lastAt = 0;       // where the value's last piece starts, from valueAt
   Area anchor;             // the list's first area (formulas count from its top-left)
   int32_t minColumn = 0;   // leftmost column of the list
-  std::string probe;       // the rule's XML with the list cut to its anchor, for comparisons
+  // The rule with its list cut to its anchor, for comparisons; shared by the index's copies.
+  std::shared_ptr<const pugi::xml_document> probe;
 };
 
 struct KeptIndex {
@@ -77,6 +84,28 @@ struct KeptIndex {
   static constexpr size_t kNoCount = static_cast<size_t>(-1);
   std::unordered_set<std::string> relIds;
   size_t relCount = kNoCount;  // relationships and owned parts when relIds was right
+};
+
+// The last capture a sheet made, kept with the area and the sizes of the texts it came from:
+// every report block is copied from the same template block, and a clone costs far less than
+// reading the parts again. Row edits and pastes into the sheet forget it.
+struct CaptureMemo {
+  CaptureMemo() = default;
+  CaptureMemo(const CaptureMemo&) {}
+  CaptureMemo& operator=(const CaptureMemo&) {
+    Reset();
+    return *this;
+  }
+  void Reset() {
+    made = false;
+    capture.reset();
+    sizes.clear();
+  }
+
+  bool made = false;
+  Area area;
+  std::vector<size_t> sizes;
+  std::unique_ptr<FormatExtras> capture;  // null when the area held nothing
 };
 
 }  // namespace tally::sheet::xlsx

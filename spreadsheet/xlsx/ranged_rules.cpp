@@ -512,10 +512,10 @@ void IndexRules(const KeptElements& kept, KeptIndex& index) {
       r.anchor = list.areas.front();
       r.minColumn = r.anchor.firstColumn;
       for (const Area& a : list.areas) r.minColumn = std::min(r.minColumn, a.firstColumn);
-      pugi::xml_document probe;
-      pugi::xml_node copy = probe.append_copy(rule);
+      auto probe = std::make_shared<pugi::xml_document>();
+      pugi::xml_node copy = probe->append_copy(rule);
       copy.attribute("sqref").set_value(RenderArea(r.anchor).c_str());
-      r.probe = PrintNode(copy);
+      r.probe = std::move(probe);
       index.rules.push_back(std::move(r));
     }
   }
@@ -551,11 +551,9 @@ bool AppendRules(KeptElements& kept, KeptIndex& index, const KeptElements& captu
       for (IndexedRule& r : index.rules) {
         if (r.validation != (c->what == What::Validations)) continue;
         ++*visits;
-        pugi::xml_document probe;
-        if (!LoadXml(probe, r.probe)) return false;
         const int32_t dr = r.anchor.firstRow - moved.areas.front().firstRow;
         const int32_t dc = r.anchor.firstColumn - moved.areas.front().firstColumn;
-        if (SameNode(probe.document_element(), rule, dr, dc, {"sqref"})) {
+        if (SameNode(r.probe->document_element(), rule, dr, dc, {"sqref"})) {
           match = &r;
           break;
         }

@@ -371,6 +371,7 @@ std::string SheetExtras::NewRelId() {
 void SheetExtras::RowsInserted(int32_t at, int32_t count) {
   RowEdit e{at, count, formula::kMaxRowsXlsx};
   index.Reset();
+  captureMemo.Reset();
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
 }
@@ -378,6 +379,7 @@ void SheetExtras::RowsInserted(int32_t at, int32_t count) {
 void SheetExtras::RowsDeleted(int32_t first, int32_t count) {
   RowEdit e{first, -count, formula::kMaxRowsXlsx};
   index.Reset();
+  captureMemo.Reset();
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
   DropUnusedLinks(*this);

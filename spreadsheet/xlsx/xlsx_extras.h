@@ -95,6 +95,10 @@ struct SheetExtras : FormatExtras {
   // Kept items pastes looked at: what a paste below the others looks at is bounded by what
   // it adds, however many blocks came before (tests read it).
   uint64_t pasteVisits = 0;
+  mutable CaptureMemo captureMemo;
+  std::unique_ptr<SheetExtras> Capture(const Area& area) const;  // CaptureArea, unremembered
+  // Sizes of the texts a capture reads (kept elements, relationships, owned parts).
+  std::vector<size_t> CapturedSizes() const;
 };
 
 // Link relationships no kept link uses any more (their cells were deleted or pasted over) go.
