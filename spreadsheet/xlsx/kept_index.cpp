@@ -7,24 +7,6 @@
 
 namespace tally::sheet::xlsx {
 
-void RowBands::Cover(int32_t first, int32_t last) {
-  if (last < first) return;
-  // Join every band that overlaps or touches [first, last].
-  auto it = bands_.upper_bound(first);
-  if (it != bands_.begin() && std::prev(it)->second >= first - 1) --it;
-  while (it != bands_.end() && it->first <= last + 1) {
-    first = std::min(first, it->first);
-    last = std::max(last, it->second);
-    it = bands_.erase(it);
-  }
-  bands_.emplace(first, last);
-}
-
-bool RowBands::Meets(int32_t first, int32_t last) const {
-  auto it = bands_.upper_bound(last);
-  return it != bands_.begin() && std::prev(it)->second >= first;
-}
-
 size_t CoverRefs(std::string_view text, int32_t rows, RowBands& bands) {
   size_t items = 0;
   for (size_t at = text.find("ref=\""); at != std::string_view::npos;

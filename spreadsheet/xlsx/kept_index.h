@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -16,24 +15,13 @@
 
 #include "spreadsheet/model.h"
 #include "spreadsheet/range.h"
+#include "spreadsheet/row_bands.h"
 
 namespace pugi {
 class xml_document;
 }
 
 namespace tally::sheet::xlsx {
-
-// Rows covered by some kept item, as disjoint bands; a paste whose rows miss every band has
-// nothing of the sheet's to clear.
-class RowBands {
- public:
-  void Clear() { bands_.clear(); }
-  void Cover(int32_t first, int32_t last);
-  bool Meets(int32_t first, int32_t last) const;
-
- private:
-  std::map<int32_t, int32_t> bands_;  // first row -> last row
-};
 
 // Covers the rows of every ref="..." and sqref="..." list in the text, moved down by `rows`;
 // a list that is no cell area (whole columns, unreadable) covers every row. Gives the number
