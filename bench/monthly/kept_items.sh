@@ -19,7 +19,7 @@ RICH="$ROOT/tests/monthly/fixtures/kept_items.xlsx"
 WORK="$(mktemp -d /tmp/tally-kept-items.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 FAILED=0
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+. "$ROOT/bench/common/stats.sh"
 # run TEMPLATE N: prints "seconds peak_mb" medians over RUNS runs
 run() {
   local template=$1 n=$2 secs="" rss="" line
@@ -27,9 +27,9 @@ run() {
     line=$("$BENCH" "$n" "$template" "$WORK/out.xlsx") || { echo "FAILED"; FAILED=1; return; }
     /usr/bin/python3 "$ROOT/bench/userpath/check_report.py" "$WORK/out.xlsx" > /dev/null ||
       { echo "CHECK-FAILED"; FAILED=1; return; }
-    secs+="$(echo "$line" | sed 's/.*"seconds":\([0-9.]*\).*/\1/')"$'\n'
-    rss+="$(echo "$line" | sed 's/.*"peak_rss_mb":\([0-9.]*\).*/\1/')"$'\n'
-    blocks=$(echo "$line" | sed 's/.*"blocks":\([0-9]*\).*/\1/')
+    secs+="$(field "$line" seconds)"$'\n'
+    rss+="$(field "$line" peak_rss_mb)"$'\n'
+    blocks=$(field "$line" blocks)
   done
   echo "$(printf '%s' "$secs" | median) $(printf '%s' "$rss" | median) $blocks"
 }

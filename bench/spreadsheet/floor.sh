@@ -19,8 +19,7 @@ for t in tally_kept_items_bench tally_zip_floor tallyhost; do
 done
 WORK="$(mktemp -d /tmp/tally-floor.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-field() { echo "$1" | sed "s/.*\"$2\":\([0-9.]*\).*/\1/"; }
+. "$ROOT/bench/common/stats.sh"
 printf '| employees | run s | floor s | run / floor | run peak MB | KB per employee | sheet XML MB | dump peak MB | bytes per unpacked byte |\n'
 printf '|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
 for N in $NS; do

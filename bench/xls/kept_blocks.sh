@@ -16,8 +16,7 @@ BENCH="$BUILD/bin/tally_xls_bench"
 [ -x "$BENCH" ] || { echo "build $BENCH first"; exit 1; }
 WORK="$(mktemp -d /tmp/tally-xls-blocks.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-field() { echo "$1" | sed "s/.*\"$2\":\([0-9.]*\).*/\1/"; }
+. "$ROOT/bench/common/stats.sh"
 printf '| blocks | paste s | µs per block | write s | peak MB |\n|---:|---:|---:|---:|---:|\n'
 for N in $NS; do
   pastes="" writes="" peaks=""
