@@ -174,6 +174,9 @@ struct SheetData {
   std::string tabColor;           // "" or ARGB hex
   ClonePtr<FormatExtras> extras;  // the codec's kept data of this sheet
   FormulaIndex formulaIndex;
+  // Where the last edit's row lookup ended: fills write cell after cell in one row, so the
+  // next lookup mostly asks for the same row or its neighbour. Checked before use.
+  size_t rowHint = 0;
 
   // Lookups; rows and cells are created on demand by the *At forms.
   const RowData* FindRow(int32_t row) const;
