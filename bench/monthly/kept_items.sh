@@ -2,6 +2,7 @@
 # bench/monthly/kept_items.sh [BUILD] -- what carrying kept items costs as the report grows.
 #   NS="1000 4000 8000 20000"  employees (one block each, 997 of every 1,000 have attendance)
 #   RUNS=3                     runs per size and template; the median counts
+#   PLAIN=, RICH=              other templates than the sample and the fixture
 # For each size, the monthly .xlsx run with the sample template and with
 # tests/monthly/fixtures/kept_items.xlsx (a picture, notes, links, validations and conditional
 # formats in the block), and the ratio of the two medians, measured in the same session.
@@ -13,8 +14,8 @@ BUILD="${1:-$ROOT/build}"
 BENCH="$BUILD/bin/tally_kept_items_bench"
 NS="${NS:-1000 4000 8000 20000}"
 RUNS="${RUNS:-3}"
-PLAIN="$ROOT/samples/templates/考勤月報表.xlsx"
-RICH="$ROOT/tests/monthly/fixtures/kept_items.xlsx"
+PLAIN="${PLAIN:-$ROOT/samples/templates/考勤月報表.xlsx}"
+RICH="${RICH:-$ROOT/tests/monthly/fixtures/kept_items.xlsx}"
 [ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_kept_items_bench)"; exit 1; }
 WORK="$(mktemp -d /tmp/tally-kept-items.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT

@@ -1,7 +1,7 @@
 #!/bin/bash
 # bench/spreadsheet/floor.sh [BUILD] -- the monthly run against its physical floor, and what
 # it holds in memory.
-#   NS="1000 10000"  employees; RUNS=3 runs each, the median counts
+#   NS="1000 10000"  employees; RUNS=3 runs each, the median counts; PLAIN= another template
 # For each size: the monthly .xlsx run with the sample template (tally_kept_items_bench:
 # seconds and peak memory of the run), the floor on its own report (tally_zip_floor: its
 # parts deflated at the engine's level and zipped), their ratio, peak memory per employee, and
@@ -13,7 +13,7 @@ ROOT="$HERE/../.."
 BUILD="${1:-$ROOT/build}"
 NS="${NS:-1000 10000}"
 RUNS="${RUNS:-3}"
-PLAIN="$ROOT/samples/templates/考勤月報表.xlsx"
+PLAIN="${PLAIN:-$ROOT/samples/templates/考勤月報表.xlsx}"
 for t in tally_kept_items_bench tally_zip_floor tallyhost; do
   [ -x "$BUILD/bin/$t" ] || { echo "build $BUILD/bin/$t first"; exit 1; }
 done
