@@ -4,7 +4,7 @@
 #include "automation/error.h"
 #include "monthly/exchanged_rest.h"
 #include "monthly/message_ids.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 

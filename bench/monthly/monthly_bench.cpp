@@ -13,7 +13,7 @@
 #include "bench/common/run_support.h"
 #include "database/connection.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include "database/connection.h"
 #include "database/connection_text.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::string(argv[3]) != "xlsx" && std::string(argv[3]) != "xls")) {

@@ -18,9 +18,9 @@
 #include "database/recordset.h"
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 namespace {
 

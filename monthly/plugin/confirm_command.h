@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/dialogs.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 
 namespace tally::frame {
 class frmTallysheet;

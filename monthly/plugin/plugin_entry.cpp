@@ -9,7 +9,7 @@
 #include "frame/plugin_exports.h"
 #include "frame/tallysheet_window.h"
 #include "frame/window_layout.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "monthly/plugin/confirm_command.h"
 #include "resources/message_table.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
 #include "tests/common/scratch_folder.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "summary/confirm_command.h"
-#include "summary/field_exists.h"
+#include "summary/plugin/confirm_command.h"
+#include "summary/plugin/field_exists.h"
 #include "tests/common/file_bytes.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/window_fixture.h"

@@ -13,7 +13,7 @@
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 #include "tests/common/fault_loop.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"

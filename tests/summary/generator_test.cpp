@@ -19,7 +19,7 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"

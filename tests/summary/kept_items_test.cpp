@@ -9,7 +9,7 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 #include "tests/summary/summary_support.h"

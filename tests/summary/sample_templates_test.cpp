@@ -13,7 +13,7 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 #include "summary/summary_period.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/report_reader.h"

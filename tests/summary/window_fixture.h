@@ -14,8 +14,8 @@
 #include "frame/kq.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/plugin.h"
-#include "summary/summary_window.h"
+#include "summary/plugin/summary_deliverable.h"
+#include "summary/plugin/summary_form.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/summary_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "automation/registry.h"
 #include "frame/controls.h"
-#include "summary/dictionary_tree.h"
+#include "summary/plugin/dictionary_tree.h"
 #include "tests/summary/window_fixture.h"
 
 namespace tally::summary {

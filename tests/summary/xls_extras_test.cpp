@@ -12,7 +12,7 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
 #include "tests/common/scratch_folder.h"

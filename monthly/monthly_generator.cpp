@@ -1,4 +1,4 @@
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 
 #include <exception>
 #include <filesystem>

@@ -1,13 +1,13 @@
-#include "summary/summary_window.h"
+#include "summary/plugin/summary_form.h"
 
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "database/sql_literal.h"
 #include "frame/messages.h"
-#include "summary/dictionary_tree.h"
+#include "summary/plugin/dictionary_tree.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
-#include "summary/wage_types.h"
+#include "summary/plugin/wage_types.h"
 
 namespace tally::summary {
 

@@ -1,4 +1,4 @@
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 #include <exception>
 #include <filesystem>

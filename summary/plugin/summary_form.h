@@ -8,7 +8,7 @@
 
 #include "frame/kq.h"
 #include "frame/tallysheet_window.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 namespace tally::summary {
 

@@ -1,12 +1,12 @@
-#include "summary/plugin.h"
+#include "summary/plugin/summary_deliverable.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "summary/confirm_command.h"
-#include "summary/mod_tallysheet.h"
-#include "summary/summary_window.h"
+#include "summary/plugin/confirm_command.h"
+#include "summary/summary_generator.h"
+#include "summary/plugin/summary_form.h"
 
 namespace tally::summary {
 
