@@ -4,8 +4,8 @@
 #include "automation/error.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
-#include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/plugin_module.h"
 #include "frame/tallysheet_window.h"
 #include "monthly/message_ids.h"
 

@@ -6,11 +6,11 @@
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
 #include "frame/messages.h"
-#include "summary/plugin/field_exists.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
-#include "summary/replace_res.h"
+#include "summary/plugin/field_exists.h"
 #include "summary/plugin/wage_types.h"
+#include "summary/replace_res.h"
 
 namespace tally::summary {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "summary/plugin/confirm_command.h"
-#include "summary/summary_generator.h"
 #include "summary/plugin/summary_form.h"
+#include "summary/summary_generator.h"
 
 namespace tally::summary {
 

@@ -4,9 +4,9 @@
 #include "automation/registry.h"
 #include "database/sql_literal.h"
 #include "frame/messages.h"
-#include "summary/plugin/dictionary_tree.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
+#include "summary/plugin/dictionary_tree.h"
 #include "summary/plugin/wage_types.h"
 
 namespace tally::summary {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/kq.h"
+#include "frame/plugin_module.h"
 #include "frame/tallysheet_window.h"
 #include "summary/summary_generator.h"
 

@@ -4,11 +4,11 @@
 
 #include "resources/message_table.h"
 #include "summary/column_alias.h"
-#include "summary/plugin/confirm_command.h"
 #include "summary/file_title.h"
+#include "summary/plugin/confirm_command.h"
+#include "summary/plugin/summary_form.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
-#include "summary/plugin/summary_form.h"
 
 namespace tally::summary {
 namespace {
