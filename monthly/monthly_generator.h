@@ -1,28 +1,21 @@
 #pragma once
-// modTallysheet: the monthly report generator and the module state it shares with the
-// confirm command (the period it reads, the status text it leaves).
+// MonthlyGenerator: the monthly report generator. The confirm command owns one and calls it
+// with the period of each run; the result comes back.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/variant.h"
 #include "frame/dialogs.h"
 #include "frame/plugin_context.h"
-#include "monthly/template_layout.h"
-
-namespace tally::sheet {
-class Application;
-}
+#include "run/report_run.h"
 
 namespace tally::monthly {
 
-// Starts the spreadsheet engine for one run (tests hand in their own to watch it).
-using SpreadsheetStarter = std::function<std::shared_ptr<sheet::Application>()>;
+using run::SpreadsheetStarter;
 
-// Written by the confirm command before each run.
+// The period of one run, from the window's controls.
 struct MonthlyPeriod {
   Date BeginDate{};
   Date EndDate{};
@@ -31,29 +24,30 @@ struct MonthlyPeriod {
   std::string MonthText;
 };
 
-class modTallysheet {
+// The blocks written (count), or -1 after a refusal, an empty result or a failure; the
+// status text is set only when the query finds nothing.
+using MonthlyRunResult = run::RunResult;
+
+class MonthlyGenerator {
  public:
   // The run reads Connection, Messages, UserDialogs and DateDelimiter of the context, which
   // must outlive this object. Without a starter it runs the engine it links.
-  explicit modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet = {});
-
-  MonthlyPeriod& Period() { return period_; }
-  const MonthlyPeriod& Period() const { return period_; }
-  // The failure text for the status bar; set only when the query finds nothing.
-  const std::string& StatusText() const { return statusText_; }
+  explicit MonthlyGenerator(const frame::PluginContext& context,
+                            SpreadsheetStarter spreadsheet = {});
 
   // Fills the template at templatePath into a workbook at outputPath, one block per employee
-  // with attendance rows in the period. Returns the number of blocks, or -1 after a refusal,
-  // an empty result or a failure (each shown to the user through the context's dialogs).
-  int16_t GenerateMonthlyReport(const std::vector<std::string>& employeeIds,
-                                frame::ProgressBar& progressBar, const std::string& templatePath,
-                                const std::string& outputPath, const std::string& resultTable);
+  // with attendance rows in the period. Refusals and failures are shown to the user through
+  // the context's dialogs.
+  MonthlyRunResult GenerateMonthlyReport(const MonthlyPeriod& period,
+                                         const std::vector<std::string>& employeeIds,
+                                         frame::ProgressBar& progressBar,
+                                         const std::string& templatePath,
+                                         const std::string& outputPath,
+                                         const std::string& resultTable) const;
 
  private:
   const frame::PluginContext* context_;
   SpreadsheetStarter spreadsheet_;
-  MonthlyPeriod period_;
-  std::string statusText_;
 };
 
 }  // namespace tally::monthly

@@ -2,9 +2,7 @@
 
 #include <exception>
 
-#include "monthly/message_ids.h"
-#include "resources/hand_over_text.h"
-#include "spreadsheet/viewer.h"
+#include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 
@@ -18,20 +16,6 @@ void Try(Step step) {
     step();
   } catch (const std::exception&) {
     // A finishing step that fails is skipped; the next one runs.
-  }
-}
-
-// The report is saved whatever the viewer does; the user learns where it is.
-template <class Step>
-void HandOver(const FinishInput& in, Step step) {
-  try {
-    step();
-  } catch (const sheet::ViewerError& refused) {
-    if (!in.UserDialogs) return;
-    in.UserDialogs->MessageBox(
-        res::ViewerFailureText(in.Messages.Language(), refused.File().string(),
-                               refused.Description()),
-        frame::Buttons::Ok, in.Messages.Text(msg::kNoticeTitle));
   }
 }
 
@@ -56,19 +40,19 @@ int16_t FinishReport(const FinishInput& in) {
     });
   }
   // Copied before the hand-over so that the saved report carries them.
-  const sheet::PageSetup& source = in.TemplateSheet.PageSetup();
+  const sheet::PageSetup& source = in.Run.TemplateSheet().PageSetup();
   Try([&] { report.PageSetup().SetPaperSize(source.PaperSize()); });
   Try([&] { report.PageSetup().SetPrintQuality(source.PrintQuality()); });
   Try([&] { report.PageSetup().SetOrientation(source.Orientation()); });
 
-  HandOver(in, [&] { in.App.SetVisible(true); });
+  in.Run.HandOver([&] { in.Run.App().SetVisible(true); });
 
   if (in.PreviewAfterRun) {
-    Try([&] { in.Book.Save(); });
-    Try([&] { HandOver(in, [&] { report.PrintPreview(); }); });
-    Try([&] { in.App.CloseActiveWindow(); });
+    Try([&] { in.Run.Book().Save(); });
+    Try([&] { in.Run.HandOver([&] { report.PrintPreview(); }); });
+    Try([&] { in.Run.App().CloseActiveWindow(); });
   }
-  Try([&] { in.App.ClearClipboard(); });
+  Try([&] { in.Run.App().ClearClipboard(); });
   Try([&] { in.Progress.SetVisible(false); });
   return blocks;
 }

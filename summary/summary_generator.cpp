@@ -1,180 +1,119 @@
 #include "summary/summary_generator.h"
 
-#include <exception>
-#include <filesystem>
-#include <memory>
-#include <new>
+#include <optional>
 #include <utility>
 
 #include "automation/error.h"
 #include "database/sql_names.h"
-#include "frame/messages.h"
-#include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
-#include "spreadsheet/viewer.h"
+#include "spreadsheet/workbook.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
-#include "template/template_checks.h"
 #include "template/template_format.h"
 
 namespace tally::summary {
 
 namespace {
 
-// Rejected template or nothing to output: the emptied copy is saved and the application
-// goes away.
-// The exception being handled, as the runtime's error.
-Error CurrentError() {
-  try {
-    throw;
-  } catch (const Error& error) {
-    return error;
-  } catch (const std::bad_alloc&) {
-    return Error(errc::kOutOfMemory, "Out of memory");
-  } catch (const std::exception& failure) {
-    return Error(errc::kInternalError, failure.what());
-  } catch (...) {
-    return Error(errc::kInternalError, "Internal error");
-  }
-}
+// Scan, query and fill of one summary run.
+class SummarySteps : public run::ReportSteps {
+ public:
+  SummarySteps(const SummaryPeriod& period, const std::vector<std::string>& employeeIds,
+               frame::ProgressBar& progressBar, const std::string& tableName,
+               const std::string& condition)
+      : period_(period),
+        employeeIds_(employeeIds),
+        progress_(progressBar),
+        table_(tableName),
+        condition_(condition) {}
 
-void EndWithoutReport(sheet::Application& app, sheet::Workbook& book) {
-  book.Save();
-  app.CloseAll();
-  app.Quit();
-}
-
-}  // namespace
-
-modTallysheet::modTallysheet(const frame::PluginContext& context, SpreadsheetStarter spreadsheet)
-    : context_(&context), spreadsheet_(std::move(spreadsheet)) {
-  if (!spreadsheet_) spreadsheet_ = [] { return std::make_shared<sheet::Application>(); };
-}
-
-int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeIds,
-                                             frame::ProgressBar& progressBar,
-                                             const std::string& templatePath,
-                                             const std::string& outputPath,
-                                             const std::string& tableName,
-                                             const std::string& condition) {
-  const frame::PluginContext& context = *context_;
-  frame::Dialogs& dialogs = DialogsOf(context);
-  statusText_.clear();
-  // Held only for the run: on the failure path the references simply go, nothing is saved.
-  std::shared_ptr<sheet::Application> app;
-  try {
-    const res::MessageTable& messages = frame::MessageTableOf(context);
-    const std::string& boxTitle = messages.Text(msg::kNoticeTitle);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(templatePath, ec)) {
-      dialogs.MessageBox(messages.Text(msg::kTemplateMissing) + "\n" + templatePath,
-                         frame::Buttons::Ok, boxTitle);
-      return -1;
-    }
-    tmpl::CopyTemplate(templatePath, outputPath);
-
-    app = spreadsheet_();
-    app->SetVisible(false);
-    try {
-      app->Open(outputPath);
-    } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
-    }
-    sheet::Workbook* book = app->ActiveWorkbook();
-    if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
-    sheet::Worksheet& templateSheet = book->ActiveSheet();
+  std::vector<std::string> Scan(run::ReportRun& run) override {
+    const frame::PluginContext& context = run.Context();
+    const res::MessageTable& messages = run.Messages();
     // The report sheet is named after the title: a name the workbook already holds would fail
     // only after the filling began, leaving an unfilled report.
+    sheet::Workbook& book = run.Book();
     std::vector<std::string> otherSheets;
-    for (int32_t i = 1; i <= book->SheetCount(); ++i) {
-      if (&book->Sheet(i) != &templateSheet) otherSheets.push_back(book->Sheet(i).Name());
+    for (int32_t i = 1; i <= book.SheetCount(); ++i) {
+      if (&book.Sheet(i) != &run.TemplateSheet()) otherSheets.push_back(book.Sheet(i).Name());
     }
-    if (const auto clash = SheetTitleClash(context.HostTitle, messages.Text(msg::kTemplateSheet),
-                                           otherSheets, templatePath, messages.Language())) {
-      dialogs.MessageBox(*clash, frame::Buttons::Ok, boxTitle);
-      app->CloseAll();
-      app->Quit();
-      app.reset();
-      std::filesystem::remove(outputPath, ec);
-      return -1;
+    if (auto clash = SheetTitleClash(context.HostTitle, messages.Text(msg::kTemplateSheet),
+                                     otherSheets, run.TemplatePath(), messages.Language())) {
+      return {*std::move(clash)};
     }
-
-    if (!context.Connection)
-      throw Error(errc::kObjectVariableNotSet, "Object variable not set: Connection");
-    db::Connection& connection = *context.Connection;
-    tmpl::FieldCatalogue catalogue(connection, tableName);
+    db::Connection& connection = run.Connection();
+    tmpl::FieldCatalogue catalogue(connection, table_);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
       int16_t fieldLength = 0;
       return catalogue.Lookup(caption, fieldType, fieldLength);
     };
-    SummaryScan scan = ScanSummaryTemplate(templateSheet, messages, period_, lookup,
-                                           tmpl::SelectListNamesFor(connection, tableName));
-    if (!scan.Accepted()) {
-      for (const std::string& refusal : scan.Refusals) {
-        dialogs.MessageBox(refusal, frame::Buttons::Ok, boxTitle);
-      }
-      EndWithoutReport(*app, *book);
-      return -1;
-    }
+    SummaryScan scan = ScanSummaryTemplate(run.TemplateSheet(), messages, period_, lookup,
+                                           tmpl::SelectListNamesFor(connection, table_));
+    if (!scan.Accepted()) return std::move(scan.Refusals);
+    layout_ = std::move(scan.Layout);
+    return {};
+  }
 
-    // Neither a condition nor an employee to restrict by: there is nothing to report.
-    if (condition.empty() && employeeIds.empty()) {
-      statusText_ = messages.Text(msg::kNoRecords);
-      EndWithoutReport(*app, *book);
-      return -1;
+  bool Query(run::ReportRun& run) override {
+    // Neither a condition nor an employee to restrict by: the employee list cannot be read.
+    if (condition_.empty() && employeeIds_.empty()) {
+      throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: no employee number");
     }
-    const std::string where = condition.empty() ? EmployeeCondition(employeeIds) : condition;
-    db::Recordset records = connection.Execute(SummaryStatement(
-        scan.Layout.SelectList, db::TableRef(connection, context.ResultTable), where, period_));
-    if (records.RecordCount() < 1) {
-      statusText_ = messages.Text(msg::kNoRecords);
-      EndWithoutReport(*app, *book);
-      return -1;
-    }
+    const std::string where = condition_.empty() ? EmployeeCondition(employeeIds_) : condition_;
+    db::Connection& connection = run.Connection();
+    records_.emplace(connection.Execute(SummaryStatement(
+        layout_.SelectList, db::TableRef(connection, run.Context().ResultTable), where, period_)));
+    return records_->RecordCount() >= 1;
+  }
 
+  int16_t Fill(run::ReportRun& run) override {
     ReportSheets sheets;
-    const int16_t written = FillSummarySheet(*book, templateSheet, scan.Layout, records,
-                                             progressBar, messages, context.HostTitle, sheets);
-    FinishSummarySheet(*app, sheets, progressBar);
+    const int16_t written =
+        FillSummarySheet(run.Book(), run.TemplateSheet(), layout_, *records_, progress_,
+                         run.Messages(), run.Context().HostTitle, sheets);
+    FinishSummarySheet(run.App(), sheets, progress_);
     // Showing the application saves the report; a report that cannot be saved is lost, so
     // that failure is not passed over like the other finishing steps.
-    try {
-      app->SetVisible(true);
-    } catch (const sheet::ViewerError& refused) {
-      // Saved all the same: the user is told where the report is.
-      dialogs.MessageBox(res::ViewerFailureText(messages.Language(), refused.File().string(),
-                                                refused.Description()),
-                         frame::Buttons::Ok, boxTitle);
-    }
+    run.HandOver([&] { run.App().SetVisible(true); });
     return written;
-  } catch (...) {
-    app.reset();
-    ReportFailure(CurrentError(), templatePath, outputPath);
-    return -1;
   }
-}
 
-void modTallysheet::ReportFailure(const Error& error, const std::string& templatePath,
-                                  const std::string& outputPath) const {
-  const frame::PluginContext& context = *context_;
-  std::string text = error.Report(":");
-  std::string title;
-  try {
-    const res::MessageTable& messages = frame::MessageTableOf(context);
-    title = messages.Text(msg::kNoticeTitle);
-    if (error.Number() == errc::kPathNotFound) {
-      text = ReplaceRes(context, messages.Text(msg::kPathNotFound),
-                        {kBoxLineBreak, templatePath + kBoxLineBreak, outputPath});
-    }
-  } catch (const std::exception&) {
-    // Without the table or the language object the plain error still reaches the user.
+  // A path not found names both files (message 1038).
+  std::optional<std::string> FailureText(const Error& error,
+                                         const run::ReportRun& run) const override {
+    if (error.Number() != errc::kPathNotFound) return std::nullopt;
+    return ReplaceRes(run.Context(), run.Messages().Text(msg::kPathNotFound),
+                      {kBoxLineBreak, run.TemplatePath() + kBoxLineBreak, run.OutputPath()});
   }
-  // The answer has no effect.
-  DialogsOf(context).MessageBox(text, frame::Buttons::OkCancel, title);
+
+ private:
+  const SummaryPeriod& period_;
+  const std::vector<std::string>& employeeIds_;
+  frame::ProgressBar& progress_;
+  const std::string& table_;
+  const std::string& condition_;
+  SummaryLayout layout_;
+  std::optional<db::Recordset> records_;
+};
+
+constexpr run::RunMessages kRunMessages{msg::kNoticeTitle, msg::kTemplateMissing, msg::kNoRecords};
+
+}  // namespace
+
+SummaryGenerator::SummaryGenerator(const frame::PluginContext& context,
+                                   SpreadsheetStarter spreadsheet)
+    : context_(&context), spreadsheet_(std::move(spreadsheet)) {}
+
+SummaryRunResult SummaryGenerator::GenerateSummaryReport(
+    const SummaryPeriod& period, const std::vector<std::string>& employeeIds,
+    frame::ProgressBar& progressBar, const std::string& templatePath, const std::string& outputPath,
+    const std::string& tableName, const std::string& condition) const {
+  SummarySteps steps(period, employeeIds, progressBar, tableName, condition);
+  return run::RunReport(*context_, spreadsheet_, kRunMessages, templatePath, outputPath, steps);
 }
 
 }  // namespace tally::summary

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
   counting->statements = 0;
   counting->seconds = 0;
 
-  tally::monthly::modTallysheet module(context);
-  auto& period = module.Period();
+  tally::monthly::MonthlyGenerator module(context);
+  tally::monthly::MonthlyPeriod period;
   period.BeginDate = tally::MakeDate(2024, 1, 26);
   period.EndDate = tally::MakeDate(2024, 2, 25);
   period.DayCount = 31;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::remove(argv[3]);
   const auto start = std::chrono::steady_clock::now();
   const int16_t blocks =
-      module.GenerateMonthlyReport(ids, progress, argv[2], argv[3], "AttenResult");
+      module.GenerateMonthlyReport(period, ids, progress, argv[2], argv[3], "AttenResult").count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -98,7 +98,7 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
-  const int16_t result = run.blocks;
+  const int16_t result = run.count;
   window.NotifyReport(result, outputPath);
 
   if (result < 0) {

@@ -16,12 +16,6 @@ class frmTallysheet;
 
 namespace tally::monthly {
 
-// What a generator run hands back to the command.
-struct MonthlyRunResult {
-  int16_t blocks = -1;     // blocks written; -1 when the run ended without a report
-  std::string statusText;  // the generator's status text, shown when it ended so
-};
-
 // The generator as the command calls it: the period goes in, the result comes back (tests
 // hand in their own to watch the arguments).
 using GenerateFunction = std::function<MonthlyRunResult(

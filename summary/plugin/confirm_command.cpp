@@ -109,7 +109,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
     const SummaryRunResult run =
         generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
                  context.ResultTable, restriction.Condition);
-    const int16_t result = run.rows;
+    const int16_t result = run.count;
     window.NotifyReport(result, outputPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));

@@ -18,19 +18,18 @@ frame::Deliverable SummaryDeliverable() {
   deliverable.messages = &res::SummaryMessages;
   deliverable.isLeaversTable = &frame::SummaryLeaversRule;
   deliverable.makeWindow = [](frame::PluginModule& module) {
-    auto window = std::make_shared<frmTallysheet>(module);
-    frmTallysheet* self = window.get();
-    window->SetConfirmHandler([self](frame::frmTallysheet& shown) {
+    auto window = std::make_shared<SummaryForm>(module);
+    // The confirm command owns the generator; each run gets the period as a value.
+    auto generator = std::make_shared<SummaryGenerator>(module.Context());
+    window->SetConfirmHandler([generator](frame::frmTallysheet& shown) {
       ConfirmSummaryExport(
-          shown, [self](const SummaryPeriod& period, std::vector<std::string>& employeeIds,
-                        frame::ProgressBar& bar, const std::string& templatePath,
-                        const std::string& outputPath, const std::string& tableName,
-                        const std::string& condition) {
-            modTallysheet& generator = self->Report();
-            generator.Period() = period;
-            const int16_t rows = generator.GenerateSummaryReport(employeeIds, bar, templatePath,
-                                                                 outputPath, tableName, condition);
-            return SummaryRunResult{rows, generator.StatusText()};
+          shown,
+          [&generator = *generator](const SummaryPeriod& period,
+                                    std::vector<std::string>& employeeIds, frame::ProgressBar& bar,
+                                    const std::string& templatePath, const std::string& outputPath,
+                                    const std::string& tableName, const std::string& condition) {
+            return generator.GenerateSummaryReport(period, employeeIds, bar, templatePath,
+                                                   outputPath, tableName, condition);
           });
     });
     return std::static_pointer_cast<frame::frmTallysheet>(window);

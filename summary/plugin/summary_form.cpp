@@ -29,14 +29,14 @@ std::string InitialTitle(const std::string& stored, const std::string& hostTitle
   return stored.empty() ? hostTitle : stored;
 }
 
-frmTallysheet::frmTallysheet(frame::PluginModule& module)
-    : frame::frmTallysheet(module, frame::SummaryLayout()), report_(module.Context()) {}
+SummaryForm::SummaryForm(frame::PluginModule& module)
+    : frame::frmTallysheet(module, frame::SummaryLayout()) {}
 
-void frmTallysheet::BeforeInitialise() {
+void SummaryForm::BeforeInitialise() {
   ControlByName("lblWageType").SetText(Msg(msg::kWageTypeLabel));
 }
 
-void frmTallysheet::Initialise() {
+void SummaryForm::Initialise() {
   frame::PluginContext& context = Context();
   // One guard for every step: the first failure is shown and the rest stays undone.
   try {
@@ -64,7 +64,7 @@ void frmTallysheet::Initialise() {
   }
 }
 
-void frmTallysheet::WriteSettings() {
+void SummaryForm::WriteSettings() {
   const std::string& section = Context().HostTitle;
   // The confirm command refuses such a title; its section would only litter the file (and
   // "]" cannot stand in a section name).
@@ -73,30 +73,29 @@ void frmTallysheet::WriteSettings() {
   classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
 }
 
-std::string frmTallysheet::SettingsSection() const {
+std::string SummaryForm::SettingsSection() const {
   return Context().HostTitle;
 }
 
-std::string frmTallysheet::NodeStatementSuffix() const {
+std::string SummaryForm::NodeStatementSuffix() const {
   const std::string wageType = Trim(ChosenWageType(*this));
   if (wageType.empty()) return {};
   return " and WageType='" + db::QuoteLiteral(wageType) + "' ";
 }
 
-void frmTallysheet::DeepNodeClicked() {
+void SummaryForm::DeepNodeClicked() {
   SetNodeCondition({});
 }
 
-std::string frmTallysheet::SearchStatement(const std::string& number,
-                                           const std::string& name) const {
+std::string SummaryForm::SearchStatement(const std::string& number, const std::string& name) const {
   return SummarySearchStatement(frame::PersonTableRef(Context()), number, name);
 }
 
-std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {
+std::shared_ptr<hostkit::Auth> SummaryForm::AuthForCall() {
   return CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
 }
 
-void frmTallysheet::ExtendState(frame::WindowState& state) const {
+void SummaryForm::ExtendState(frame::WindowState& state) const {
   const auto& wageTypes = dynamic_cast<const frame::ComboBoxModel&>(ControlByName("CmbWageType"));
   state.wageTypes = wageTypes.Items();
   state.wageType = wageTypes.Text();

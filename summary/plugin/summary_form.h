@@ -1,5 +1,5 @@
 #pragma once
-// frmTallysheet of Tallysum: the shared selection window with the summary's own steps
+// The Tallysum form: the shared selection window with the summary's own steps
 // (wage-type list, report title, the tree from the dictionary, its node statement and
 // search) and its confirm command.
 
@@ -8,15 +8,13 @@
 
 #include "frame/plugin_module.h"
 #include "frame/tallysheet_window.h"
-#include "summary/summary_generator.h"
 
 namespace tally::summary {
 
-class frmTallysheet : public frame::frmTallysheet {
+class SummaryForm : public frame::frmTallysheet {
  public:
-  explicit frmTallysheet(frame::PluginModule& module);
+  explicit SummaryForm(frame::PluginModule& module);
 
-  modTallysheet& Report() { return report_; }
   frame::TextBoxModel& TextTitle() { return TextBox("TextTitle"); }
   frame::ComboBoxModel& CmbWageType() { return ComboBox("CmbWageType"); }
 
@@ -31,9 +29,6 @@ class frmTallysheet : public frame::frmTallysheet {
   std::string SearchStatement(const std::string& number, const std::string& name) const override;
   std::shared_ptr<hostkit::Auth> AuthForCall() override;
   void ExtendState(frame::WindowState& state) const override;
-
- private:
-  modTallysheet report_;
 };
 
 // The summary search statement: the number contained in EmpID, the name in Employee.

@@ -347,7 +347,7 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   ScratchFolder folder;
   MonthlyRun run(folder);
   int started = 0;
-  monthly::modTallysheet generator(run.Context(), [&] {
+  monthly::GeneratorRunner generator(run.Context(), [&] {
     ++started;
     return std::make_shared<sheet::Application>();
   });

@@ -19,10 +19,10 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
-#include "summary/summary_generator.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 
@@ -96,7 +96,7 @@ class SummaryGeneratorTest : public ::testing::TestWithParam<std::string> {
   frame::PluginContext context_;
   std::shared_ptr<testing::RecordingDialogs> dialogs_;
   testing::RecordingProgressBar progress_;
-  modTallysheet report_{context_};
+  GeneratorRunner report_{context_};
   fs::path templatePath_;
   fs::path outputPath_;
 };
@@ -494,11 +494,15 @@ TEST_P(SummaryGeneratorTest, NothingToOutputLeavesTheEmptiedCopy) {
 }
 
 // Neither a condition nor an employee: the clear outcome "no records", not a subscript error.
-TEST_P(SummaryGeneratorTest, NoConditionAndNoEmployeesIsNothingToOutput) {
+// Nothing restricts the rows: the employee list cannot be read (error 9), which is not the
+// same as a result without records.
+TEST_P(SummaryGeneratorTest, NoConditionAndNoEmployeesIsSubscriptOutOfRange) {
   context_.ResultTable = "DeptPaySum";
   EXPECT_EQ(Run("team_pay", {}, ""), -1);
-  EXPECT_TRUE(dialogs_->boxes.empty());
-  EXPECT_EQ(report_.StatusText(), Msg(1035));
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text.rfind("9:", 0), 0u) << dialogs_->boxes[0].text;
+  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_TRUE(report_.StatusText().empty());
 }
 
 TEST_P(SummaryGeneratorTest, MissingOutputFolderIsPathNotFound) {
@@ -614,7 +618,7 @@ TEST_P(SummaryGeneratorTest, ATitleThatIsAlreadyASheetNameIsRefusedBeforeTheFill
         "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath_.string() +
             " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。");
     EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
-    EXPECT_FALSE(fs::exists(outputPath_));
+    EXPECT_TRUE(fs::exists(outputPath_));  // the copy stays, as after any refused template
   }
 }
 
