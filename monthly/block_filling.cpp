@@ -111,7 +111,8 @@ class BlockFiller {
       report.Columns(c).SetColumnWidth(widths_[c - 1]);
     }
     report_.ReportSheet = &report;
-    copyRange_ = "A1:" + tmpl::ColumnLetters(report_.ColumnCount) + std::to_string(rowCount_);
+    copyRange_ =
+        "A1:" + tmpl::AbsoluteColumnLetters(report_.ColumnCount) + std::to_string(rowCount_);
   }
 
   void ResolveColumns() {
@@ -226,7 +227,7 @@ class BlockFiller {
     const int32_t totalsRow = firstDay + in_.Period.DayCount;
     for (const TemplateField& field : layout_.Fields) {
       if (field.Column <= layout_.TotalFromColumn) continue;
-      const std::string letters = tmpl::ColumnLetters(field.Column);
+      const std::string letters = tmpl::AbsoluteColumnLetters(field.Column);
       report.Cells(totalsRow, field.Column)
           .SetValue(Variant(SumFormula(letters, firstDay, lastDay)));
     }

@@ -23,7 +23,7 @@ void Try(Step step) {
 
 std::string ReportPrintArea(int16_t columnCount, int16_t rowCount, int32_t blocks) {
   const int64_t lastRow = static_cast<int64_t>(rowCount) * blocks;
-  return "A1:" + tmpl::ColumnLetters(columnCount) + std::to_string(lastRow);
+  return "A1:" + tmpl::AbsoluteColumnLetters(columnCount) + std::to_string(lastRow);
 }
 
 int16_t FinishReport(const FinishInput& in) {

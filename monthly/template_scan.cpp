@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "automation/ascii_case.h"
 #include "automation/variant.h"
 #include "monthly/message_ids.h"
 #include "spreadsheet/range.h"
@@ -16,7 +17,8 @@ std::string TwoLines(const res::MessageTable& messages, int16_t first, int16_t s
 }
 
 // Day fields in columns c and c + 25 (from column 26 on) share an alias and would read the
-// same value; the template is refused before the query, naming both cells.
+// same value; with different expressions the template is refused before the query, naming
+// both cells.
 std::string AliasClashText(const res::MessageTable& messages, const TemplateField& first,
                            const TemplateField& second) {
   const std::string a = CellName(first.Row, first.Column);
@@ -58,20 +60,27 @@ std::string NoEmployeeFieldText(const res::MessageTable& messages) {
 
 bool HasEmployeeField(const TemplateLayout& layout) {
   for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
-    if (layout.Fields[static_cast<size_t>(f)].Name == "EmpID") return true;
+    // Result columns are found by name without regard to letter case.
+    if (SameLetters(layout.Fields[static_cast<size_t>(f)].Name, "EmpID")) return true;
   }
   return false;
 }
 
-void CheckAliases(const TemplateLayout& layout, const res::MessageTable& messages,
+void CheckAliases(const MonthlyScan& scan, const res::MessageTable& messages,
                   std::vector<std::string>& refusals) {
-  std::map<std::string, const TemplateField*> seen;
+  const TemplateLayout& layout = scan.Layout;
+  std::map<std::string, size_t> seen;
   for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size(); ++f) {
     const TemplateField& field = layout.Fields[f];
-    auto [at, added] = seen.emplace(field.Name, &field);
-    if (!added && at->second->Column != field.Column) {
-      refusals.push_back(AliasClashText(messages, *at->second, field));
+    auto [at, added] = seen.emplace(field.Name, f);
+    if (added) continue;
+    const TemplateField& first = layout.Fields[at->second];
+    // The same expression under the same alias reads the right value in both columns.
+    if (first.Column == field.Column ||
+        (f < scan.SelectItems.size() && scan.SelectItems[at->second] == scan.SelectItems[f])) {
+      continue;
     }
+    refusals.push_back(AliasClashText(messages, first, field));
   }
 }
 
@@ -145,7 +154,7 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
     scan.Refusals.push_back(TwoLines(messages, msg::kNoField, msg::kFieldHint));
     return scan;
   }
-  CheckAliases(layout, messages, scan.Refusals);
+  CheckAliases(scan, messages, scan.Refusals);
   if (layout.ReferenceRow == 0) {
     scan.Refusals.push_back(NoReferenceText(messages));
   } else if (!HasEmployeeField(layout)) {

@@ -71,7 +71,8 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
   progressBar.SetVisible(true);
 
   templateSheet
-      .Range("A1:" + tmpl::ColumnLetters(layout.ColumnCount) + std::to_string(layout.RowCount))
+      .Range("A1:" + tmpl::AbsoluteColumnLetters(layout.ColumnCount) +
+             std::to_string(layout.RowCount))
       .Copy();
   out.Paste(out.Range("A1"));
   out.Cells(layout.TitleRow, layout.TitleColumn).SetValue(Variant(layout.TitleText));
@@ -118,7 +119,10 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
   out.Rows(RowsAddress(m)).Delete(sheet::Shift::Up);
   const int32_t lastDataRow = count + layout.ReferenceRow - 1;
   for (const tmpl::TemplateTotal& total : layout.Totals) {
-    out.Cells(m + total.Row - layout.ReferenceRow - 1, total.Column)
+    // Header rows stay where they are; footer rows moved down with the inserted data rows.
+    const int32_t row =
+        total.Row < layout.ReferenceRow ? total.Row : m + total.Row - layout.ReferenceRow - 1;
+    out.Cells(row, total.Column)
         .SetValue(Variant("=Sum(" + total.ColumnRef + std::to_string(layout.ReferenceRow) + ":" +
                           total.ColumnRef + std::to_string(lastDataRow) + ")"));
   }

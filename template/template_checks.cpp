@@ -60,7 +60,10 @@ std::vector<std::string> BadTotalColumns(const std::vector<TemplateTotal>& total
   std::vector<std::string> refusals;
   const std::string last = sheet::ColumnName(maxColumn);
   for (const TemplateTotal& total : totals) {
-    const int32_t column = ColumnOfLetters(total.ColumnRef);
+    // "$C" is column C too: the sum formula takes the reference as written.
+    std::string_view letters = total.ColumnRef;
+    if (!letters.empty() && letters.front() == '$') letters.remove_prefix(1);
+    const int32_t column = ColumnOfLetters(letters);
     if (column >= 1 && column <= maxColumn) continue;
     const std::string cell = sheet::ColumnName(total.Column) + std::to_string(total.Row);
     const std::string written = "{" + total.ColumnRef + "}";

@@ -36,6 +36,12 @@ void SummaryForm::BeforeInitialise() {
   ControlByName("lblWageType").SetText(Msg(msg::kWageTypeLabel));
 }
 
+// The initialisation's box has no title of its own: it carries the library's name, as a box
+// without a title did in the original runtime.
+std::string SummaryForm::DefaultBoxTitle() {
+  return Module().GetDeliverable().resourceKey;
+}
+
 void SummaryForm::Initialise() {
   frame::PluginContext& context = Context();
   // One guard for every step: the first failure is shown and the rest stays undone.
@@ -57,10 +63,10 @@ void SummaryForm::Initialise() {
     SetCaption(context.HostTitle + kCaptionSuffix);
     FillWageTypes(*context.Connection, context.PersonTable, CmbWageType());
   } catch (const Error& error) {
-    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, BoxTitle());
+    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, DefaultBoxTitle());
   } catch (const std::exception& failure) {
     UserDialogs().MessageBox(Error(errc::kInternalError, failure.what()).Report(":"),
-                             frame::Buttons::Ok, BoxTitle());
+                             frame::Buttons::Ok, DefaultBoxTitle());
   }
 }
 

@@ -29,6 +29,9 @@ class SummaryForm : public frame::frmTallysheet {
   std::string SearchStatement(const std::string& number, const std::string& name) const override;
   std::shared_ptr<hostkit::Auth> AuthForCall() override;
   void ExtendState(frame::WindowState& state) const override;
+
+ private:
+  std::string DefaultBoxTitle();
 };
 
 // The summary search statement: the number contained in EmpID, the name in Employee.

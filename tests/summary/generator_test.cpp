@@ -378,9 +378,8 @@ TEST_P(SummaryGeneratorTest, BodyFieldsInKeywordColumnsStillQuery) {
   }
 }
 
-// The template area copied is capped at column 70 (BR): header text beyond it stays behind,
-// while fields beyond it are written all the same.
-TEST_P(SummaryGeneratorTest, TemplateAreaReachesColumn70Only) {
+// The template area copied reaches the column end marker, past column 70 (BR) too.
+TEST_P(SummaryGeneratorTest, TemplateAreaReachesEveryColumn) {
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 1);
   ASSERT_EQ(Run("keyword_columns", ids, {},
                 [](sheet::Worksheet& sheet) {
@@ -390,7 +389,7 @@ TEST_P(SummaryGeneratorTest, TemplateAreaReachesColumn70Only) {
             1);
   const ReadBook book = ReadReport(outputPath_);
   EXPECT_EQ(book.Text(kTitle, "BR2"), "在第七十欄");
-  EXPECT_EQ(book.Text(kTitle, "BS2"), "");
+  EXPECT_EQ(book.Text(kTitle, "BS2"), "在第七十一欄");
   EXPECT_EQ(book.Text(kTitle, "B3"), ids[0]);
   EXPECT_NE(book.Text(kTitle, Cell(240, 3)), "");  // [遲到次數] in column IF
   EXPECT_EQ(book.Text("模版", "BS2"), "在第七十一欄");
@@ -619,6 +618,72 @@ TEST_P(SummaryGeneratorTest, ATitleThatIsAlreadyASheetNameIsRefusedBeforeTheFill
             " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。");
     EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
     EXPECT_TRUE(fs::exists(outputPath_));  // the copy stays, as after any refused template
+  }
+}
+
+// Runs the host handled that were refused or went wrong here: each case with what it gives
+// now (the former outcome in its comment). Outputs are read by openpyxl, .xls by LibreOffice.
+TEST_P(SummaryGeneratorTest, FormerRefusalsAndFaultsOfTheRun) {
+  struct Case {
+    const char* what;
+    std::string fixture;
+    std::function<void(sheet::Worksheet&)> edit;
+    int employees;
+    int16_t rows;  // the run's result
+    std::function<void(const ReadBook*, const std::vector<std::string>& boxes)> check;
+  };
+  const auto upper = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+    return text;
+  };
+  const std::vector<Case> cases = {
+      // Was refused: "沒有指向此格式可用的欄".
+      {"a total over an absolute column", "minimal",
+       [](sheet::Worksheet& sheet) { sheet.Cells(4, 3).SetValue(Variant("{$C}")); }, 1, 1,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(upper(book->Formula(kTitle, "C4")), "=SUM($C3:$C3)");
+       }},
+      // Was a circular =Sum(G5:G24) over G22, an employee's value.
+      {"a total above the base row", "edge_case",
+       [](sheet::Worksheet& sheet) { sheet.Cells(3, 7).SetValue(Variant("{G}")); }, 20, 20,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(upper(book->Formula(kTitle, "G3")), "=SUM(G5:G24)");
+         EXPECT_EQ(book->Formula(kTitle, "G22"), "");
+         EXPECT_NE(book->Text(kTitle, "G22"), "");
+       }},
+      // Was cut at column 70: BS and beyond never reached the report.
+      {"a template wider than 70 columns", "keyword_columns",
+       [](sheet::Worksheet& sheet) { sheet.Cells(2, 73).SetValue(Variant("BU")); }, 1, 1,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(book->Text(kTitle, "BU2"), "BU");
+       }},
+      // Was status 1035 ("no records"): nothing restricts the rows, which is error 9.
+      {"no condition and no employee",
+       "team_pay",
+       {},
+       0,
+       -1,
+       [&](const ReadBook*, const std::vector<std::string>& boxes) {
+         ASSERT_EQ(boxes.size(), 1u);
+         EXPECT_EQ(boxes[0].rfind("9:", 0), 0u) << boxes[0];
+         EXPECT_TRUE(report_.StatusText().empty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_->boxes.clear();
+    context_.ResultTable = c.fixture == "team_pay" ? "DeptPaySum" : "AttenSum";
+    const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", c.employees);
+    ASSERT_EQ(Run(c.fixture, c.employees > 0 ? ids : std::vector<std::string>{}, {}, c.edit),
+              c.rows)
+        << (dialogs_->boxes.empty() ? report_.StatusText() : dialogs_->boxes[0].text);
+    if (c.rows < 0) {
+      c.check(nullptr, BoxTexts());
+      continue;
+    }
+    EXPECT_TRUE(dialogs_->boxes.empty());
+    const ReadBook book = ReadReport(outputPath_, Ext() == "xls");
+    c.check(&book, BoxTexts());
   }
 }
 

@@ -76,8 +76,10 @@ TEST(FileTitleTest, TitlesThatCannotNameFiles) {
       {"Report.v2", std::nullopt},
       {"", ""},
       {"   ", ""},
-      {"../考勤", ".."},
-      {"考勤..", ".."},
+      // Dots are harmless: without a slash no title leaves the folder.
+      {"../考勤", "/"},
+      {"考勤..", std::nullopt},
+      {"..", std::nullopt},
       {"a/b", "/"},
       {"a\\b", "\\"},
       {"*", "*"},

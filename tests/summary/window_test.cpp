@@ -128,7 +128,8 @@ TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
   EXPECT_NE(window.Caption(), "考勤匯總報表_v5.2");
 }
 
-// A table the window reads at load is missing: every box it shows carries the notice title.
+// A table the window reads at load is missing: the initialisation's own error box (number:text)
+// has no title of its own and carries the library's name; every other box the notice title.
 TEST_F(SummaryWindowTest, BoxesAboutAMissingTableHaveATitle) {
   for (const char* table : {"Dict_Pub", "TableInfo", "ControlInfo"}) {
     SCOPED_TRACE(table);
@@ -141,7 +142,9 @@ TEST_F(SummaryWindowTest, BoxesAboutAMissingTableHaveATitle) {
     UseConnection(db::OpenConnection("sqlite:" + file.string()));
     auto& window = Open();
     for (const auto& box : dialogs->boxes) {
-      EXPECT_EQ(box.title, Msg(101)) << box.text;
+      const size_t digits = box.text.find_first_not_of("0123456789");
+      const bool guardBox = digits > 0 && digits != std::string::npos && box.text[digits] == ':';
+      EXPECT_EQ(box.title, guardBox ? std::string("Tallysum") : Msg(101)) << box.text;
     }
     window.Close();
   }
