@@ -20,9 +20,14 @@ namespace {
 // Scan, query and fill of one monthly run.
 class MonthlySteps : public run::ReportSteps {
  public:
+  // A trial fills one made-up attendance row and saves instead of handing over.
   MonthlySteps(const MonthlyPeriod& period, const std::vector<std::string>& employeeIds,
-               frame::ProgressBar& progressBar, const std::string& resultTable)
-      : period_(period), employeeIds_(employeeIds), progress_(progressBar), table_(resultTable) {}
+               frame::ProgressBar& progressBar, const std::string& resultTable, bool trial = false)
+      : period_(period),
+        employeeIds_(employeeIds),
+        progress_(progressBar),
+        table_(resultTable),
+        trial_(trial) {}
 
   std::vector<std::string> Scan(run::ReportRun& run) override {
     db::Connection& connection = run.Connection();
@@ -43,6 +48,10 @@ class MonthlySteps : public run::ReportSteps {
     rows_.emplace(connection.Execute(
         AttendanceStatement(layout_.SelectList, db::TableRef(connection, table_), employeeIds_,
                             period_.BeginDate, period_.EndDate, run.Context().DateDelimiter)));
+    if (trial_) {
+      rows_.emplace(run::TrialRecordset(
+          *rows_, {{"EmpID", Variant(std::string("?"))}, {"WkDate", Variant(period_.BeginDate)}}));
+    }
     return rows_->RecordCount() >= 1;
   }
 
@@ -52,6 +61,10 @@ class MonthlySteps : public run::ReportSteps {
         {run.App(), run.Book(), run.TemplateSheet(), layout_, period_, run.Messages(),
          run.Connection(), run.Context().DateDelimiter, *rows_, employeeIds_, progress_});
     rows_.reset();  // the rows are written: let them go before the save
+    if (trial_) {
+      run.Book().Save();
+      return report.BlocksWritten;
+    }
     return FinishReport({run, report, layout_.PreviewAfterRun, progress_});
   }
 
@@ -60,6 +73,7 @@ class MonthlySteps : public run::ReportSteps {
   const std::vector<std::string>& employeeIds_;
   frame::ProgressBar& progress_;
   const std::string& table_;
+  bool trial_;
   TemplateLayout layout_;
   std::optional<db::Recordset> rows_;
 };
@@ -78,6 +92,16 @@ MonthlyRunResult MonthlyGenerator::GenerateMonthlyReport(
     const std::string& resultTable) const {
   MonthlySteps steps(period, employeeIds, progressBar, resultTable);
   return run::RunReport(*context_, spreadsheet_, kRunMessages, templatePath, outputPath, steps);
+}
+
+run::TrialOutcome MonthlyGenerator::TrialRun(const MonthlyPeriod& period,
+                                             const std::string& templatePath,
+                                             const std::string& scratchPath,
+                                             const std::string& resultTable) const {
+  run::SilentProgress progress;
+  const std::vector<std::string> noEmployee;
+  MonthlySteps steps(period, noEmployee, progress, resultTable, /*trial=*/true);
+  return run::TrialReport(*context_, kRunMessages, templatePath, scratchPath, steps);
 }
 
 }  // namespace tally::monthly

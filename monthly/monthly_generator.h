@@ -45,6 +45,11 @@ class MonthlyGenerator {
                                          const std::string& outputPath,
                                          const std::string& resultTable) const;
 
+  // The run's steps on a copy at scratchPath with one made-up attendance row: scan,
+  // statement, day rows, report sheet, block, save. The boxes a run would show.
+  run::TrialOutcome TrialRun(const MonthlyPeriod& period, const std::string& templatePath,
+                             const std::string& scratchPath, const std::string& resultTable) const;
+
  private:
   const frame::PluginContext* context_;
   SpreadsheetStarter spreadsheet_;

@@ -24,7 +24,47 @@ void SaveAndQuit(sheet::Application& app, sheet::Workbook& book) {
   app.Quit();
 }
 
+// Nobody answers a trial: each box is kept, the default answer given.
+class CollectedBoxes : public frame::Dialogs {
+ public:
+  explicit CollectedBoxes(std::vector<std::string>& texts) : texts_(&texts) {}
+  frame::Answer MessageBox(const std::string& text, frame::Buttons buttons, const std::string&,
+                           frame::Icon) override {
+    texts_->push_back(text);
+    return buttons == frame::Buttons::YesNo ? frame::Answer::No : frame::Answer::Ok;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string>* texts_;
+};
+
 }  // namespace
+
+TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages& ids,
+                         const std::string& templatePath, const std::string& scratchPath,
+                         ReportSteps& steps) {
+  TrialOutcome outcome;
+  frame::PluginContext unattended = context;
+  unattended.UserDialogs = std::make_shared<CollectedBoxes>(outcome.boxes);
+  const RunResult result = RunReport(unattended, {}, ids, templatePath, scratchPath, steps);
+  outcome.completed = result.count >= 0;
+  return outcome;
+}
+
+db::Recordset TrialRecordset(const db::Recordset& statementResult,
+                             const std::vector<std::pair<std::string, Variant>>& values) {
+  const std::vector<std::string>& columns = statementResult.ColumnNames();
+  std::vector<Variant> row(columns.size());
+  for (const auto& [name, value] : values) {
+    const int at = statementResult.ColumnIndex(name);
+    if (at >= 0) row[static_cast<size_t>(at)] = value;
+  }
+  return db::Recordset(columns, {std::move(row)});
+}
 
 Error CurrentError() {
   try {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "automation/variant.h"
+#include "database/recordset.h"
 #include "frame/dialogs.h"
 #include "frame/plugin_context.h"
 #include "resources/message_table.h"
@@ -23,7 +25,7 @@ class Worksheet;
 
 namespace tally::db {
 class Connection;
-}
+}  // namespace tally::db
 
 namespace tally::run {
 
@@ -103,6 +105,30 @@ class ReportSteps {
 RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarter& spreadsheet,
                     const RunMessages& ids, const std::string& templatePath,
                     const std::string& outputPath, ReportSteps& steps);
+
+// A progress bar nobody sees, for a trial.
+class SilentProgress : public frame::ProgressBar {
+ public:
+  void SetVisible(bool) override {}
+  void SetRange(int32_t, int32_t) override {}
+  void SetValue(int32_t) override {}
+};
+
+// A run with nobody to answer, on a scratch copy: every step of the run that can fail on the
+// template alone. The texts of the boxes it showed, in order; a run that went through shows
+// none.
+struct TrialOutcome {
+  bool completed = false;
+  std::vector<std::string> boxes;
+};
+TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages& ids,
+                         const std::string& templatePath, const std::string& scratchPath,
+                         ReportSteps& steps);
+
+// What a trial fills instead of the real result: the statement's columns and one row of empty
+// values, but for the values given by column name.
+db::Recordset TrialRecordset(const db::Recordset& statementResult,
+                             const std::vector<std::pair<std::string, Variant>>& values);
 
 // Any exception as the runtime's error: ours as it is, out of memory 7, other standard
 // failures 5 with their text, anything else 51.

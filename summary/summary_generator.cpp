@@ -24,12 +24,13 @@ class SummarySteps : public run::ReportSteps {
  public:
   SummarySteps(const SummaryPeriod& period, const std::vector<std::string>& employeeIds,
                frame::ProgressBar& progressBar, const std::string& tableName,
-               const std::string& condition)
+               const std::string& condition, bool trial = false)
       : period_(period),
         employeeIds_(employeeIds),
         progress_(progressBar),
         table_(tableName),
-        condition_(condition) {}
+        condition_(condition),
+        trial_(trial) {}
 
   std::vector<std::string> Scan(run::ReportRun& run) override {
     const frame::PluginContext& context = run.Context();
@@ -67,6 +68,8 @@ class SummarySteps : public run::ReportSteps {
     db::Connection& connection = run.Connection();
     records_.emplace(connection.Execute(SummaryStatement(
         layout_.SelectList, db::TableRef(connection, run.Context().ResultTable), where, period_)));
+    // A trial fills one row of empty values.
+    if (trial_) records_.emplace(run::TrialRecordset(*records_, {}));
     return records_->RecordCount() >= 1;
   }
 
@@ -76,6 +79,10 @@ class SummarySteps : public run::ReportSteps {
         FillSummarySheet(run.Book(), run.TemplateSheet(), layout_, *records_, progress_,
                          run.Messages(), run.Context().HostTitle, sheets);
     FinishSummarySheet(run.App(), sheets, progress_);
+    if (trial_) {
+      run.Book().Save();
+      return written;
+    }
     // Showing the application saves the report; a report that cannot be saved is lost, so
     // that failure is not passed over like the other finishing steps.
     run.HandOver([&] { run.App().SetVisible(true); });
@@ -96,6 +103,7 @@ class SummarySteps : public run::ReportSteps {
   frame::ProgressBar& progress_;
   const std::string& table_;
   const std::string& condition_;
+  bool trial_;
   SummaryLayout layout_;
   std::optional<db::Recordset> records_;
 };
@@ -114,6 +122,17 @@ SummaryRunResult SummaryGenerator::GenerateSummaryReport(
     const std::string& tableName, const std::string& condition) const {
   SummarySteps steps(period, employeeIds, progressBar, tableName, condition);
   return run::RunReport(*context_, spreadsheet_, kRunMessages, templatePath, outputPath, steps);
+}
+
+run::TrialOutcome SummaryGenerator::TrialRun(const SummaryPeriod& period,
+                                             const std::string& templatePath,
+                                             const std::string& scratchPath,
+                                             const std::string& tableName) const {
+  run::SilentProgress progress;
+  const std::vector<std::string> noEmployee;
+  const std::string noRow = "1=0";  // the statement runs once, for its columns
+  SummarySteps steps(period, noEmployee, progress, tableName, noRow, /*trial=*/true);
+  return run::TrialReport(*context_, kRunMessages, templatePath, scratchPath, steps);
 }
 
 }  // namespace tally::summary

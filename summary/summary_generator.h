@@ -36,6 +36,11 @@ class SummaryGenerator {
                                          const std::string& tableName,
                                          const std::string& condition) const;
 
+  // The run's steps on a copy at scratchPath with one row of empty values: scan, statement,
+  // sheets, row insert, totals, save. The boxes a run would show.
+  run::TrialOutcome TrialRun(const SummaryPeriod& period, const std::string& templatePath,
+                             const std::string& scratchPath, const std::string& tableName) const;
+
  private:
   const frame::PluginContext* context_;
   SpreadsheetStarter spreadsheet_;

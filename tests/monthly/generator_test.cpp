@@ -416,6 +416,70 @@ TEST(MonthlyRun, FormerRefusalsAndFaultsOfTheRun) {
   }
 }
 
+// Templates every run refuses although their scan is clean: the trial of the template check
+// refuses each with the run's own reason, because it does the run's steps (row inserts,
+// sheet names, a block, the save) on a scratch copy.
+TEST_P(MonthlyInBothFormats, TheTrialRefusesWhatTheRunRefusesWithTheRunsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(sheet::Workbook&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"content in the last row of the format",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Cells(sheet.MaxRows(), 1).SetValue(Variant("底"));
+       }},
+      {"a second sheet named as the template sheet becomes",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Copy(sheet);
+         book.ActiveSheet().SetName(Traditional().Text(1033));
+         book.Activate(sheet);
+       }},
+      {"a second sheet named as the report sheet becomes",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Copy(sheet);
+         book.ActiveSheet().SetName(Traditional().Text(1015));
+         book.Activate(sheet);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    MonthlyRun run(folder);
+    const std::filesystem::path templatePath = folder / ("考勤月報表_case" + GetParam());
+    std::filesystem::copy_file(Fixture("alias_clash" + GetParam()), templatePath);
+    {
+      sheet::Application editor;
+      sheet::Workbook& book = editor.Open(templatePath);
+      book.ActiveSheet().Cells(3, 51).SetValue(Variant(std::string()));  // no alias clash
+      c.edit(book);
+      book.Save();
+    }
+    const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+    ASSERT_EQ(run.Generate(ids, templatePath, "run" + GetParam()), -1);
+    ASSERT_FALSE(run.Dialogs().boxes.empty());
+    std::vector<std::string> shown;
+    for (const auto& box : run.Dialogs().boxes) shown.push_back(box.text);
+
+    const monthly::MonthlyGenerator generator(run.Context());
+    const std::string scratch = run.Output("trial" + GetParam()).string();
+    const run::TrialOutcome trial =
+        generator.TrialRun(run.Module().Period(), templatePath.string(), scratch, "AttenResult");
+    EXPECT_FALSE(trial.completed);
+    // The same texts but for the copy's path, which differs.
+    std::vector<std::string> told = trial.boxes;
+    for (std::string& text : told) {
+      for (size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch)) {
+        text.replace(at, scratch.size(), run.Output("run" + GetParam()).string());
+      }
+    }
+    EXPECT_EQ(told, shown);
+  }
+}
+
 TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStarts) {
   ScratchFolder folder;
   MonthlyRun run(folder);
