@@ -10,9 +10,9 @@
 #include "automation/error.h"
 #include "database/connection_text.h"
 #include "database/driver_error.h"
-#include "database/fault_injection.h"
 #include "database/odbc_block_fetch.h"
 #include "database/odbc_values.h"
+#include "database/statement_hook.h"
 #include "database/statement_text.h"
 
 namespace tally::db {
@@ -320,7 +320,7 @@ std::string OdbcConnection::ConnectionString() const {
 }
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
-  CheckStatementFault(DriverName(), sql);
+  BeforeStatement(DriverName(), sql);
   // One statement per call, as the embedded driver: psqlODBC would run every one of a text.
   if (!dialect_.HostTexts() && HoldsSecondStatement(sql)) {
     ThrowStatementError(kUnspecifiedFailure, "Execute runs one statement, this text holds more",
