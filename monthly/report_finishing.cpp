@@ -1,25 +1,10 @@
 #include "monthly/report_finishing.h"
 
-#include <exception>
-
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 
 namespace tally::monthly {
-
-namespace {
-
-template <class Step>
-void Try(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-    // A finishing step that fails is skipped; the next one runs.
-  }
-}
-
-}  // namespace
 
 std::string ReportPrintArea(int16_t columnCount, int16_t rowCount, int32_t blocks) {
   const int64_t lastRow = static_cast<int64_t>(rowCount) * blocks;
@@ -30,30 +15,30 @@ int16_t FinishReport(const FinishInput& in) {
   sheet::Worksheet& report = *in.Report.ReportSheet;
   const int16_t blocks = in.Report.BlocksWritten;
 
-  Try([&] {
+  run::PassOver([&] {
     report.PageSetup().SetPrintArea(
         ReportPrintArea(in.Report.ColumnCount, in.Report.RowCount, blocks));
   });
   for (int32_t k = 1; k <= blocks; ++k) {
-    Try([&] {
+    run::PassOver([&] {
       report.AddHPageBreak(report.Range("A" + std::to_string(in.Report.BlockStartRows[k - 1])));
     });
   }
   // Copied before the hand-over so that the saved report carries them.
   const sheet::PageSetup& source = in.Run.TemplateSheet().PageSetup();
-  Try([&] { report.PageSetup().SetPaperSize(source.PaperSize()); });
-  Try([&] { report.PageSetup().SetPrintQuality(source.PrintQuality()); });
-  Try([&] { report.PageSetup().SetOrientation(source.Orientation()); });
+  run::PassOver([&] { report.PageSetup().SetPaperSize(source.PaperSize()); });
+  run::PassOver([&] { report.PageSetup().SetPrintQuality(source.PrintQuality()); });
+  run::PassOver([&] { report.PageSetup().SetOrientation(source.Orientation()); });
 
   in.Run.HandOver([&] { in.Run.App().SetVisible(true); });
 
   if (in.PreviewAfterRun) {
-    Try([&] { in.Run.Book().Save(); });
-    Try([&] { in.Run.HandOver([&] { report.PrintPreview(); }); });
-    Try([&] { in.Run.App().CloseActiveWindow(); });
+    run::PassOver([&] { in.Run.Book().Save(); });
+    run::PassOver([&] { in.Run.HandOver([&] { report.PrintPreview(); }); });
+    run::PassOver([&] { in.Run.App().CloseActiveWindow(); });
   }
-  Try([&] { in.Run.App().ClearClipboard(); });
-  Try([&] { in.Progress.SetVisible(false); });
+  run::PassOver([&] { in.Run.App().ClearClipboard(); });
+  run::PassOver([&] { in.Progress.SetVisible(false); });
   return blocks;
 }
 

@@ -110,6 +110,14 @@ void ReportRun::HandOver(const std::function<void()>& show) const {
   }
 }
 
+void PassOver(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+    // Skipped; the next step runs.
+  }
+}
+
 std::optional<std::string> ReportSteps::FailureText(const Error&, const ReportRun&) const {
   return std::nullopt;
 }

@@ -106,6 +106,9 @@ RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarte
                     const RunMessages& ids, const std::string& templatePath,
                     const std::string& outputPath, ReportSteps& steps);
 
+// A finishing step on its own: one that fails is passed over and the next one runs.
+void PassOver(const std::function<void()>& step);
+
 // A progress bar nobody sees, for a trial.
 class SilentProgress : public frame::ProgressBar {
  public:

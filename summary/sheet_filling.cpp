@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "automation/error.h"
+#include "run/report_run.h"
 #include "spreadsheet/workbook.h"
 #include "summary/message_ids.h"
 #include "template/template_format.h"
@@ -32,14 +33,6 @@ bool ReadsAsZero(const Variant& value) {
   if (value.IsNumeric()) return value.ToDouble() == 0.0;
   if (value.IsText()) return IsNumericText(value.Text()) && value.ToDouble() == 0.0;
   return false;
-}
-
-template <class Step>
-void PassOver(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace
@@ -133,12 +126,12 @@ void FinishSummarySheet(sheet::Application& app, const ReportSheets& sheets,
                         frame::ProgressBar& progressBar) {
   sheet::PageSetup& to = sheets.Output->PageSetup();
   const sheet::PageSetup& from = sheets.Template->PageSetup();
-  PassOver([&] { to.SetPrintTitleRows(from.PrintTitleRows()); });
-  PassOver([&] { app.ClearClipboard(); });
-  PassOver([&] { progressBar.SetVisible(false); });
-  PassOver([&] { to.SetPaperSize(from.PaperSize()); });
-  PassOver([&] { to.SetPrintQuality(from.PrintQuality()); });
-  PassOver([&] { to.SetOrientation(from.Orientation()); });
+  run::PassOver([&] { to.SetPrintTitleRows(from.PrintTitleRows()); });
+  run::PassOver([&] { app.ClearClipboard(); });
+  run::PassOver([&] { progressBar.SetVisible(false); });
+  run::PassOver([&] { to.SetPaperSize(from.PaperSize()); });
+  run::PassOver([&] { to.SetPrintQuality(from.PrintQuality()); });
+  run::PassOver([&] { to.SetOrientation(from.Orientation()); });
 }
 
 }  // namespace tally::summary
