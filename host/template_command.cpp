@@ -15,6 +15,7 @@
 #include "database/driver_error.h"
 #include "database/sql_names.h"
 #include "frame/plugin_context.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "host/host_database.h"
 #include "host/options.h"
@@ -284,14 +285,13 @@ void WarnAboutMisleadingName(const std::filesystem::path& file, sheet::FileForma
 }
 
 int RunTemplate(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty()) return UsageFailure("template", "missing subcommand (check)");
+  if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelp;
-    return args.empty() ? 2 : 0;
+    return 0;
   }
   if (args[0] != "check") {
-    std::cerr << "tallyhost template: unknown subcommand " << Quote(args[0])
-              << " (only \"check\")\n";
-    return 2;
+    return UsageFailure("template", "unknown subcommand " + Quote(args[0]) + " (only \"check\")");
   }
   try {
     const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
@@ -311,8 +311,19 @@ int RunTemplate(const std::vector<std::string>& args) {
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
     request.connection = OpenHostDatabase(options.Required("db"));
+    // A table the database cannot read would otherwise show as a template without fields.
+    try {
+      request.connection->Execute("select * from " +
+                                  db::TableRef(*request.connection, request.table) + " where 1=0");
+    } catch (const Error& error) {
+      std::cerr << "tallyhost template check: the table " << Quote(request.table)
+                << " cannot be read: " << ErrorText(error) << "\n";
+      return 2;
+    }
 
-    // The template is read into memory and never saved.
+    // The template is read into memory and never saved; what the run's copy refuses first,
+    // the check does too.
+    tmpl::CheckTemplateFile(request.file);
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();
@@ -320,10 +331,9 @@ int RunTemplate(const std::vector<std::string>& args) {
     if (options.Has("summary")) return CheckSummaryTemplate(request, std::cout);
     return CheckMonthly(request, std::cout);
   } catch (const UsageError& error) {
-    std::cerr << "tallyhost template check: " << error.what() << "\n\n" << kHelp;
-    return 2;
+    return UsageFailure("template check", error.what());
   } catch (const Error& error) {
-    std::cerr << "tallyhost template check: " << error.Report(":") << "\n";
+    std::cerr << "tallyhost template check: " << ErrorText(error) << "\n";
     return 2;
   } catch (const std::exception& error) {
     std::cerr << "tallyhost template check: " << error.what() << "\n";

@@ -66,13 +66,13 @@ db::Recordset TrialRecordset(const db::Recordset& statementResult,
   return db::Recordset(columns, {std::move(row)});
 }
 
-Error CurrentError() {
+Error CurrentError(const std::string& templatePath) {
   try {
     throw;
   } catch (const Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return Error(errc::kOutOfMemory, "Out of memory");
+    return Error(errc::kOutOfMemory, "Out of memory making the report from " + templatePath);
   } catch (const std::exception& failure) {
     return Error(errc::kInvalidArgument, failure.what());
   } catch (...) {
@@ -85,7 +85,8 @@ ReportRun::ReportRun(const frame::PluginContext& context, const RunMessages& ids
     : context_(&context),
       ids_(ids),
       templatePath_(std::move(templatePath)),
-      outputPath_(std::move(outputPath)) {}
+      outputPath_(std::move(outputPath)),
+      reportPath_(outputPath_) {}
 
 db::Connection& ReportRun::Connection() const {
   if (!context_->Connection) {
@@ -105,8 +106,8 @@ void ReportRun::HandOver(const std::function<void()>& show) const {
     show();
   } catch (const sheet::ViewerError& refused) {
     // Saved all the same: the user is told where the report is.
-    Tell(res::ViewerFailureText(Messages().Language(), refused.File().string(),
-                                refused.Description()));
+    Tell(res::ViewerFailureText(Messages().Language(), refused.File().string(), refused.Program(),
+                                refused.Started()));
   }
 }
 
@@ -126,6 +127,7 @@ RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarte
                     const RunMessages& ids, const std::string& templatePath,
                     const std::string& outputPath, ReportSteps& steps) {
   RunResult result;
+  result.reportPath = outputPath;
   if (!context.Messages) return result;  // nothing could be told to the user
   ReportRun run(context, ids, templatePath, outputPath);
   const res::MessageTable& messages = *context.Messages;
@@ -136,13 +138,18 @@ RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarte
     return result;
   }
   try {
-    tmpl::CopyTemplate(templatePath, outputPath);
+    try {
+      run.reportPath_ = tmpl::CopyTemplate(templatePath, outputPath).string();
+    } catch (const tmpl::TemplateRefused& refused) {
+      throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
+    }
+    result.reportPath = run.reportPath_;
     run.app_ = spreadsheet ? spreadsheet() : std::make_shared<sheet::Application>();
     run.app_->SetVisible(false);
     try {
-      run.app_->Open(outputPath);
+      run.app_->Open(run.reportPath_);
     } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+      throw tmpl::AboutTemplate(error, templatePath, run.reportPath_, messages.Language());
     }
     run.book_ = run.app_->ActiveWorkbook();
     if (!run.book_) {
@@ -165,7 +172,7 @@ RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarte
     return result;
   } catch (...) {
     // Letting the application go closes nothing on disk: the output stays the unfilled copy.
-    const Error error = CurrentError();
+    const Error error = CurrentError(templatePath);
     run.app_.reset();
     std::string text = error.Report(":");
     try {

@@ -37,6 +37,7 @@ using SpreadsheetStarter = std::function<std::shared_ptr<sheet::Application>()>;
 struct RunResult {
   int16_t count = -1;
   std::string statusText;
+  std::string reportPath;  // where the report went: the output path, or the next free name
 };
 
 // The message numbers of a deliverable's table the run shows.
@@ -59,6 +60,8 @@ class ReportRun {
   frame::Dialogs* UserDialogs() const { return context_->UserDialogs.get(); }
   const std::string& TemplatePath() const { return templatePath_; }
   const std::string& OutputPath() const { return outputPath_; }
+  // Where the copy went: OutputPath, or the next free name when another export took it.
+  const std::string& ReportPath() const { return reportPath_; }
   sheet::Application& App() const { return *app_; }
   sheet::Workbook& Book() const { return *book_; }
   sheet::Worksheet& TemplateSheet() const { return *templateSheet_; }
@@ -79,6 +82,7 @@ class ReportRun {
   RunMessages ids_;
   std::string templatePath_;
   std::string outputPath_;
+  std::string reportPath_;
   std::shared_ptr<sheet::Application> app_;
   sheet::Workbook* book_ = nullptr;
   sheet::Worksheet* templateSheet_ = nullptr;
@@ -133,8 +137,8 @@ TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages&
 db::Recordset TrialRecordset(const db::Recordset& statementResult,
                              const std::vector<std::pair<std::string, Variant>>& values);
 
-// Any exception as the runtime's error: ours as it is, out of memory 7, other standard
-// failures 5 with their text, anything else 51.
-Error CurrentError();
+// Any exception as the runtime's error: ours as it is, out of memory 7 naming the template,
+// other standard failures 5 with their text, anything else 51.
+Error CurrentError(const std::string& templatePath);
 
 }  // namespace tally::run

@@ -77,7 +77,8 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const auto templates = frame::FindTemplates(modelFolder, title, kOldTemplatePrefix);
   if (templates.empty()) {
     window.UserDialogs().MessageBox(
-        context.PluginFolder().string() + ReplacePlaceholder(message(msg::kNoTemplate), "\n\r"),
+        frame::WithPlatformSeparators(context.PluginFolder().string() +
+                                      ReplacePlaceholder(message(msg::kNoTemplate), "\n\r")),
         frame::Buttons::Ok, message(msg::kNoticeTitle));
     return;
   }
@@ -99,7 +100,7 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
   const int16_t result = run.count;
-  window.NotifyReport(result, outputPath);
+  window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
 
   if (result < 0) {
     window.SetStatusText(run.statusText.empty() ? message(msg::kFailed) : run.statusText);

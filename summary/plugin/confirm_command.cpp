@@ -86,8 +86,9 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
         frame::FindTemplates(modelFolder, title, OldTemplatePrefix(title, messages));
     if (names.empty()) {
       dialogs.MessageBox(
-          pluginFolder.string() +
-              ReplaceRes(context, messages.Text(msg::kNoTemplate), {kBoxLineBreak, title}),
+          frame::WithPlatformSeparators(
+              pluginFolder.string() +
+              ReplaceRes(context, messages.Text(msg::kNoTemplate), {kBoxLineBreak, title})),
           frame::Buttons::Ok, boxTitle);
       return;
     }
@@ -110,7 +111,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
         generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
                  context.ResultTable, restriction.Condition);
     const int16_t result = run.count;
-    window.NotifyReport(result, outputPath);
+    window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));
     } else {

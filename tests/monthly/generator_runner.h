@@ -18,6 +18,7 @@ class GeneratorRunner {
 
   MonthlyPeriod& Period() { return period_; }
   const std::string& StatusText() const { return status_; }
+  const std::string& ReportPath() const { return reportPath_; }
 
   int16_t GenerateMonthlyReport(const std::vector<std::string>& employeeIds,
                                 frame::ProgressBar& progressBar, const std::string& templatePath,
@@ -25,6 +26,7 @@ class GeneratorRunner {
     MonthlyRunResult result = generator_.GenerateMonthlyReport(
         period_, employeeIds, progressBar, templatePath, outputPath, resultTable);
     status_ = std::move(result.statusText);
+    reportPath_ = std::move(result.reportPath);
     return result.count;
   }
 
@@ -32,6 +34,7 @@ class GeneratorRunner {
   MonthlyGenerator generator_;
   MonthlyPeriod period_;
   std::string status_;
+  std::string reportPath_;
 };
 
 }  // namespace tally::monthly

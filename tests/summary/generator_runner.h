@@ -18,6 +18,7 @@ class GeneratorRunner {
 
   SummaryPeriod& Period() { return period_; }
   const std::string& StatusText() const { return status_; }
+  const std::string& ReportPath() const { return reportPath_; }
 
   int16_t GenerateSummaryReport(const std::vector<std::string>& employeeIds,
                                 frame::ProgressBar& progressBar, const std::string& templatePath,
@@ -26,6 +27,7 @@ class GeneratorRunner {
     SummaryRunResult result = generator_.GenerateSummaryReport(
         period_, employeeIds, progressBar, templatePath, outputPath, tableName, condition);
     status_ = std::move(result.statusText);
+    reportPath_ = std::move(result.reportPath);
     return result.count;
   }
 
@@ -33,6 +35,7 @@ class GeneratorRunner {
   SummaryGenerator generator_;
   SummaryPeriod period_;
   std::string status_;
+  std::string reportPath_;
 };
 
 }  // namespace tally::summary

@@ -286,6 +286,7 @@ TEST_P(SummaryGeneratorTest, TheFinishedReportGoesToTheViewer) {
     setenv("TALLY_VIEWER", viewer.c_str(), 1);
     setenv("DISPLAY", ":97", 1);
     dialogs_->boxes.clear();
+    fs::remove(outputPath_);  // as the confirm command deletes earlier reports
     const int16_t result = Run("minimal", ids);
     unsetenv("TALLY_VIEWER");
     unsetenv("DISPLAY");
@@ -682,8 +683,9 @@ TEST_P(SummaryGeneratorTest, FormerRefusalsAndFaultsOfTheRun) {
       continue;
     }
     EXPECT_TRUE(dialogs_->boxes.empty());
-    const ReadBook book = ReadReport(outputPath_, Ext() == "xls");
+    const ReadBook book = ReadReport(report_.ReportPath(), Ext() == "xls");
     c.check(&book, BoxTexts());
+    fs::remove(report_.ReportPath());
   }
 }
 
