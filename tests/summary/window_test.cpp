@@ -123,6 +123,7 @@ TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "13:") << dialogs->boxes[0].text;
   EXPECT_EQ(dialogs->boxes[0].buttons, frame::Buttons::Ok);
+  EXPECT_EQ(dialogs->boxes[0].title, "Tallysum");  // the default title, not message 101
   EXPECT_TRUE(window.tvwGroup().Nodes().empty());
   EXPECT_TRUE(window.CmbWageType().Items().empty());
   EXPECT_NE(window.Caption(), "考勤匯總報表_v5.2");
