@@ -12,10 +12,10 @@
 #include "automation/error.h"
 #include "database/connection_text.h"
 #include "database/driver_error.h"
-#include "database/fault_injection.h"
 #include "database/odbc_block_fetch.h"
 #include "database/odbc_values.h"
 #include "database/stall_watch.h"
+#include "database/statement_hook.h"
 #include "database/statement_text.h"
 #include "database/utf8_text.h"
 
@@ -468,7 +468,7 @@ std::string OdbcConnection::ConnectionString() const {
 }
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
-  CheckStatementFault(DriverName(), sql);
+  BeforeStatement(DriverName(), sql);
   // One statement per call, as the embedded driver: psqlODBC would run every one of a text,
   // and a server would read a literal that we take for closed as open.
   if (auto why = NotOneStatement(sql, dialect_.Kind())) {

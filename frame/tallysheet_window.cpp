@@ -8,6 +8,7 @@
 #include "database/driver_error.h"
 #include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/plugin_module.h"
 #include "frame/qt_dialogs.h"
 #include "frame/qt_translations.h"
 #include "frame/tallysheet_view.h"

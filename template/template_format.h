@@ -190,7 +190,9 @@ inline constexpr int kMaxReportNameAttempts = 100;
 std::filesystem::path CopyTemplate(const std::filesystem::path& from,
                                    const std::filesystem::path& to);
 
-// "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".
-std::string ColumnLetters(int32_t column);
+// The absolute column reference of a 1-based column, as sum formulas, copy ranges and print
+// areas take it: "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$XFD" for 16384. Error 5 for
+// a number that is no column.
+std::string AbsoluteColumnLetters(int32_t column);
 
 }  // namespace tally::tmpl

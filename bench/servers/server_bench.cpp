@@ -16,7 +16,7 @@
 #include "database/connection.h"
 #include "database/connection_text.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 
 namespace {
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   counting->seconds = 0;
   counting->traceStatements = std::getenv("TALLY_BENCH_STATEMENTS") != nullptr;
 
-  tally::monthly::modTallysheet module(context);
-  auto& period = module.Period();
+  tally::monthly::MonthlyGenerator module(context);
+  tally::monthly::MonthlyPeriod period;
   period.BeginDate = tally::MakeDate(2024, 1, 26);
   period.EndDate = tally::MakeDate(2024, 2, 25);
   period.DayCount = 31;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   std::remove(argv[3]);
   const auto start = std::chrono::steady_clock::now();
   const int16_t blocks =
-      module.GenerateMonthlyReport(ids, progress, argv[2], argv[3], "AttenResult");
+      module.GenerateMonthlyReport(period, ids, progress, argv[2], argv[3], "AttenResult").count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -14,7 +14,7 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
-#include "database/fault_injection.h"
+#include "tests/common/statement_faults.h"
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
 #include "samples/server_copy.h"

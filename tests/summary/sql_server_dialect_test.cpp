@@ -12,8 +12,8 @@
 #include "database/sql_dialect.h"
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
-#include "summary/field_exists.h"
-#include "summary/wage_types.h"
+#include "summary/plugin/field_exists.h"
+#include "summary/plugin/wage_types.h"
 #include "template/template_format.h"
 #include "tests/common/scratch_folder.h"
 

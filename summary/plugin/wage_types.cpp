@@ -1,4 +1,4 @@
-#include "summary/wage_types.h"
+#include "summary/plugin/wage_types.h"
 
 #include "database/sql_literal.h"
 #include "database/sql_names.h"

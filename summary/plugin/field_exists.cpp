@@ -1,4 +1,4 @@
-#include "summary/field_exists.h"
+#include "summary/plugin/field_exists.h"
 
 #include <exception>
 

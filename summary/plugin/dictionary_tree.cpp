@@ -1,4 +1,4 @@
-#include "summary/dictionary_tree.h"
+#include "summary/plugin/dictionary_tree.h"
 
 #include <algorithm>
 #include <vector>
