@@ -1,8 +1,51 @@
 #include "resources/template_texts.h"
 
+#include <string_view>
+
 #include "resources/message_table.h"
 
 namespace tally::res {
+
+namespace {
+
+struct OpenFailureWords {
+  sheet::OpenStatus status;
+  std::string_view traditional;
+  std::string_view simplified;
+};
+
+constexpr OpenFailureWords kOpenFailures[] = {
+    {sheet::OpenStatus::NotFound, "找不到檔案", "找不到文件"},
+    {sheet::OpenStatus::NotAFile, "這不是檔案（資料夾或裝置），不是活頁簿",
+     "这不是文件（文件夹或设备），不是工作簿"},
+    {sheet::OpenStatus::Unreadable, "檔案無法讀取", "文件无法读取"},
+    {sheet::OpenStatus::Empty, "檔案是空的", "文件是空的"},
+    {sheet::OpenStatus::NotAWorkbook,
+     "不是活頁簿（既不是 .xlsx 的 zip 壓縮檔，也不是 .xls 的複合文件）",
+     "不是工作簿（既不是 .xlsx 的 zip 压缩文件，也不是 .xls 的复合文件）"},
+    {sheet::OpenStatus::DamagedZip, "不是可讀的 zip 壓縮檔", "不是可读的 zip 压缩文件"},
+    {sheet::OpenStatus::DamagedCompoundFile, "複合文件已損壞", "复合文件已损坏"},
+    {sheet::OpenStatus::DamagedContent, "活頁簿的內容已損壞", "工作簿的内容已损坏"},
+    {sheet::OpenStatus::Encrypted, "活頁簿設有開啟密碼；請在試算表程式中開啟它，移除密碼後再儲存",
+     "工作簿设有打开密码；请在电子表格程序中打开它，删除密码后再保存"},
+    {sheet::OpenStatus::UnsupportedVersion,
+     "不支援 Excel 5.0/95 或更舊的活頁簿；請將模版另存為 Excel 97-2003 或 .xlsx",
+     "不支持 Excel 5.0/95 或更旧的工作簿；请将模版另存为 Excel 97-2003 或 .xlsx"},
+    {sheet::OpenStatus::TooLarge, "檔案太大，不能作為模版", "文件太大，不能作为模版"},
+    {sheet::OpenStatus::OutOfMemory, "記憶體不足，無法讀取活頁簿", "内存不足，无法读取工作簿"},
+};
+
+}  // namespace
+
+std::string OpenFailureText(int16_t language, sheet::OpenStatus status, const std::string& detail) {
+  std::string text = language == kSimplified ? "文件无法打开" : "檔案無法開啟";
+  for (const OpenFailureWords& words : kOpenFailures) {
+    if (words.status != status) continue;
+    text = language == kSimplified ? words.simplified : words.traditional;
+  }
+  if (!detail.empty()) text += "：" + detail;
+  return text;
+}
 
 std::string BadTotalColumnText(int16_t language, const std::string& cell,
                                const std::string& written, const std::string& lastColumn) {

@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "spreadsheet/codec.h"
+
 namespace tally::res {
+
+// Why a workbook could not be opened, in the interface's language, with the technical detail
+// after the words where there is one ("複合文件已損壞：detail").
+std::string OpenFailureText(int16_t language, sheet::OpenStatus status, const std::string& detail);
 
 // A total cell whose braces name no column of the format (A to lastColumn).
 std::string BadTotalColumnText(int16_t language, const std::string& cell,

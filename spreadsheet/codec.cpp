@@ -1,6 +1,7 @@
 #include "spreadsheet/codec.h"
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "automation/error.h"
@@ -29,9 +30,12 @@ bool IsEncryptedPackage(const std::filesystem::path& path) {
 
 }  // namespace
 
+OpenError::OpenError(OpenStatus status, std::string description, std::string detail, int32_t number)
+    : Error(number, std::move(description)), status_(status), detail_(std::move(detail)) {}
+
 FileSignature SniffFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(errc::kApplicationDefined, path.string() + ": cannot be read");
+  if (!in) throw OpenError(OpenStatus::Unreadable, path.string() + ": cannot be read");
   unsigned char head[8] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   std::streamsize n = in.gcount();
@@ -47,27 +51,29 @@ FileSignature SniffFile(const std::filesystem::path& path) {
 std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
-    throw Error(errc::kApplicationDefined, path.string() + ": is a folder, not a workbook");
+    throw OpenError(OpenStatus::NotAFile, path.string() + ": is a folder, not a workbook");
   // Opening a FIFO to read it would wait for a writer for ever.
   if (const std::string kind = NonRegularKind(path); !kind.empty())
-    throw Error(errc::kApplicationDefined, path.string() + ": is a " + kind + ", not a workbook");
+    throw OpenError(OpenStatus::NotAFile, path.string() + ": is a " + kind + ", not a workbook");
   switch (SniffFile(path)) {
     case FileSignature::Empty:
-      throw Error(errc::kApplicationDefined, path.string() + ": the file is empty");
+      throw OpenError(OpenStatus::Empty, path.string() + ": the file is empty");
     case FileSignature::Zip:
       return ReadXlsx(path);
     case FileSignature::CompoundFile:
       if (IsEncryptedPackage(path))
-        throw Error(errc::kApplicationDefined,
-                    path.string() + ": the workbook is protected with a password; open it in a " +
-                        "spreadsheet program, remove the password and save it again");
+        throw OpenError(OpenStatus::Encrypted,
+                        path.string() +
+                            ": the workbook is protected with a password; open it in a " +
+                            "spreadsheet program, remove the password and save it again");
       return ReadXls(path);
     case FileSignature::Other:
       // Excel 2.x-4.0 files are bare BIFF streams: the .xls reader names their format.
       return ReadXls(path);
   }
-  throw Error(errc::kApplicationDefined,
-              path.string() + ": not a workbook (neither an .xlsx zip nor an .xls compound file)");
+  throw OpenError(
+      OpenStatus::NotAWorkbook,
+      path.string() + ": not a workbook (neither an .xlsx zip nor an .xls compound file)");
 }
 
 void WriteWorkbookFile(const BookData& book, const std::vector<const SheetData*>& sheets,

@@ -5,15 +5,51 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "automation/error.h"
 #include "spreadsheet/model.h"
 
 namespace tally::sheet {
 
+// Why a file could not be opened as a workbook. Callers that speak to users pick their text
+// by this, never by the English description, which is for logs.
+enum class OpenStatus {
+  Ok,
+  NotFound,             // nothing at the path
+  NotAFile,             // a folder, FIFO or device
+  Unreadable,           // the system refused to read it
+  Empty,                // no bytes at all
+  NotAWorkbook,         // neither a zip nor a compound file, or a package without a workbook
+  DamagedZip,           // the zip container is broken
+  DamagedCompoundFile,  // the compound file container is broken
+  DamagedContent,       // a part, record or formula inside is broken
+  Encrypted,            // protected with a password to open
+  UnsupportedVersion,   // Excel 5.0/95 or older
+  TooLarge,             // over a size limit
+  OutOfMemory,
+};
+
+// The error every reader throws (1004, or 7 for memory), with its status. Detail is the
+// technical part a user may be shown after the status's own words (a part, an offset, a
+// size); it may name the file read, and is empty where the status says it all.
+class OpenError : public Error {
+ public:
+  OpenError(OpenStatus status, std::string description, std::string detail = {},
+            int32_t number = errc::kApplicationDefined);
+
+  OpenStatus Status() const { return status_; }
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  OpenStatus status_;
+  std::string detail_;
+};
+
 enum class FileSignature { Zip, CompoundFile, Other, Empty };
 
-// Looks at the first bytes only; Error 1004 naming the path when it cannot be read.
+// Looks at the first bytes only; OpenError (Unreadable) naming the path when it cannot be read.
 FileSignature SniffFile(const std::filesystem::path& path);
 
 // The reader that the file's signature calls for (zip: xlsx, compound file: xls).

@@ -23,18 +23,21 @@ std::string MiB(uint64_t bytes) {
   return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
 }
 
-[[noreturn]] void Refuse(const fs::path& from, const std::string& why) {
-  throw TemplateRefused(errc::kApplicationDefined, from.string() + ": " + why);
+// detail is what the user sees after the status's own words.
+[[noreturn]] void Refuse(const fs::path& from, sheet::OpenStatus status, const std::string& why,
+                         const std::string& detail = {}) {
+  throw TemplateRefused(status, from.string() + ": " + why, detail);
 }
 
 // The file's first bytes say whether it can be a workbook at all.
 void CheckSignature(const fs::path& from, std::string_view head) {
   static constexpr std::string_view kZip = "PK\x03\x04";
   static constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-  if (head.empty()) Refuse(from, "the file is empty");
+  if (head.empty()) Refuse(from, sheet::OpenStatus::Empty, "the file is empty");
   if (head.substr(0, kZip.size()) == kZip || head.substr(0, kCompoundFile.size()) == kCompoundFile)
     return;
-  Refuse(from, "not a workbook (neither an .xlsx zip nor an .xls compound file)");
+  Refuse(from, sheet::OpenStatus::NotAWorkbook,
+         "not a workbook (neither an .xlsx zip nor an .xls compound file)");
 }
 
 [[noreturn]] void CopyFailed(const fs::path& from, const fs::path& to, const FileWriteError& e) {
@@ -89,8 +92,9 @@ class OpenedTemplate {
       throw Error(errc::kFileNotFound, "File not found: " + from.string());
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxTemplateBytes) {
-      Refuse(from, "too large for a template: " + MiB(static_cast<uint64_t>(info.st_size)) + " > " +
-                       MiB(kMaxTemplateBytes));
+      const std::string sizes =
+          MiB(static_cast<uint64_t>(info.st_size)) + " > " + MiB(kMaxTemplateBytes);
+      Refuse(from, sheet::OpenStatus::TooLarge, "too large for a template: " + sizes, sizes);
     }
     head_.resize(8);
     size_t have = 0;
@@ -146,7 +150,9 @@ fs::path CopyTemplate(const fs::path& from, const fs::path& to) {
     while (const size_t n = in.Read(chunk.data(), chunk.size())) {
       copied += n;
       if (copied > kMaxTemplateBytes)  // grown since it was measured
-        Refuse(from, "too large for a template: more than " + MiB(kMaxTemplateBytes));
+        Refuse(from, sheet::OpenStatus::TooLarge,
+               "too large for a template: more than " + MiB(kMaxTemplateBytes),
+               "> " + MiB(kMaxTemplateBytes));
       copy.Write(std::string_view(chunk.data(), n));
     }
     // The bytes are not synced here: the report's own save, which replaces them, is.

@@ -14,6 +14,7 @@
 #include "automation/error.h"
 #include "automation/variant.h"
 #include "database/connection.h"
+#include "spreadsheet/codec.h"
 #include "spreadsheet/worksheet.h"
 
 namespace tally::tmpl {
@@ -166,9 +167,9 @@ inline constexpr uint64_t kMaxTemplateBytes = 64ull << 20;
 
 // A template the copy refuses for what its file is (its size, its first bytes), in the
 // words the engine uses for a file it cannot read: "PATH: reason".
-class TemplateRefused : public Error {
+class TemplateRefused : public sheet::OpenError {
  public:
-  using Error::Error;
+  using OpenError::OpenError;
 };
 
 // The refusals of CopyTemplate for what the file is, without copying: Error 53 when it is no

@@ -23,7 +23,7 @@ constexpr uint32_t kMiniSectorSize = 64;
 constexpr size_t kEntrySize = 128;
 
 [[noreturn]] void Damaged(uint64_t offset, const std::string& what) {
-  Fail(XlsStatus::DamagedContainer, offset, "damaged compound file: " + what);
+  throw XlsError(XlsStatus::DamagedContainer, offset, "damaged compound file: " + what, what);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "automation/error.h"
+#include "spreadsheet/codec.h"
 
 namespace tally::sheet::xls {
 
@@ -19,11 +19,17 @@ enum class XlsStatus {
   FormatLimit,    // the workbook does not fit the format
 };
 
-// A tally::Error (1004) that also says what kind of failure it is and at which byte of
-// the stream it was found, like a parser's result with status and offset.
-class XlsError : public tally::Error {
+// The reader's status for each kind of failure.
+OpenStatus OpenStatusOf(XlsStatus status);
+
+// An OpenError (1004) that also says what kind of .xls failure it is and at which byte of
+// the stream it was found, like a parser's result with status and offset. Detail is
+// description unless told otherwise.
+class XlsError : public OpenError {
  public:
   XlsError(XlsStatus status, uint64_t offset, const std::string& description);
+  XlsError(XlsStatus status, uint64_t offset, const std::string& description,
+           const std::string& detail);
 
   XlsStatus Status() const { return status_; }
   uint64_t Offset() const { return offset_; }

@@ -420,11 +420,11 @@ std::unique_ptr<BookData> ReadXlsBytes(std::span<const uint8_t> bytes, const std
   try {
     return BookReader(bytes).Run();
   } catch (const XlsError& e) {
-    throw XlsError(e.Status(), e.Offset(), name + ": " + e.Description());
+    throw XlsError(e.Status(), e.Offset(), name + ": " + e.Description(), e.Detail());
   } catch (const std::bad_alloc&) {
-    throw XlsError(XlsStatus::DamagedRecord, 0, name + ": workbook too large to read");
+    throw XlsError(XlsStatus::FormatLimit, 0, name + ": workbook too large to read", {});
   } catch (const std::length_error&) {
-    throw XlsError(XlsStatus::DamagedRecord, 0, name + ": workbook too large to read");
+    throw XlsError(XlsStatus::FormatLimit, 0, name + ": workbook too large to read", {});
   }
 }
 

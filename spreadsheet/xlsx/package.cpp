@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "automation/error.h"
+#include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 
 namespace tally::sheet::xlsx {
@@ -79,9 +80,8 @@ std::vector<Relationship> ParseRels(const std::string& xml, std::string_view fol
   pugi::xml_document doc;
   auto result = doc.load_buffer(xml.data(), xml.size());
   if (!result)
-    throw Error(errc::kApplicationDefined, label + ": damaged XML at byte " +
-                                               std::to_string(result.offset) + ": " +
-                                               result.description());
+    Fail(label,
+         "damaged XML at byte " + std::to_string(result.offset) + ": " + result.description());
   std::vector<Relationship> rels;
   for (pugi::xml_node r : doc.document_element().children()) {
     std::string_view name = r.name();

@@ -81,7 +81,10 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
 
   // Content types.
   ZipEntry* types = pkg.Find("[Content_Types].xml");
-  if (!types) Fail(label, "not a workbook: the zip holds no [Content_Types].xml");
+  if (!types) {
+    throw OpenError(OpenStatus::NotAWorkbook,
+                    label + ": not a workbook: the zip holds no [Content_Types].xml");
+  }
   std::map<std::string, std::string> overrides;
   {
     std::string bytes = types->data;
@@ -126,7 +129,11 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
     }
   }
   ZipEntry* wbEntry = pkg.Find(workbookPart);
-  if (!wbEntry) Fail(label, "not a spreadsheet: the package has no workbook part " + workbookPart);
+  if (!wbEntry) {
+    throw OpenError(OpenStatus::NotAWorkbook,
+                    label + ": not a spreadsheet: the package has no workbook part " + workbookPart,
+                    workbookPart);
+  }
   workbookPart = wbEntry->name;
   extras->workbookPart = workbookPart;
   extras->workbookXml = wbEntry->data;
@@ -296,7 +303,8 @@ std::unique_ptr<BookData> ReadXlsx(const std::filesystem::path& path) {
   try {
     return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
   } catch (const std::bad_alloc&) {
-    throw Error(errc::kOutOfMemory, path.string() + ": out of memory reading the workbook");
+    throw OpenError(OpenStatus::OutOfMemory, path.string() + ": out of memory reading the workbook",
+                    {}, errc::kOutOfMemory);
   }
 }
 

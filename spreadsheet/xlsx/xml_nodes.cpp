@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "automation/error.h"
+#include "spreadsheet/codec.h"
 
 namespace tally::sheet::xlsx {
 
@@ -98,7 +99,7 @@ long MaxNumberAfter(std::string_view xml, std::string_view marker) {
 }
 
 void Fail(const std::string& label, const std::string& why) {
-  throw Error(errc::kApplicationDefined, label + ": " + why);
+  throw OpenError(OpenStatus::DamagedContent, label + ": " + why, label + ": " + why);
 }
 
 }  // namespace tally::sheet::xlsx

@@ -9,12 +9,15 @@
 #include <optional>
 
 #include "automation/error.h"
+#include "spreadsheet/codec.h"
 
 namespace tally::sheet::xlsx {
 namespace {
 
-[[noreturn]] void Fail(const std::string& where, const std::string& why) {
-  throw Error(errc::kApplicationDefined, where + ": " + why);
+[[noreturn]] void Fail(const std::string& where, const std::string& why,
+                       OpenStatus status = OpenStatus::DamagedZip) {
+  throw OpenError(status, where + ": " + why,
+                  status == OpenStatus::DamagedZip || status == OpenStatus::TooLarge ? why : "");
 }
 
 std::string ZipErrorText(int code) {
@@ -107,7 +110,8 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
                               const std::vector<std::string>& storedNames) {
   std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  if (count <= 0) Fail(label, "the zip archive is empty, so it is not a workbook");
+  if (count <= 0)
+    Fail(label, "the zip archive is empty, so it is not a workbook", OpenStatus::NotAWorkbook);
   // Each entry's stat is read once: the sum of compressed sizes needs them all up front.
   std::vector<zip_stat_t> stats(static_cast<size_t>(count));
   std::vector<bool> statted(stats.size());
@@ -140,12 +144,15 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
     const zip_stat_t& st = stats[static_cast<size_t>(i)];
     if (statted[static_cast<size_t>(i)] && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
         st.encryption_method != ZIP_EM_NONE)
-      Fail(label, "entry " + entryName + " is encrypted; a protected workbook cannot be read");
+      Fail(label, "entry " + entryName + " is encrypted; a protected workbook cannot be read",
+           OpenStatus::Encrypted);
     const uint64_t allowance =
         (st.valid & ZIP_STAT_COMP_SIZE) ? PartAllowance(st.comp_size) : kMaxPartBytes;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > allowance)
-      Fail(label, "entry " + entryName + " inflates to " + std::to_string(st.size) +
-                      " bytes, more than the " + MiB(allowance) + " allowed for it");
+      Fail(label,
+           "entry " + entryName + " inflates to " + std::to_string(st.size) +
+               " bytes, more than the " + MiB(allowance) + " allowed for it",
+           OpenStatus::TooLarge);
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
     if (!file)
       Fail(label, "entry " + entryName + " cannot be opened: " + zip_strerror(archive.get()));
@@ -170,10 +177,13 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
       // Declared sizes can lie: the bytes themselves are counted.
       if (entry.data.size() > allowance)
         Fail(label,
-             "entry " + entry.name + " inflates past the " + MiB(allowance) + " allowed for it");
+             "entry " + entry.name + " inflates past the " + MiB(allowance) + " allowed for it",
+             OpenStatus::TooLarge);
       if (total > totalAllowance)
-        Fail(label, "the package inflates past the " + MiB(totalAllowance) +
-                        " allowed for a file of its size");
+        Fail(label,
+             "the package inflates past the " + MiB(totalAllowance) +
+                 " allowed for a file of its size",
+             OpenStatus::TooLarge);
     }
     entries.push_back(std::move(entry));
   }
