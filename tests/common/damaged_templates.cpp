@@ -19,15 +19,20 @@ std::vector<DamagedTemplate> DamagedTemplates(const std::filesystem::path& sampl
        sheet::xls::CompoundItem::Stream("EncryptedPackage", std::vector<uint8_t>(4096, 7))});
   return {
       {"xlsx with a password to open", ".xlsx", std::string(encrypted.begin(), encrypted.end()),
-       "活頁簿設有開啟密碼"},
-      {"empty xlsx", ".xlsx", "", "檔案是空的"},
-      {"empty xls", ".xls", "", "檔案是空的"},
-      {"text as xlsx", ".xlsx", "not a workbook\n", "不是活頁簿（"},
-      {"text as xls", ".xls", "not a workbook\n", "不是活頁簿（"},
-      {"xlsx cut in half", ".xlsx", xlsx.substr(0, xlsx.size() / 2), "不是可讀的 zip 壓縮檔"},
-      {"xlsx without its directory end", ".xlsx", xlsxNoDirectory, "不是可讀的 zip 壓縮檔"},
-      {"xls cut after its header", ".xls", xls.substr(0, 600), "複合文件已損壞："},
-      {"xls with its sectors overwritten", ".xls", xlsGarbled, ""},
+       "活頁簿設有開啟密碼", sheet::OpenStatus::Encrypted},
+      {"empty xlsx", ".xlsx", "", "檔案是空的", sheet::OpenStatus::Empty},
+      {"empty xls", ".xls", "", "檔案是空的", sheet::OpenStatus::Empty},
+      {"text as xlsx", ".xlsx", "not a workbook\n", "不是活頁簿（",
+       sheet::OpenStatus::NotAWorkbook},
+      {"text as xls", ".xls", "not a workbook\n", "不是活頁簿（", sheet::OpenStatus::NotAWorkbook},
+      {"xlsx cut in half", ".xlsx", xlsx.substr(0, xlsx.size() / 2), "不是可讀的 zip 壓縮檔",
+       sheet::OpenStatus::DamagedZip},
+      {"xlsx without its directory end", ".xlsx", xlsxNoDirectory, "不是可讀的 zip 壓縮檔",
+       sheet::OpenStatus::DamagedZip},
+      {"xls cut after its header", ".xls", xls.substr(0, 600), "複合文件已損壞：",
+       sheet::OpenStatus::DamagedCompoundFile},
+      {"xls with its sectors overwritten", ".xls", xlsGarbled, "活頁簿的內容已損壞：",
+       sheet::OpenStatus::DamagedContent},
   };
 }
 
