@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing workbook files. Every reader and writer reports failures as
 // tally::Error 1004 whose description names the file and, where known, the part, record or
-// cell ("book.xlsx: xl/worksheets/sheet1.xml: cell B7: bad number").
+// cell ("book.xlsx: xl/worksheets/sheet1.xml: cell B7: bad number"); readers throw it as an
+// OpenError, whose status says what kind of failure it is.
 
 #include <filesystem>
 #include <memory>

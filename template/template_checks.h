@@ -25,8 +25,9 @@ std::vector<std::string> BadTotalColumns(const std::vector<TemplateTotal>& total
 
 // A failure to open the copy of the template, told about the template in Model that the user
 // has to mend, in the message table's language: "無法讀取模版文件 PATH：reason", the copy's
-// path never shown, the engine's usual reasons (empty, no workbook, password, damaged zip or
-// compound file) in that language too. The number stays the engine's.
+// path never shown. For an OpenError the reason is the words for its status in that language,
+// then its detail; any other error's description is shown as it is. The number stays the
+// engine's.
 Error AboutTemplate(const Error& openFailure, const std::filesystem::path& templatePath,
                     const std::filesystem::path& copyPath, int16_t language);
 
