@@ -15,6 +15,7 @@
 #include "database/connection.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
+#include "spreadsheet/codec.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 #include "tests/common/damaged_templates.h"
@@ -417,6 +418,32 @@ TEST(MonthlyRun, FormerRefusalsAndFaultsOfTheRun) {
   }
 }
 
+// The run refuses the template, and the trial on a scratch copy shows the same boxes but for
+// the copy's path. The run's boxes, for the caller to look into.
+std::vector<std::string> ExpectTheTrialRefusesAsTheRun(MonthlyRun& run,
+                                                       const std::filesystem::path& templatePath,
+                                                       const std::string& extension) {
+  const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+  EXPECT_EQ(run.Generate(ids, templatePath, "run" + extension), -1);
+  EXPECT_FALSE(run.Dialogs().boxes.empty());
+  std::vector<std::string> shown;
+  for (const auto& box : run.Dialogs().boxes) shown.push_back(box.text);
+
+  const monthly::MonthlyGenerator generator(run.Context());
+  const std::string scratch = run.Output("trial" + extension).string();
+  const run::TrialOutcome trial =
+      generator.TrialRun(run.Module().Period(), templatePath.string(), scratch, "AttenResult");
+  EXPECT_FALSE(trial.completed);
+  std::vector<std::string> told = trial.boxes;
+  for (std::string& text : told) {
+    for (size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch)) {
+      text.replace(at, scratch.size(), run.Output("run" + extension).string());
+    }
+  }
+  EXPECT_EQ(told, shown);
+  return shown;
+}
+
 // Templates every run refuses although their scan is clean: the trial of the template check
 // refuses each with the run's own reason, because it does the run's steps (row inserts,
 // sheet names, a block, the save) on a scratch copy.
@@ -459,25 +486,66 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesWhatTheRunRefusesWithTheRunsReason) 
       c.edit(book);
       book.Save();
     }
-    const std::vector<std::string> ids = run.Column(kPeriodEmployees);
-    ASSERT_EQ(run.Generate(ids, templatePath, "run" + GetParam()), -1);
-    ASSERT_FALSE(run.Dialogs().boxes.empty());
-    std::vector<std::string> shown;
-    for (const auto& box : run.Dialogs().boxes) shown.push_back(box.text);
+    ExpectTheTrialRefusesAsTheRun(run, templatePath, GetParam());
+  }
+}
 
-    const monthly::MonthlyGenerator generator(run.Context());
-    const std::string scratch = run.Output("trial" + GetParam()).string();
-    const run::TrialOutcome trial =
-        generator.TrialRun(run.Module().Period(), templatePath.string(), scratch, "AttenResult");
-    EXPECT_FALSE(trial.completed);
-    // The same texts but for the copy's path, which differs.
-    std::vector<std::string> told = trial.boxes;
-    for (std::string& text : told) {
-      for (size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch)) {
-        text.replace(at, scratch.size(), run.Output("run" + GetParam()).string());
-      }
+// Workbooks our editor cannot make but a file can hold, written through the model: the run
+// and the trial refuse them alike.
+TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
+  struct Case {
+    const char* what;
+    bool xlsOnly;
+    std::function<void(sheet::BookData&)> edit;
+    std::function<void(std::string&)> patch;  // of the file's bytes, after the writer
+    std::string reason;                       // a piece of the run's text
+  };
+  const std::vector<Case> cases = {
+      {"two sheets of one name",
+       false,
+       [](sheet::BookData& book) {
+         auto twin = std::make_unique<sheet::SheetData>(*book.sheets[0]);
+         book.sheets.push_back(std::move(twin));
+       },
+       {},
+       "another sheet of the workbook is already named \"考勤月報表\""},
+      {"a second sheet's name over 31 characters", true,
+       [](sheet::BookData& book) {
+         auto other = std::make_unique<sheet::SheetData>(*book.sheets[0]);
+         other->name.clear();
+         for (int i = 0; i < 20; ++i) other->name += "\u4E41";
+         book.sheets.push_back(std::move(other));
+       },
+       [](std::string& bytes) {
+         // Twenty U+4E41 are written as UTF-16 "AN" pairs; the sheet's record is then told
+         // they are forty 8-bit characters, a name no writer of ours makes.
+         std::string pairs;
+         for (int i = 0; i < 20; ++i) pairs += "AN";
+         const size_t at = bytes.find(std::string("\x14\x01") + pairs);
+         ASSERT_NE(at, std::string::npos);
+         bytes[at] = '\x28';
+         bytes[at + 1] = '\0';
+       },
+       "sheet name ANANANANANANANANANANANANANANANANANANANAN longer than 31 characters"},
+  };
+  for (const Case& c : cases) {
+    if (c.xlsOnly && GetParam() != ".xls") continue;
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    MonthlyRun run(folder);
+    const std::filesystem::path templatePath = folder / ("考勤月報表_case" + GetParam());
+    std::unique_ptr<sheet::BookData> book = sheet::ReadWorkbookFile(SampleTemplate(GetParam()));
+    c.edit(*book);
+    sheet::WriteWorkbookFile(*book, sheet::SheetsOf(*book), templatePath);
+    if (c.patch) {
+      std::string bytes = FileBytes(templatePath);
+      c.patch(bytes);
+      ASSERT_TRUE(WriteBytes(templatePath, bytes));
     }
-    EXPECT_EQ(told, shown);
+    const std::vector<std::string> shown =
+        ExpectTheTrialRefusesAsTheRun(run, templatePath, GetParam());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
   }
 }
 
