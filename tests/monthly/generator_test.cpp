@@ -17,6 +17,7 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/workbook.h"
+#include "spreadsheet/xls/xls_extras.h"
 #include "template/template_format.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
@@ -527,6 +528,25 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
          bytes[at + 1] = '\0';
        },
        "sheet name ANANANANANANANANANANANANANANANANANANANAN longer than 31 characters"},
+      {"a formula of tokens with no text, below the block",
+       true,
+       [](sheet::BookData& book) {
+         // A token of a later version (0x18 0x55): read back, the cell keeps its bytes,
+         // which cannot follow it when the run moves it down.
+         auto* extras = dynamic_cast<sheet::xls::XlsBookExtras*>(book.extras.get());
+         ASSERT_NE(extras, nullptr);
+         extras->formulaTokens["LATER"] =
+             sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
+         sheet::Cell& cell = book.sheets[0]->CellAt(60, 3);
+         cell.kind = sheet::CellKind::Formula;
+         auto formula = std::make_shared<sheet::Formula>();
+         formula->text = "LATER";
+         cell.formula = formula;
+         cell.result = sheet::CellKind::Number;
+         cell.number = 7;
+       },
+       {},
+       "a formula whose tokens were not understood (read at C60) cannot be moved"},
   };
   for (const Case& c : cases) {
     if (c.xlsOnly && GetParam() != ".xls") continue;
