@@ -68,7 +68,9 @@ std::string TableKindHint(db::Connection& connection, const std::string& table,
   std::string list;
   for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
   try {
-    connection.Execute("select " + list + " from " + table + " where 1=0");
+    // The table name comes from the command line: quoted as a name where the database quotes.
+    connection.Execute("select " + list + " from " + db::TableRef(connection, table) +
+                       " where 1=0");
     return {};
   } catch (const Error&) {
     return "  (" + table + " lacks " + list + ": it is no " + kind + " table)\n";

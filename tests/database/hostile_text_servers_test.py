@@ -267,6 +267,14 @@ class HostileText(unittest.TestCase):
                                           table=table, title=title)
                     self.assertEnded(proc)
                     self.assertUntouched(server)
+                    # The template check names the table in statements of its own too.
+                    check = tallyhost("template", "check",
+                                      os.path.join(APPS[server], "Model", "考勤月報表.xlsx"),
+                                      "--db", SPECS[server], "--table", table)
+                    self.assertNotIn("Traceback", check.stderr)
+                    if table != "AttenResult":
+                        self.assertNotEqual(check.returncode, 0, check.stdout)
+                    self.assertUntouched(server)
 
     def test_catalogue_contents(self):
         for server in SPECS:
