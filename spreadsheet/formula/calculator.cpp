@@ -1,6 +1,7 @@
 #include "spreadsheet/formula/calculator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -20,10 +21,6 @@ namespace {
 constexpr int32_t kMaxRow = kMaxRowsXlsx;
 constexpr int32_t kMaxCol = kMaxColumnsXlsx;
 constexpr int kMaxNesting = 200;  // formulas evaluated inside another (INDIRECT, OFFSET)
-
-uint64_t Key(int32_t row, int32_t col) {
-  return uint64_t(uint32_t(row)) << 16 | uint32_t(col);
-}
 
 Value StoredValue(const Cell& c) {
   CellKind k = c.kind == CellKind::Formula ? c.result : c.kind;
@@ -57,8 +54,20 @@ struct Calculator::Impl : CallContext {
     Cell* cell = nullptr;
     enum class State : uint8_t { Pending, Busy, Done } state = State::Pending;
     bool circular = false, isVolatile = false, unknown = false;
+    uint32_t shape = kNoShape;
     Value result;
     std::string why;
+  };
+  // Copies of one formula (a template's row pasted down) differ only in their relative
+  // references: they share one parsed tree, whose references are moved by the copy's offset
+  // from the first one's cell when evaluated.
+  static constexpr uint32_t kNoShape = UINT32_MAX;
+  // The tree is parsed at the first copy's evaluation and dropped after the last one's.
+  struct Shape {
+    Expr expr;
+    bool parsed = false;
+    uint32_t pending = 0;      // copies still to evaluate
+    int32_t row = 0, col = 0;  // the cell the tree was parsed for
   };
   struct NameEntry {
     const DefinedName* def = nullptr;
@@ -69,13 +78,19 @@ struct Calculator::Impl : CallContext {
   std::vector<SheetData*> sheets;
   const std::vector<DefinedName>& names;
   std::vector<Node> nodes;
-  std::vector<std::unordered_map<uint64_t, uint32_t>> byCell;
+  // Per sheet, the formula node of every cell (kNoNode for the others), found from the
+  // cell's place in the model: rowBase[sheet][row position] + the cell's position in its row.
+  static constexpr uint32_t kNoNode = UINT32_MAX;
+  std::vector<std::vector<uint32_t>> rowBase, nodeOfCell;
   // Per sheet, per column: the formula nodes by row, for the formulas inside an area.
   std::vector<std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, uint32_t>>>>> byColumn;
   std::vector<int32_t> lastRow, lastCol;
   std::vector<NameEntry> nameEntries;
   std::vector<Outcome> outcomes;
   std::vector<Token> tokens;
+  std::vector<Shape> shapes;
+  std::unordered_map<std::string, uint32_t> shapeByKey;
+  std::string shapeKey;
   double now = 0;
 
   // The formula being evaluated.
@@ -84,6 +99,7 @@ struct Calculator::Impl : CallContext {
   bool isVolatile = false;
   std::string why;
   bool arrayMode = false;
+  int32_t shiftRow = 0, shiftCol = 0;  // of the tree being evaluated from its shape's cell
   int nesting = 0;
   std::vector<uint32_t> evalStack;  // formulas being evaluated, outermost first
 
@@ -103,35 +119,52 @@ struct Calculator::Impl : CallContext {
 
   // ---- the book ----
 
+  static bool IsFormula(const Cell& c) {
+    return c.kind == CellKind::Formula && c.formula && !c.formula->text.empty();
+  }
+
   void Collect() {
-    byCell.resize(sheets.size());
+    size_t count = 0;
+    rowBase.resize(sheets.size());
+    nodeOfCell.resize(sheets.size());
+    for (size_t s = 0; s < sheets.size(); ++s) {
+      uint32_t cells = 0;
+      rowBase[s].reserve(sheets[s]->rows.size());
+      for (const RowData& r : sheets[s]->rows) {
+        rowBase[s].push_back(cells);
+        cells += uint32_t(r.cells.size());
+        for (const Cell& c : r.cells) count += IsFormula(c);
+      }
+      nodeOfCell[s].assign(cells, kNoNode);
+    }
+    nodes.reserve(count);
     byColumn.resize(sheets.size());
     lastRow.assign(sheets.size(), 0);
     lastCol.assign(sheets.size(), 0);
     for (size_t s = 0; s < sheets.size(); ++s) {
-      std::vector<std::pair<int32_t, uint32_t>> colRows;  // (col, node) in row order
-      std::unordered_map<int32_t, std::vector<std::pair<int32_t, uint32_t>>> cols;
+      std::vector<std::vector<std::pair<int32_t, uint32_t>>> cols;  // by column: (row, node)
+      uint32_t flat = 0;
       for (RowData& r : sheets[s]->rows) {
         if (!r.cells.empty()) {
           lastRow[s] = r.index;
           lastCol[s] = std::max(lastCol[s], r.cells.back().column);
         }
         for (Cell& c : r.cells) {
-          if (c.kind != CellKind::Formula || !c.formula || c.formula->text.empty()) continue;
+          uint32_t at = flat++;
+          if (!IsFormula(c)) continue;
           uint32_t id = uint32_t(nodes.size());
-          Node node;
+          Node& node = nodes.emplace_back();
           node.sheet = int32_t(s);
           node.row = r.index;
           node.col = c.column;
           node.cell = &c;
-          nodes.push_back(std::move(node));
-          byCell[s].emplace(Key(r.index, c.column), id);
-          cols[c.column].emplace_back(r.index, id);
+          nodeOfCell[s][at] = id;
+          if (cols.size() <= size_t(c.column)) cols.resize(size_t(c.column) + 1);
+          cols[size_t(c.column)].emplace_back(r.index, id);
         }
       }
-      for (auto& [col, list] : cols) byColumn[s].emplace_back(col, std::move(list));
-      std::sort(byColumn[s].begin(), byColumn[s].end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t col = 0; col < cols.size(); ++col)
+        if (!cols[col].empty()) byColumn[s].emplace_back(int32_t(col), std::move(cols[col]));
     }
   }
 
@@ -142,22 +175,38 @@ struct Calculator::Impl : CallContext {
   }
 
   // A reference as written, resolved against the book from the formula's own sheet.
-  Value Resolve(const Ref& r, int32_t ownSheet) {
-    if (r.invalid) return Value::Error(Err::Ref);
-    if (r.hasSheet && r.sheet.starts_with("[")) return Value();  // another workbook
-    int32_t first = ownSheet, last = ownSheet;
-    if (r.hasSheet) {
-      auto a = SheetIndex(r.sheet);
-      if (!a) return Value::Error(Err::Ref);
-      first = last = *a;
-      if (!r.lastSheet.empty()) {
-        auto b = SheetIndex(r.lastSheet);
-        if (!b) return Value::Error(Err::Ref);
+  enum class Bound : uint8_t { Ok, OtherBook, Invalid };
+  // The area a reference covers on its first sheet (`last`: its last sheet), with its relative
+  // parts moved by dRow, dCol.
+  Bound Bounds(const Ref& written, int32_t ownSheet, int32_t dRow, int32_t dCol, Area3& a,
+               int32_t& last) {
+    if (written.invalid) return Bound::Invalid;
+    Ref shifted;
+    const Ref* rp = &written;
+    if (dRow != 0 || dCol != 0) {
+      shifted.kind = written.kind;
+      shifted.row1 = written.row1 + (written.absRow1 ? 0 : dRow);
+      shifted.row2 = written.row2 + (written.absRow2 ? 0 : dRow);
+      shifted.col1 = written.col1 + (written.absCol1 ? 0 : dCol);
+      shifted.col2 = written.col2 + (written.absCol2 ? 0 : dCol);
+      rp = &shifted;
+    }
+    const Ref& r = *rp;
+    if (written.hasSheet && written.sheet.starts_with("[")) return Bound::OtherBook;
+    int32_t first = ownSheet;
+    last = ownSheet;
+    if (written.hasSheet) {
+      auto f = SheetIndex(written.sheet);
+      if (!f) return Bound::Invalid;
+      first = last = *f;
+      if (!written.lastSheet.empty()) {
+        auto b = SheetIndex(written.lastSheet);
+        if (!b) return Bound::Invalid;
         last = *b;
         if (last < first) std::swap(first, last);
       }
     }
-    Area3 a{first, r.row1, r.col1, r.row1, r.col1};
+    a = Area3{first, r.row1, r.col1, r.row1, r.col1};
     switch (r.kind) {
       case Ref::Kind::Cell:
         break;
@@ -174,6 +223,21 @@ struct Calculator::Impl : CallContext {
         a.r1 = 1, a.r2 = kMaxRow;
         break;
     }
+    return Bound::Ok;
+  }
+
+  Value Resolve(const Ref& written, int32_t ownSheet, int32_t dRow = 0, int32_t dCol = 0) {
+    Area3 a;
+    int32_t last = 0;
+    switch (Bounds(written, ownSheet, dRow, dCol, a, last)) {
+      case Bound::Ok:
+        break;
+      case Bound::OtherBook:
+        return Value();
+      case Bound::Invalid:
+        return Value::Error(Err::Ref);
+    }
+    int32_t first = a.sheet;
     Value v = Value::Ref(a);
     for (int32_t s = first + 1; s <= last; ++s) {
       a.sheet = s;
@@ -228,10 +292,13 @@ struct Calculator::Impl : CallContext {
     } catch (const Error&) {
       return;
     }
+    if (depth == 0) AssignShape(text, toks);
     for (const Token& t : toks) {
       if (t.kind == TokenKind::Reference) {
-        Value v = Resolve(t.ref, sheet);
-        for (const Area3& a : v.areas) AreaNodes(a, out);
+        Area3 a;
+        int32_t last = 0;
+        if (Bounds(t.ref, sheet, 0, 0, a, last) != Bound::Ok) continue;
+        for (; a.sheet <= last; ++a.sheet) AreaNodes(a, out);
       } else if (t.kind == TokenKind::Name && depth < 8) {
         NameEntry* e = FindName(text.substr(t.begin, t.end - t.begin), sheet);
         if (e) {
@@ -242,6 +309,49 @@ struct Calculator::Impl : CallContext {
     }
   }
 
+  // The shape of the formula being pushed: its text with the relative parts of references
+  // written as offsets from its own cell.
+  uint32_t pushing = 0;
+  void AssignShape(std::string_view text, const std::vector<Token>& toks) {
+    Node& node = nodes[pushing];
+    std::string& key = shapeKey;
+    key.clear();
+    uint32_t at = 0;
+    auto part = [&](char tag, int32_t v, bool abs, int32_t own) {
+      key += tag;
+      key += abs ? '$' : '~';
+      char digits[16];
+      auto end = std::to_chars(digits, digits + sizeof digits, abs ? v : v - own).ptr;
+      key.append(digits, end);
+    };
+    // Texts carry their length, so no formula's characters can pass for another's reference.
+    auto verbatim = [&](std::string_view piece) {
+      char digits[24];
+      key.append(digits, std::to_chars(digits, digits + sizeof digits, piece.size()).ptr);
+      key += ':';
+      key.append(piece);
+    };
+    for (const Token& t : toks) {
+      if (t.kind != TokenKind::Reference || t.ref.invalid) continue;
+      verbatim(text.substr(at, t.begin - at));
+      at = t.end;
+      const Ref& r = t.ref;
+      if (r.hasSheet) verbatim(r.sheet), verbatim(r.lastSheet);
+      key += char('0' + int(r.kind) + (r.hasSheet ? 4 : 0));
+      if (r.kind != Ref::Kind::Columns) part('r', r.row1, r.absRow1, node.row);
+      if (r.kind != Ref::Kind::Rows) part('c', r.col1, r.absCol1, node.col);
+      if (r.kind == Ref::Kind::Area || r.kind == Ref::Kind::Rows)
+        part('r', r.row2, r.absRow2, node.row);
+      if (r.kind == Ref::Kind::Area || r.kind == Ref::Kind::Columns)
+        part('c', r.col2, r.absCol2, node.col);
+    }
+    verbatim(text.substr(at));
+    auto [it, fresh] = shapeByKey.try_emplace(key, uint32_t(shapes.size()));
+    if (fresh) shapes.emplace_back();
+    node.shape = it->second;
+    ++shapes[node.shape].pending;
+  }
+
   // Depth-first over the static references: every formula after those it reads; the
   // formulas on a circle are marked.
   std::vector<uint32_t> Order() {
@@ -249,25 +359,27 @@ struct Calculator::Impl : CallContext {
     order.reserve(nodes.size());
     enum : uint8_t { White, Gray, Black };
     std::vector<uint8_t> color(nodes.size(), White);
+    // Every frame's dependencies lie on one stack above those of the frame below it.
     struct Frame {
       uint32_t node;
-      std::vector<uint32_t> deps;
-      size_t next = 0;
+      size_t begin, end, next;
     };
     std::vector<Frame> stack;
+    std::vector<uint32_t> deps;
     for (uint32_t start = 0; start < nodes.size(); ++start) {
       if (color[start] != White) continue;
       auto push = [&](uint32_t n) {
-        Frame f{n, {}, 0};
-        TextDeps(nodes[n].cell->formula->text, nodes[n].sheet, f.deps, 0);
+        size_t begin = deps.size();
+        pushing = n;
+        TextDeps(nodes[n].cell->formula->text, nodes[n].sheet, deps, 0);
         color[n] = Gray;
-        stack.push_back(std::move(f));
+        stack.push_back(Frame{n, begin, deps.size(), begin});
       };
       push(start);
       while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next < top.deps.size()) {
-          uint32_t d = top.deps[top.next++];
+        if (top.next < top.end) {
+          uint32_t d = deps[top.next++];
           if (color[d] == White) {
             push(d);
           }
@@ -277,6 +389,7 @@ struct Calculator::Impl : CallContext {
         }
         color[top.node] = Black;
         order.push_back(top.node);
+        deps.resize(top.begin);
         stack.pop_back();
       }
     }
@@ -291,8 +404,9 @@ struct Calculator::Impl : CallContext {
     n.state = Node::State::Busy;
     evalStack.push_back(id);
     // Saved for formulas evaluated while another one is (dynamic references).
-    auto saved = std::make_tuple(current, unknown, isVolatile, std::move(why), arrayMode,
-                                 CallContext::sheet, CallContext::row, CallContext::col);
+    auto saved =
+        std::make_tuple(current, unknown, isVolatile, std::move(why), arrayMode, CallContext::sheet,
+                        CallContext::row, CallContext::col, shiftRow, shiftCol);
     current = id;
     unknown = false;
     isVolatile = false;
@@ -301,7 +415,24 @@ struct Calculator::Impl : CallContext {
     CallContext::row = n.row;
     CallContext::col = n.col;
     arrayMode = !n.cell->formula->arrayRef.empty();
-    Expr e = Parse(n.cell->formula->text);
+    Expr own;
+    const Expr* ep = &own;
+    if (n.shape != kNoShape) {
+      Shape& sh = shapes[n.shape];
+      if (!sh.parsed) {
+        sh.expr = Parse(n.cell->formula->text);
+        sh.parsed = true;
+        sh.row = n.row;
+        sh.col = n.col;
+      }
+      ep = &sh.expr;
+      shiftRow = n.row - sh.row;
+      shiftCol = n.col - sh.col;
+    } else {
+      own = Parse(n.cell->formula->text);
+      shiftRow = shiftCol = 0;
+    }
+    const Expr& e = *ep;
     Value v;
     if (!e.error.empty()) {
       unknown = true;
@@ -318,6 +449,7 @@ struct Calculator::Impl : CallContext {
     }
     evalStack.pop_back();
     Node& m = nodes[id];
+    if (m.shape != kNoShape && --shapes[m.shape].pending == 0) shapes[m.shape].expr = Expr();
     m.result = std::move(result);
     m.unknown = unknown;
     m.isVolatile = isVolatile;
@@ -330,7 +462,7 @@ struct Calculator::Impl : CallContext {
     m.state = Node::State::Done;
     bool innerVolatile = isVolatile;
     std::tie(current, unknown, isVolatile, why, arrayMode, CallContext::sheet, CallContext::row,
-             CallContext::col) = std::move(saved);
+             CallContext::col, shiftRow, shiftCol) = std::move(saved);
     isVolatile = isVolatile || innerVolatile;
   }
 
@@ -386,19 +518,25 @@ struct Calculator::Impl : CallContext {
     return d.result;
   }
 
-  Value CellValueOf(int32_t s, int32_t row, const Cell& c) {
-    if (c.kind == CellKind::Formula && c.formula && !c.formula->text.empty()) {
-      auto it = byCell[s].find(Key(row, c.column));
-      if (it != byCell[s].end()) return NodeValue(it->second);
+  // The model is not changed while formulas are evaluated, so places in it stay valid.
+  Value CellValueOf(int32_t s, const RowData& r, const Cell& c) {
+    if (IsFormula(c)) {
+      size_t rowPos = size_t(&r - sheets[s]->rows.data());
+      size_t cellPos = size_t(&c - r.cells.data());
+      uint32_t id = nodeOfCell[s][rowBase[s][rowPos] + cellPos];
+      if (id != kNoNode) return NodeValue(id);
     }
     return StoredValue(c);
   }
 
   Value CellAt(int32_t s, int32_t row, int32_t col) override {
     if (s < 0 || size_t(s) >= sheets.size()) return Value::Error(Err::Ref);
-    const Cell* c = sheets[s]->FindCell(row, col);
-    if (!c) return Value();
-    return CellValueOf(s, row, *c);
+    const RowData* r = sheets[s]->FindRow(row);
+    if (!r) return Value();
+    auto c = std::lower_bound(r->cells.begin(), r->cells.end(), col,
+                              [](const Cell& x, int32_t i) { return x.column < i; });
+    if (c == r->cells.end() || c->column != col) return Value();
+    return CellValueOf(s, *r, *c);
   }
 
   void ForEachCell(const Area3& a,
@@ -412,7 +550,7 @@ struct Calculator::Impl : CallContext {
                                    [](const Cell& c, int32_t i) { return c.column < i; });
       for (; cell != row->cells.end() && cell->column <= a.c2; ++cell) {
         if (cell->kind == CellKind::Empty) continue;
-        fn(row->index, cell->column, CellValueOf(a.sheet, row->index, *cell));
+        fn(row->index, cell->column, CellValueOf(a.sheet, *row, *cell));
       }
     }
   }
@@ -516,9 +654,12 @@ struct Calculator::Impl : CallContext {
     }
     e->busy = true;
     int32_t savedSheet = CallContext::sheet;
+    auto savedShift = std::make_pair(shiftRow, shiftCol);
     if (e->def->localSheet >= 0) CallContext::sheet = e->def->localSheet;
+    shiftRow = shiftCol = 0;  // a name's references are its own
     Value v = Eval(e->expr, e->expr.root);
     CallContext::sheet = savedSheet;
+    std::tie(shiftRow, shiftCol) = savedShift;
     e->busy = false;
     return v;
   }
@@ -540,7 +681,7 @@ struct Calculator::Impl : CallContext {
           Unknown("refers to another workbook");
           return Value();
         }
-        return Resolve(n.ref, CallContext::sheet);
+        return Resolve(n.ref, CallContext::sheet, shiftRow, shiftCol);
       case formula::Node::Kind::Name:
         return NameValue(n.name);
       case formula::Node::Kind::Unary: {

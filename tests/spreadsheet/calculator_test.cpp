@@ -350,6 +350,49 @@ TEST(Calculator, HugeArgumentsEndInErrors) {
   }
 }
 
+// Copies of one formula (the same text but for its relative references) each read their own
+// cells: absolute parts stay, texts that look like references are texts, whole rows and
+// columns move along one axis only, and a copy may be calculated before the first one is.
+TEST(Calculator, CopiesOfOneFormulaReadTheirOwnCells) {
+  SmallBook b({{"A1", "1"},
+               {"A2", "2"},
+               {"A3", "3"},
+               {"B1", "=A1*10"},
+               {"B2", "=A2*10"},
+               {"B3", "=A3*10"},
+               {"C1", "=$A$1+A2"},
+               {"C2", "=$A$1+A3"},
+               {"C3", "=A$1+$A3"},
+               {"D3", "=B$1+$A3"},
+               {"D1", "=\"A1\"&A1"},
+               {"D2", "=\"A1\"&A2"},
+               {"E1", "=SUM(A:A)"},
+               {"E2", "=SUM(B:B)"},
+               {"F5", "=SUM(1:1)"},
+               {"F6", "=SUM(2:2)"},
+               {"G1", "='Other Sheet'!A1+A1"},
+               {"G2", "='Other Sheet'!A2+A2"},
+               {"H1", "=H2+1"},
+               {"H2", "=H3+1"},
+               {"H3", "=100"}});
+  formula::Calculator calc(Sheets(b.book), b.book.names, false);
+  calc.Run();
+  struct Case {
+    const char* cell;
+    const char* value;
+  };
+  const Case cases[] = {{"B1", "10"},  {"B2", "20"},  {"B3", "30"},  {"C1", "3"},   {"C2", "4"},
+                        {"C3", "4"},   {"D3", "13"},  {"D1", "A11"}, {"D2", "A12"}, {"E1", "6"},
+                        {"E2", "60"},  {"F5", "128"}, {"F6", "189"}, {"G1", "6"},   {"G2", "2"},
+                        {"H1", "102"}, {"H2", "101"}, {"H3", "100"}};
+  for (const Case& c : cases) {
+    const formula::Ref r = formula::Tokenize(c.cell)[0].ref;
+    const formula::Outcome& o = b.At(calc, r.row1, r.col1);
+    std::string got = o.kind == CellKind::Number ? formula::NumberText(o.number) : o.text;
+    EXPECT_EQ(got, c.value) << c.cell;
+  }
+}
+
 // Cells sharing one Formula (copies) keep results of their own.
 TEST(Calculator, ResultsAreHeldPerCell) {
   SmallBook b({{"A1", "1"}, {"A2", "2"}, {"B1", "=ROW()*10"}});
