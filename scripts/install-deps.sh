@@ -11,6 +11,7 @@ packages=(
   libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
   qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
+  gnumeric nodejs npm
   libreoffice-calc-nogui python3-uno fonts-noto-cjk xvfb xauth
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format
