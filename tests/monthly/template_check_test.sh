@@ -50,11 +50,10 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/total_bad_column.$ext" "C6 {ZZZZ}" "Result: refused" \
     "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄"
 done
-# An .xls template is told how many blocks get a page break; an .xlsx one is not.
-check 0 "$SRC/samples/templates/考勤月報表.xls" "an .xls sheet holds 1,026, so from block 1,028 on"
-"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenResult \
-  --lang 1028 > "$WORK/out.txt" 2>&1
-grep -qF "1,026" "$WORK/out.txt" && fail "an .xlsx template is told of the .xls page break limit"
+# A template of either format is told how many blocks get a page break.
+for ext in xls xlsx; do
+  check 0 "$SRC/samples/templates/考勤月報表.$ext" "a sheet holds 1,026, so from block 1,028 on"
+done
 # A monthly template read as a summary template, against the summary table: no title cell.
 "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
   --summary --lang 1028 > "$WORK/out.txt" 2>&1

@@ -347,6 +347,36 @@ TEST(XlsxCodec, EveryCellCarriesItsReferenceAndStaysInPlace) {
   EXPECT_NE(gnumeric.output.find(",,7,next"), std::string::npos) << gnumeric.output;
 }
 
+// Manual page breaks stop at the spreadsheet application's 1,026 per sheet, as in .xls: each
+// add past it fails as that step, and the saved sheet holds the ones before.
+TEST(XlsxCodec, PageBreaksPastTheApplicationsLimitFailAndTheBookSaves) {
+  TempFolder tmp;
+  fs::copy_file(kFixtures / "template.xlsx", tmp / "breaks.xlsx");
+  {
+    Application app;
+    Worksheet& sheet = app.Open(tmp / "breaks.xlsx").ActiveSheet();
+    int failed = 0;
+    for (int32_t k = 1; k <= 1100; ++k) {
+      try {
+        sheet.AddHPageBreak(sheet.Range("A" + std::to_string(2 * k + 1)));
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), 1004);
+        ++failed;
+      }
+    }
+    EXPECT_EQ(failed, 1100 - 1025) << "the template's own break counts";
+    EXPECT_EQ(sheet.HPageBreaks().size(), 1026u);
+    app.ActiveWorkbook()->Save();
+  }
+  EXPECT_EQ(Python("import openpyxl\n"
+                   "ws = openpyxl.load_workbook('" +
+                   (tmp / "breaks.xlsx").string() +
+                   "').active\n"
+                   "b = [x.id for x in ws.row_breaks.brk]\n"
+                   "print(len(b), b[0], b[-1])"),
+            "1026 2 2050\n");
+}
+
 // The zip holds each part once (a part added again replaces the earlier one), a part that
 // deflate cannot shrink (noise, a tiny text) is stored, and another client's zip reader
 // checks every CRC.
