@@ -75,6 +75,12 @@ if bad:
 PY
 }
 
+# The kernel's coarse clock, which stamps file times: a file written after this moment never
+# looks older than it (the fine clock runs up to a tick ahead).
+file_clock_ns() {
+  /usr/bin/python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_REALTIME_COARSE))'
+}
+
 # How long a whole export of each format takes: the kills fall inside it.
 declare -A duration
 for format in xlsx xls; do
@@ -93,7 +99,7 @@ for i in $(seq 1 "$kills"); do
   else
     delay=$(( RANDOM * duration[$format] / 32768 ))
   fi
-  begin=$(date +%s%N)
+  begin=$(file_clock_ns)
   start_run "$format"
   if [ "${KILL_AT_SAVE:-0}" = 1 ]; then
     # This run's copy is in place and a temporary of this run beside it: the filled report
@@ -129,7 +135,7 @@ PY
   echo "kill $i ($format after ${delay} ms): $verdict: $listing"
 done
 
-begin=$(date +%s%N)
+begin=$(file_clock_ns)
 start_run xlsx
 wait "$run_pid" || failures=$((failures + 1))
 listing=$(check "$begin") || failures=$((failures + 1))

@@ -84,9 +84,11 @@ import sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
 c.execute("BEGIN EXCLUSIVE")
 print("locked", flush=True)
-time.sleep(15)' "$WORK/locked.db" > "$WORK/lock.txt" &
+time.sleep(3600)' "$WORK/locked.db" > "$WORK/lock.txt" &
 locker=$!
-for _ in $(seq 50); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+# Held until killed below, however long the check takes to start on a busy machine.
+for _ in $(seq 1200); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+grep -q locked "$WORK/lock.txt" || fail "the lock holder did not start"
 "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "sqlite:$WORK/locked.db" \
   --table AttenResult --lang 1028 > "$WORK/out.txt" 2>&1
 got=$?
