@@ -380,6 +380,7 @@ def main(argv):
     parser.add_argument("--corpus")
     parser.add_argument("--only-monthly-xlsx", action="store_true")
     args = parser.parse_args(argv[1:])
+    args.node_modules = os.path.abspath(args.node_modules)
     if os.path.exists(args.work):
         shutil.rmtree(args.work)
     os.makedirs(args.work)
