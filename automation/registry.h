@@ -37,6 +37,10 @@ std::shared_ptr<T> CreateObjectAs(const std::string& progId);
 // $TALLY_REGISTRY, else $XDG_CONFIG_HOME/tally/components.reg, else ~/.config/tally/...
 std::filesystem::path RegistryFilePath();
 
+// Why file cannot serve as the registry, "" when it can: a folder, FIFO, device or socket
+// stands in its place. Every read and update refuses such a registry with this text (75).
+std::string RegistryFileProblem(const std::filesystem::path& file);
+
 // Writes (or replaces) the lines for these ProgIDs with the library's path; removes them.
 void RegisterLibrary(const std::vector<std::string>& progIds, const std::filesystem::path& library);
 void UnregisterLibrary(const std::vector<std::string>& progIds);

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,27 +20,16 @@
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_descriptor.h"
+#include "automation/file_lock.h"
 #include "automation/registry.h"
+#include "automation/regular_file.h"
 
 namespace tally {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowFileError(const std::string& what, const fs::path& path, int error) {
   throw Error(errc::kPathFileAccessError, "Path/File access error: " + what + " '" + path.string() +
@@ -71,14 +61,27 @@ std::optional<Entry> ParseLine(const std::string& line) {
   return e;
 }
 
+// A folder, FIFO or device in the registry's place is refused by name: nothing waits on it.
+void CheckRegistryKind(const fs::path& file) {
+  if (const std::string problem = RegistryFileProblem(file); !problem.empty()) {
+    throw Error(errc::kPathFileAccessError, "Path/File access error: " + problem);
+  }
+}
+
 std::vector<std::string> ReadLines(const fs::path& file) {
   std::vector<std::string> lines;
   std::error_code ec;
   if (!fs::exists(file, ec)) return lines;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) ThrowFileError("cannot read the component registry", file, errno);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  CheckRegistryKind(file);
+  const std::optional<std::string> text = ReadRegularFile(file);
+  if (!text) ThrowFileError("cannot read the component registry", file, errno);
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    lines.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
   return lines;
 }
 
@@ -91,15 +94,20 @@ void CheckProgId(const std::string& progId) {
   }
 }
 
-// Holds an exclusive lock on "<registry>.lock" for the duration of an update.
+// Holds an exclusive lock on "<registry>.lock" for the duration of an update; a holder that
+// keeps it longer than this (a stopped process) makes the update fail instead of hang.
+constexpr std::chrono::seconds kRegistryLockWait{10};
 class RegistryLock {
  public:
   explicit RegistryLock(const fs::path& registry)
-      : fd_(::open((registry.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+      : fd_(::open((registry.string() + ".lock").c_str(),
+                   O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644)) {
     if (fd_.Get() < 0) ThrowFileError("cannot lock the component registry", registry, errno);
-    while (::flock(fd_.Get(), LOCK_EX) != 0) {
-      if (errno != EINTR) ThrowFileError("cannot lock the component registry", registry, errno);
-    }
+    struct stat info {};
+    if (::fstat(fd_.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+      ThrowFileError("cannot lock the component registry", registry, EINVAL);
+    if (const int error = LockWithin(fd_.Get(), kRegistryLockWait))
+      ThrowFileError("cannot lock the component registry", registry, error);
   }
 
  private:
@@ -122,6 +130,7 @@ void UpdateRegistry(Change change) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) ThrowFileError("cannot create the folder of the component registry", file, ec.value());
+  CheckRegistryKind(file);
   RegistryLock lock(file);
   std::vector<std::string> lines = ReadLines(file);
   change(lines);
@@ -158,6 +167,13 @@ fs::path RegistryFilePath() {
                 "Path not found: no home folder for the component registry (set TALLY_REGISTRY)");
   }
   return fs::path(home) / ".config" / "tally" / "components.reg";
+}
+
+std::string RegistryFileProblem(const fs::path& file) {
+  const std::string kind = NonRegularKind(file);
+  if (kind.empty()) return {};
+  return "the component registry '" + file.string() + "' is a " + kind +
+         ", not a file: remove it, or name another file with TALLY_REGISTRY";
 }
 
 void RegisterLibrary(const std::vector<std::string>& progIds, const fs::path& library) {

@@ -260,8 +260,19 @@ int RunTemplate(const std::vector<std::string>& args) {
       request.language = static_cast<int16_t>(std::stoi(*lang));
     }
     request.connection = OpenHostDatabase(options.Required("db"));
+    // A table the database cannot read would otherwise show as a template without fields.
+    try {
+      request.connection->Execute("select * from " +
+                                  db::TableRef(*request.connection, request.table) + " where 1=0");
+    } catch (const Error& error) {
+      std::cerr << "tallyhost template check: the table " << Quote(request.table)
+                << " cannot be read: " << error.Report(":") << "\n";
+      return 2;
+    }
 
-    // The template is read into memory and never saved.
+    // The template is read into memory and never saved; what the run's copy refuses first,
+    // the check does too.
+    tmpl::CheckTemplateFile(request.file);
     sheet::Application app;
     sheet::Workbook& book = app.Open(request.file);
     request.sheet = &book.ActiveSheet();

@@ -1,15 +1,20 @@
 #include "hostkit/ini_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "automation/ascii_case.h"
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "automation/file_descriptor.h"
+#include "automation/file_lock.h"
 #include "automation/interface_language.h"
+#include "automation/regular_file.h"
 #include "hostkit/ini_encoding.h"
 
 namespace tally::hostkit {
@@ -56,6 +61,39 @@ void CheckName(std::string_view what, std::string_view name, bool isSection) {
                                             "\" cannot be written to an ini file");
   }
 }
+
+// The file a path names after its symbolic links, so that a write replaces the target and
+// the link stays. A loop of links gives the path as it is (the write then fails on it).
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+  }
+  return path;
+}
+
+// An exclusive lock on the settings file's folder for one read-modify-write: another writer
+// of the file waits, so no change of either is lost. The folder, not a file beside the
+// settings, is locked: nothing is added to it. A writer that holds the lock longer than
+// kSettingsLockWait (a stopped process) makes the write fail instead of hang.
+constexpr std::chrono::seconds kSettingsLockWait{5};
+
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    error_ = fd_.Get() < 0 ? errno : LockWithin(fd_.Get(), kSettingsLockWait);
+  }
+  // 0 when held, else why not.
+  int Error() const { return error_; }
+
+ private:
+  FileDescriptor fd_;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -168,13 +206,11 @@ std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view filePath) {
   if (filePath.empty()) return {};
   const std::filesystem::path path = IniPath(filePath);
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return {};  // no file to read
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const IniText text = DecodeIni(bytes, InterfaceLanguage(), path.string());
+    // A folder, FIFO or device in the file's place holds no settings.
+    const std::optional<std::string> bytes = ReadRegularFile(path);
+    if (!bytes) return {};
+    const IniText text = DecodeIni(*bytes, InterfaceLanguage(), path.string());
     return IniDocument(text.text).Get(section, key).value_or("");
   } catch (const std::exception&) {
     return {};  // unreadable or not text: as the profile functions, nothing is found
@@ -184,7 +220,8 @@ std::string ReadIniString(std::string_view section, std::string_view key,
 void WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     std::string_view filePath) {
   namespace fs = std::filesystem;
-  fs::path path = IniPath(filePath);
+  // Through a symbolic link the target is written and the link kept.
+  const fs::path path = FollowLinks(IniPath(filePath));
   auto fail = [&](const std::string& why) {
     throw Error(errc::kPathFileAccessError,
                 "cannot write the settings file " + path.string() + ": " + why);
@@ -192,7 +229,8 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
   if (filePath.empty()) fail("no file name");
   const int16_t language = InterfaceLanguage();
   std::error_code error;
-  if (fs::is_directory(path, error)) {
+  const std::string kind = NonRegularKind(path);
+  if (kind == "folder") {
     throw Error(errc::kPathFileAccessError,
                 language == kSimplifiedChinese
                     ? "设置文件 " + path.string() +
@@ -200,20 +238,30 @@ void WriteIniString(std::string_view section, std::string_view key, std::string_
                     : "設定檔 " + path.string() +
                           " 是一個資料夾，不是檔案，設定無法儲存。請刪除或改名該資料夾。");
   }
-
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!kind.empty()) {
+    throw Error(errc::kPathFileAccessError,
+                language == kSimplifiedChinese
+                    ? "设置文件 " + path.string() + " 不是普通文件（" + kind +
+                          "），设置无法保存。请删除它或改用其他文件。"
+                    : "設定檔 " + path.string() + " 不是一般檔案（" + kind +
+                          "），設定無法儲存。請刪除它或改用其他檔案。");
   }
+
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+  if (error) fail(error.message());
+  // Read, change and replace under the lock: a concurrent writer's section is never lost.
+  const FolderLock lock(path.parent_path());
+  if (lock.Error() == EWOULDBLOCK) fail("another program keeps writing it; try again later");
+  if (lock.Error()) fail(std::strerror(lock.Error()));
+  const std::optional<std::string> read = ReadRegularFile(path);
+  // A file that is there but cannot be read would lose its other settings.
+  if (!read && fs::exists(path, error)) fail("it cannot be read");
+  const std::string bytes = read.value_or("");
   // Written back in the encoding it was read in; a file that is no text is left alone.
   const IniText text = DecodeIni(bytes, language, path.string());
   IniDocument document(text.text);
   document.Set(section, key, value);
   std::string updated = EncodeIni(document.Text(), text, path.string(), language);
-
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
-  if (error) fail(error.message());
   try {
     WriteFileAtomically(path, updated);
   } catch (const FileWriteError& e) {

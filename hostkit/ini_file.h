@@ -45,11 +45,15 @@ class IniDocument {
 // reaches the file system with forward slashes.
 std::filesystem::path IniPath(std::string_view filePath);
 
-// A missing or unreadable file gives "", as the profile functions give.
+// A missing or unreadable file, or a folder, FIFO or device in its place, gives "", as the
+// profile functions give; nothing waits on a FIFO.
 std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view filePath);
 // Creates the file (and its folder) when missing; replaces it in one step through a temporary
-// file beside it. Error 75 (path/file access error) naming the file when it cannot be written.
+// file beside it. The read, the change and the replacement happen under an exclusive lock on
+// the file's folder, so concurrent writers lose nothing. Through a symbolic link the target is
+// written and the link kept. Error 75 (path/file access error) naming the file when it cannot
+// be written, when it is a folder, FIFO or device, or when another writer keeps the lock.
 void WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     std::string_view filePath);
 

@@ -23,10 +23,10 @@ namespace tally::monthly {
 namespace {
 
 // Anything that is not already one of ours becomes an Error with a runtime number.
-Error AsError(const std::exception& failure) {
+Error AsError(const std::exception& failure, const std::string& templatePath) {
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return *error;
   if (dynamic_cast<const std::bad_alloc*>(&failure))
-    return Error(errc::kOutOfMemory, "Out of memory");
+    return Error(errc::kOutOfMemory, "Out of memory making the report from " + templatePath);
   return Error(errc::kInvalidArgument, failure.what());
 }
 
@@ -51,6 +51,7 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
                                              const std::string& outputPath,
                                              const std::string& resultTable) {
   statusText_.clear();
+  reportPath_ = outputPath;
   if (!context_->Messages) return -1;  // no message table: nothing could be told to the user
   const res::MessageTable& messages = *context_->Messages;
   frame::Dialogs* dialogs = context_->UserDialogs.get();
@@ -69,13 +70,17 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
   // application there closes nothing on disk: the output stays the unfilled template copy.
   std::shared_ptr<sheet::Application> app;
   try {
-    tmpl::CopyTemplate(templatePath, outputPath);
+    try {
+      reportPath_ = tmpl::CopyTemplate(templatePath, outputPath).string();
+    } catch (const tmpl::TemplateRefused& refused) {
+      throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
+    }
     app = spreadsheet_();
     app->SetVisible(false);
     try {
-      app->Open(outputPath);
+      app->Open(reportPath_);
     } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+      throw tmpl::AboutTemplate(error, templatePath, reportPath_, messages.Language());
     }
     sheet::Workbook& book = *app->ActiveWorkbook();
     sheet::Worksheet& templateSheet = book.ActiveSheet();
@@ -116,7 +121,7 @@ int16_t modTallysheet::GenerateMonthlyReport(const std::vector<std::string>& emp
                          dialogs, messages});
   } catch (const std::exception& failure) {
     app.reset();
-    tell(AsError(failure).Report(":"), frame::Buttons::OkCancel);
+    tell(AsError(failure, templatePath).Report(":"), frame::Buttons::OkCancel);
     return -1;
   }
 }

@@ -41,6 +41,9 @@ class modTallysheet {
   const MonthlyPeriod& Period() const { return period_; }
   // The failure text for the status bar; set only when the query finds nothing.
   const std::string& StatusText() const { return statusText_; }
+  // Where the last run put its report: outputPath, or the next free name when another
+  // export took that one first.
+  const std::string& ReportPath() const { return reportPath_; }
 
   // Fills the template at templatePath into a workbook at outputPath, one block per employee
   // with attendance rows in the period. Returns the number of blocks, or -1 after a refusal,
@@ -54,6 +57,7 @@ class modTallysheet {
   SpreadsheetStarter spreadsheet_;
   MonthlyPeriod period_;
   std::string statusText_;
+  std::string reportPath_;
 };
 
 }  // namespace tally::monthly

@@ -10,6 +10,7 @@
 #include "automation/atomic_file.h"
 #include "automation/error.h"
 #include "automation/library_check.h"
+#include "automation/registry.h"
 
 namespace tally::samples {
 namespace {
@@ -53,6 +54,9 @@ std::string SelfRegister(const fs::path& library) {
   using Entry = int (*)();
   auto entry = reinterpret_cast<Entry>(dlsym(handle.get(), "DllRegisterServer"));
   if (!entry) return "has no DllRegisterServer";
+  // The entry point can only say that it failed: a registry it cannot use is named here.
+  if (std::string problem = RegistryFileProblem(RegistryFilePath()); !problem.empty())
+    return problem;
   int rc = entry();
   return rc == 0 ? std::string() : "DllRegisterServer returned " + std::to_string(rc);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "automation/regular_file.h"
 #include "spreadsheet/xls/compound_file.h"
 #include "spreadsheet/xls/xls_codec.h"
 
@@ -47,6 +48,9 @@ std::unique_ptr<BookData> ReadWorkbookFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw Error(errc::kApplicationDefined, path.string() + ": is a folder, not a workbook");
+  // Opening a FIFO to read it would wait for a writer for ever.
+  if (const std::string kind = NonRegularKind(path); !kind.empty())
+    throw Error(errc::kApplicationDefined, path.string() + ": is a " + kind + ", not a workbook");
   switch (SniffFile(path)) {
     case FileSignature::Empty:
       throw Error(errc::kApplicationDefined, path.string() + ": the file is empty");

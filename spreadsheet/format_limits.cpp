@@ -7,9 +7,10 @@ std::optional<size_t> MaxPageBreaksOf(FileFormat) {
   return 1026;
 }
 
-std::optional<size_t> MaxCellTextOf(FileFormat format) {
-  if (format == FileFormat::Xls) return 32767;
-  return std::nullopt;
+std::optional<size_t> MaxCellTextOf(FileFormat) {
+  // Both formats: .xls records cannot hold more, and spreadsheet applications refuse or cut
+  // longer .xlsx cells, so a report would not show what was written.
+  return 32767;
 }
 
 size_t Utf16Units(const std::string& text) {

@@ -12,8 +12,7 @@ namespace tally::sheet {
 
 // Page breaks of one direction a sheet of the format holds; nullopt when unlimited.
 std::optional<size_t> MaxPageBreaksOf(FileFormat format);
-// Characters (UTF-16 units) of text a cell of the format holds; nullopt when the writer
-// sets no limit.
+// Characters (UTF-16 units) of text a cell of the format holds; the same for both formats.
 std::optional<size_t> MaxCellTextOf(FileFormat format);
 // Length of text as the formats count it.
 size_t Utf16Units(const std::string& text);

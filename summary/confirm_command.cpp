@@ -110,7 +110,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
         generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
                  context.ResultTable, restriction.Condition);
     const int16_t result = run.rows;
-    window.NotifyReport(result, outputPath);
+    window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));
     } else {

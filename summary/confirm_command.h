@@ -32,6 +32,7 @@ Restriction RestrictionFor(frame::frmTallysheet& window);
 struct SummaryRunResult {
   int16_t rows = -1;       // data rows written; -1 when the run ended without a report
   std::string statusText;  // the generator's status text, shown when it ended so
+  std::string reportPath;  // where the report went, when not at the output path asked for
 };
 
 // The generator as the command calls it (GenerateSummaryReport): the period goes in, the

@@ -28,13 +28,13 @@ namespace {
 // Rejected template or nothing to output: the emptied copy is saved and the application
 // goes away.
 // The exception being handled, as the runtime's error.
-Error CurrentError() {
+Error CurrentError(const std::string& templatePath) {
   try {
     throw;
   } catch (const Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return Error(errc::kOutOfMemory, "Out of memory");
+    return Error(errc::kOutOfMemory, "Out of memory making the report from " + templatePath);
   } catch (const std::exception& failure) {
     return Error(errc::kInternalError, failure.what());
   } catch (...) {
@@ -64,6 +64,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
   const frame::PluginContext& context = *context_;
   frame::Dialogs& dialogs = DialogsOf(context);
   statusText_.clear();
+  reportPath_ = outputPath;
   // Held only for the run: on the failure path the references simply go, nothing is saved.
   std::shared_ptr<sheet::Application> app;
   try {
@@ -75,14 +76,18 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
                          frame::Buttons::Ok, boxTitle);
       return -1;
     }
-    tmpl::CopyTemplate(templatePath, outputPath);
+    try {
+      reportPath_ = tmpl::CopyTemplate(templatePath, outputPath).string();
+    } catch (const tmpl::TemplateRefused& refused) {
+      throw tmpl::AboutTemplate(refused, templatePath, outputPath, messages.Language());
+    }
 
     app = spreadsheet_();
     app->SetVisible(false);
     try {
-      app->Open(outputPath);
+      app->Open(reportPath_);
     } catch (const Error& error) {
-      throw tmpl::AboutTemplate(error, templatePath, outputPath, messages.Language());
+      throw tmpl::AboutTemplate(error, templatePath, reportPath_, messages.Language());
     }
     sheet::Workbook* book = app->ActiveWorkbook();
     if (!book) throw Error(errc::kObjectVariableNotSet, "Object variable not set: ActiveWorkbook");
@@ -99,7 +104,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
       app->CloseAll();
       app->Quit();
       app.reset();
-      std::filesystem::remove(outputPath, ec);
+      std::filesystem::remove(reportPath_, ec);
       return -1;
     }
 
@@ -153,7 +158,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     return written;
   } catch (...) {
     app.reset();
-    ReportFailure(CurrentError(), templatePath, outputPath);
+    ReportFailure(CurrentError(templatePath), templatePath, outputPath);
     return -1;
   }
 }

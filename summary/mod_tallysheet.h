@@ -32,6 +32,9 @@ class modTallysheet {
   const SummaryPeriod& Period() const { return period_; }
   // The failure text for the status bar; set only when there is nothing to output.
   const std::string& StatusText() const { return statusText_; }
+  // Where the last run put its report: outputPath, or the next free name when another
+  // export took that one first.
+  const std::string& ReportPath() const { return reportPath_; }
 
   // Fills the template at templatePath into a workbook at outputPath: one data row per row of
   // tableName for the period, restricted by condition, or by employeeIds when condition is
@@ -51,6 +54,7 @@ class modTallysheet {
   SpreadsheetStarter spreadsheet_;
   SummaryPeriod period_;
   std::string statusText_;
+  std::string reportPath_;
 };
 
 }  // namespace tally::summary

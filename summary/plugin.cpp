@@ -30,7 +30,7 @@ frame::Deliverable SummaryDeliverable() {
             generator.Period() = period;
             const int16_t rows = generator.GenerateSummaryReport(employeeIds, bar, templatePath,
                                                                  outputPath, tableName, condition);
-            return SummaryRunResult{rows, generator.StatusText()};
+            return SummaryRunResult{rows, generator.StatusText(), generator.ReportPath()};
           });
     });
     return std::static_pointer_cast<frame::frmTallysheet>(window);

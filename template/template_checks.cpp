@@ -33,6 +33,7 @@ constexpr ReasonWords kReasons[] = {
     {"damaged compound file: ", "複合文件已損壞：", "复合文件已损坏：", false},
     {"is a folder, not a workbook", "這是資料夾，不是活頁簿", "这是文件夹，不是工作簿", true},
     {"the file is empty", "檔案是空的", "文件是空的", true},
+    {"too large for a template: ", "檔案太大，不能作為模版：", "文件太大，不能作为模版：", false},
     {"cannot open the file", "檔案無法開啟", "文件无法打开", true},
     {"cannot read the file", "檔案無法讀取", "文件无法读取", true},
     {"cannot be read", "檔案無法讀取", "文件无法读取", true},
@@ -84,6 +85,7 @@ Error AboutTemplate(const Error& openFailure, const std::filesystem::path& templ
   const std::string original = templatePath.string();
   // The engine's texts begin with the path they read: that is the copy.
   if (!copy.empty() && reason.rfind(copy + ": ", 0) == 0) reason.erase(0, copy.size() + 2);
+  if (reason.rfind(original + ": ", 0) == 0) reason.erase(0, original.size() + 2);
   for (size_t at = copy.empty() ? std::string::npos : reason.find(copy); at != std::string::npos;
        at = reason.find(copy, at + original.size())) {
     reason.replace(at, copy.size(), original);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/error.h"
 #include "automation/variant.h"
 #include "database/connection.h"
 #include "spreadsheet/worksheet.h"
@@ -167,10 +168,34 @@ class FieldCatalogue {
   std::optional<std::vector<Entry>> entries_;
 };
 
-// The template copy made before the spreadsheet opens it, replacing a file of that name.
-// Error 53 when the template is missing, 76 when the target folder is missing, 70 when
-// access is denied, 75 for any other failure; each names the paths.
-void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to);
+// Largest template file a run copies; a bigger one is refused before anything is written.
+inline constexpr uint64_t kMaxTemplateBytes = 64ull << 20;
+
+// A template the copy refuses for what its file is (its size, its first bytes), in the
+// words the engine uses for a file it cannot read: "PATH: reason".
+class TemplateRefused : public Error {
+ public:
+  using Error::Error;
+};
+
+// The refusals of CopyTemplate for what the file is, without copying: Error 53 when it is no
+// regular file, TemplateRefused when it is too large or cannot be a workbook.
+void CheckTemplateFile(const std::filesystem::path& path);
+
+// Names tried for a report: to, then to with "_2" ... before the extension.
+inline constexpr int kMaxReportNameAttempts = 100;
+
+// The template copy made before the spreadsheet opens it. It never replaces a file: when to
+// is taken (another export of the same second and head-count), the copy gets the first free
+// name of to with "_2", "_3", ... before the extension; the path used is returned. The name
+// is taken in one step with the complete copy, so a kill never leaves a partial or empty
+// report. Refused before anything is written
+// when the template is not a regular file (Error 53), and with TemplateRefused (1004) when
+// it is larger than kMaxTemplateBytes or does not begin as a zip or compound file does. Error 76
+// when the target folder is missing, 70 when access is denied, 75 for any other failure;
+// each names the paths and the system's reason.
+std::filesystem::path CopyTemplate(const std::filesystem::path& from,
+                                   const std::filesystem::path& to);
 
 // "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".
 std::string ColumnLetters(int32_t column);

@@ -15,6 +15,7 @@
 #include "spreadsheet/model.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
+#include "spreadsheet/xlsx/xlsx_extras.h"
 
 namespace {
 
@@ -181,6 +182,35 @@ void BM_XlsxReadMillionCells(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_XlsxReadMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `sheet copy` of a package of many small parts: open and save again. Cost per entry must
+// stay flat as the count grows (the lookups of part names are hashed, not scanned).
+void BM_CopyManyEntries(benchmark::State& state) {
+  const auto entries = static_cast<int32_t>(state.range(0));
+  const fs::path in = BenchFile("tally_bench_entries.xlsx");
+  const fs::path out = BenchFile("tally_bench_entries_copy.xlsx");
+  {
+    auto book = EmptyBook();
+    WriteXlsx(*book, SheetsOf(*book), in);
+    auto base = ReadXlsx(in);
+    auto* extras = dynamic_cast<xlsx::BookExtras*>(base->extras.get());
+    for (int32_t i = 0; i < entries; ++i)
+      extras->parts.push_back(
+          xlsx::KeptPart{"xl/media/part" + std::to_string(i) + ".bin", "", std::to_string(i)});
+    WriteXlsx(*base, SheetsOf(*base), in);
+  }
+  for (auto _ : state) {
+    auto book = ReadXlsx(in);
+    WriteXlsx(*book, SheetsOf(*book), out);
+  }
+  state.SetItemsProcessed(state.iterations() * entries);
+  state.SetComplexityN(entries);
+}
+BENCHMARK(BM_CopyManyEntries)
+    ->RangeMultiplier(2)
+    ->Range(7500, 60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

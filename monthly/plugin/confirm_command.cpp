@@ -99,7 +99,7 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
   const int16_t result = run.blocks;
-  window.NotifyReport(result, outputPath);
+  window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
 
   if (result < 0) {
     window.SetStatusText(run.statusText.empty() ? message(msg::kFailed) : run.statusText);

@@ -20,6 +20,7 @@ namespace tally::monthly {
 struct MonthlyRunResult {
   int16_t blocks = -1;     // blocks written; -1 when the run ended without a report
   std::string statusText;  // the generator's status text, shown when it ended so
+  std::string reportPath;  // where the report went, when not at the output path asked for
 };
 
 // The generator as the command calls it: the period goes in, the result comes back (tests

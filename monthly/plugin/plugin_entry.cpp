@@ -43,7 +43,8 @@ tally::frame::Deliverable MonthlyDeliverable() {
             generator.Period() = period;
             const int16_t blocks =
                 generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
-            return tally::monthly::MonthlyRunResult{blocks, generator.StatusText()};
+            return tally::monthly::MonthlyRunResult{blocks, generator.StatusText(),
+                                                    generator.ReportPath()};
           });
     });
     return window;

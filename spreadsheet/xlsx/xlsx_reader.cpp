@@ -4,10 +4,12 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <new>
 #include <pugixml.hpp>
 #include <set>
 #include <unordered_map>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/formula/shift.h"
@@ -38,15 +40,15 @@ struct Package {
   std::string label;
   std::vector<ZipEntry> entries;
   std::unordered_map<std::string, size_t> byName;
+  // Part names are case-insensitive in OPC: the first entry of each lowered name.
+  std::unordered_map<std::string, size_t> byLoweredName;
   std::set<std::string> consumed;  // parts rebuilt or owned, not kept as they are
 
   ZipEntry* Find(const std::string& name) {
     auto it = byName.find(name);
     if (it != byName.end()) return &entries[it->second];
-    // Part names are case-insensitive in OPC.
-    for (auto& e : entries)
-      if (formula::SameSheetName(e.name, name)) return &e;
-    return nullptr;
+    it = byLoweredName.find(Lowered(name));
+    return it == byLoweredName.end() ? nullptr : &entries[it->second];
   }
 };
 
@@ -56,17 +58,26 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   Package pkg;
   pkg.label = label;
   pkg.entries = std::move(entries);
-  for (size_t i = 0; i < pkg.entries.size(); ++i)
+  for (size_t i = 0; i < pkg.entries.size(); ++i) {
     if (!pkg.byName.emplace(pkg.entries[i].name, i).second)
       Fail(label, "damaged package: two entries are named " + pkg.entries[i].name +
                       ", so which one is meant cannot be told");
+    pkg.byLoweredName.emplace(Lowered(pkg.entries[i].name), i);
+  }
 
   auto book = std::make_unique<BookData>();
   book->format = FileFormat::Xlsx;
-  for (const ZipEntry& e : pkg.entries)
+  for (const ZipEntry& e : pkg.entries) {
+    if (!e.nameWithNul.empty()) {
+      std::string shown;
+      for (char c : e.nameWithNul) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+      book->warnings.push_back(label + ": zip entry '" + shown +
+                               "' holds a NUL byte in its name and is read as " + e.name);
+    }
     if (!e.renamedFrom.empty())
       book->warnings.push_back(label + ": zip entry '" + e.renamedFrom + "' is read as " + e.name +
                                ": a part name may not be absolute or climb out of the package");
+  }
   auto extras = std::make_unique<BookExtras>();
 
   // Content types.
@@ -281,7 +292,11 @@ std::unique_ptr<BookData> ReadXlsxBuffer(const std::string& bytes, const std::st
 namespace tally::sheet {
 
 std::unique_ptr<BookData> ReadXlsx(const std::filesystem::path& path) {
-  return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
+  try {
+    return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
+  } catch (const std::bad_alloc&) {
+    throw Error(errc::kOutOfMemory, path.string() + ": out of memory reading the workbook");
+  }
 }
 
 }  // namespace tally::sheet

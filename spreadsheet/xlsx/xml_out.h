@@ -7,8 +7,10 @@
 
 namespace tally::sheet::xlsx {
 
-// Text content and attribute values with &, <, > and quotes escaped; control characters that
-// XML 1.0 forbids are written as the _xHHHH_ escapes spreadsheets use.
+// Text content and attribute values with &, <, > and quotes escaped; control characters,
+// U+FFFE and U+FFFF, which XML 1.0 forbids, are written as the _xHHHH_ escapes spreadsheets
+// use, a literal "_xHHHH_" gets its underscore escaped, and bytes that are no well-formed
+// UTF-8 become U+FFFD: whatever the text, the part stays well-formed XML.
 void AppendEscaped(std::string& out, std::string_view text);
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& out, double value);
@@ -16,7 +18,8 @@ void AppendInt(std::string& out, int64_t value);
 // "B7"
 void AppendCellRef(std::string& out, int32_t row, int32_t column);
 
-// Reverses the _xHHHH_ escapes of text read from a part.
+// Reverses the _xHHHH_ escapes of text read from a part; an escaped surrogate pair gives its
+// character, a lone surrogate U+FFFD.
 std::string UnescapeControl(std::string_view text);
 
 }  // namespace tally::sheet::xlsx

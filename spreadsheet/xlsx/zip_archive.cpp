@@ -3,7 +3,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "automation/error.h"
 
@@ -39,7 +42,69 @@ uint64_t PartAllowance(uint64_t compressed) {
   return std::min(kMaxPartBytes, std::max(kRatioFreeBytes, compressed * kMaxInflateRatio));
 }
 
-std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
+uint64_t Little(std::string_view bytes, size_t at, int width) {
+  uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+// The central directory's place: offset, size and entry count, from the end record (or its
+// zip64 form); nullopt when bytes hold none.
+struct DirectoryPlace {
+  uint64_t offset = 0, size = 0, count = 0;
+};
+std::optional<DirectoryPlace> FindDirectory(std::string_view bytes, uint64_t tailOffset) {
+  constexpr size_t kEndRecord = 22;
+  if (bytes.size() < kEndRecord) return std::nullopt;
+  // The end record sits within the last 64 KiB (its comment) of the file.
+  const size_t lowest = bytes.size() > kEndRecord + 0xFFFF ? bytes.size() - kEndRecord - 0xFFFF : 0;
+  for (size_t at = bytes.size() - kEndRecord + 1; at-- > lowest;) {
+    // The record's comment runs to the end of the file: a signature inside a comment is none.
+    if (Little(bytes, at, 4) != 0x06054b50 ||
+        at + kEndRecord + Little(bytes, at + 20, 2) != bytes.size())
+      continue;
+    DirectoryPlace place{Little(bytes, at + 16, 4), Little(bytes, at + 12, 4),
+                         Little(bytes, at + 10, 2)};
+    const bool zip64 =
+        place.offset == 0xFFFFFFFF || place.size == 0xFFFFFFFF || place.count == 0xFFFF;
+    if (zip64 && at >= 20 && Little(bytes, at - 20, 4) == 0x07064b50) {
+      const uint64_t record = Little(bytes, at - 20 + 8, 8);
+      if (record < tailOffset || record - tailOffset + 56 > bytes.size()) return std::nullopt;
+      const size_t r = static_cast<size_t>(record - tailOffset);
+      if (Little(bytes, r, 4) != 0x06064b50) return std::nullopt;
+      place = {Little(bytes, r + 48, 8), Little(bytes, r + 40, 8), Little(bytes, r + 32, 8)};
+    }
+    return place;
+  }
+  return std::nullopt;
+}
+
+// The tail of the file from its central directory on; empty when it cannot be read.
+std::string ReadDirectoryTail(const std::filesystem::path& path, uint64_t& tailOffset) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const auto size = static_cast<uint64_t>(in.tellg());
+  const uint64_t lastBlock = std::min<uint64_t>(size, 0xFFFF + 22 + 20 + 56);
+  std::string tail(static_cast<size_t>(lastBlock), '\0');
+  in.seekg(static_cast<std::streamoff>(size - lastBlock));
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return {};
+  const auto place = FindDirectory(tail, size - lastBlock);
+  if (!place || place->offset >= size) return {};
+  if (place->offset >= size - lastBlock) {
+    tailOffset = size - lastBlock;
+    return tail;
+  }
+  // A directory larger than the last block: read from its start (bounded by the file).
+  tailOffset = place->offset;
+  std::string all(static_cast<size_t>(size - place->offset), '\0');
+  in.seekg(static_cast<std::streamoff>(place->offset));
+  if (!in.read(all.data(), static_cast<std::streamsize>(all.size()))) return {};
+  return all;
+}
+
+std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
+                              const std::vector<std::string>& storedNames) {
   std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) Fail(label, "the zip archive is empty, so it is not a workbook");
@@ -64,6 +129,11 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
     const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
     if (!name) Fail(label, "entry " + std::to_string(i) + " has no readable name");
     std::string stored = name;
+    std::string nameWithNul;
+    if (storedNames.size() == static_cast<size_t>(count)) {
+      const std::string& full = storedNames[static_cast<size_t>(i)];
+      if (full.find('\0') != std::string::npos) nameWithNul = full;
+    }
     if (stored.empty() || stored.back() == '/' || stored.back() == '\\') continue;  // folder
     std::string entryName = SafeEntryName(stored);
     if (entryName.empty()) Fail(label, "entry '" + stored + "' has no usable name");
@@ -81,6 +151,7 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label) {
       Fail(label, "entry " + entryName + " cannot be opened: " + zip_strerror(archive.get()));
     ZipEntry entry;
     entry.name = std::move(entryName);
+    entry.nameWithNul = std::move(nameWithNul);
     if (entry.name != stored) {
       std::string slashed = stored;
       for (char& c : slashed)
@@ -141,11 +212,30 @@ std::string SafeEntryName(std::string_view stored) {
   return out;
 }
 
+std::vector<std::string> StoredEntryNames(std::string_view bytes, uint64_t tailOffset) {
+  const auto place = FindDirectory(bytes, tailOffset);
+  std::vector<std::string> names;
+  if (!place || place->offset < tailOffset) return names;
+  size_t at = static_cast<size_t>(place->offset - tailOffset);
+  for (uint64_t n = 0; n < place->count; ++n) {
+    if (at + 46 > bytes.size() || Little(bytes, at, 4) != 0x02014b50) return {};
+    const size_t nameLength = static_cast<size_t>(Little(bytes, at + 28, 2));
+    const size_t extra = static_cast<size_t>(Little(bytes, at + 30, 2));
+    const size_t comment = static_cast<size_t>(Little(bytes, at + 32, 2));
+    if (at + 46 + nameLength > bytes.size()) return {};
+    names.emplace_back(bytes.substr(at + 46, nameLength));
+    at += 46 + nameLength + extra + comment;
+  }
+  return names;
+}
+
 std::vector<ZipEntry> ReadZip(const std::filesystem::path& path) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!z) Fail(path.string(), "not a readable zip archive (" + ZipErrorText(code) + ")");
-  return ReadAll(z, path.string());
+  uint64_t tailOffset = 0;
+  const std::string tail = ReadDirectoryTail(path, tailOffset);
+  return ReadAll(z, path.string(), StoredEntryNames(tail, tailOffset));
 }
 
 std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string& label) {
@@ -161,7 +251,7 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
     Fail(label, "not a readable zip archive (" + why + ")");
   }
   zip_error_fini(&error);
-  return ReadAll(z, label);
+  return ReadAll(z, label, StoredEntryNames(bytes));
 }
 
 }  // namespace tally::sheet::xlsx

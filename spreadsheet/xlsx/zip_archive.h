@@ -25,11 +25,19 @@ struct ZipEntry {
   // The name as stored, when it had to be made a safe part name (absolute, "..", "." or
   // empty segments); empty otherwise.
   std::string renamedFrom;
+  // The name as the directory stores it when it holds a NUL byte, which libzip does not
+  // hand out as it stands; empty otherwise.
+  std::string nameWithNul;
 };
 
 // A stored name as a part name inside the package: backslashes as slashes, no leading slash
 // or drive, "." and empty segments dropped, ".." resolved without climbing above the root.
 std::string SafeEntryName(std::string_view stored);
+
+// The entry names as the central directory of a zip file stores them, NUL bytes included, in
+// directory order; empty when the directory cannot be found. bytes is the file, or any tail
+// of it that holds the directory; tailOffset is where that tail starts in the file.
+std::vector<std::string> StoredEntryNames(std::string_view bytes, uint64_t tailOffset = 0);
 
 // All entries in file order. Error 1004 naming the file (and entry) when it is no zip, is
 // damaged, encrypted, or inflates past the caps.

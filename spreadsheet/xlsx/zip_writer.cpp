@@ -90,7 +90,11 @@ void ZipWriter::Add(const std::string& name, const std::string& data) {
     out_ += data;
   }
   // A part added again replaces the earlier one: the directory names the last only.
-  for (Entry& earlier : entries_) earlier.replaced = earlier.replaced || earlier.name == name;
+  auto [last, fresh] = lastByName_.try_emplace(name, entries_.size());
+  if (!fresh) {
+    entries_[last->second].replaced = true;
+    last->second = entries_.size();
+  }
   entries_.push_back(std::move(entry));
 }
 
@@ -142,6 +146,7 @@ void ZipWriter::Close() {
   }
   out_.clear();
   entries_.clear();
+  lastByName_.clear();
 }
 
 }  // namespace tally::sheet::xlsx

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tally::sheet::xlsx {
@@ -39,7 +40,8 @@ class ZipWriter {
 
   std::filesystem::path path_;
   std::vector<Entry> entries_;
-  std::string out_;  // local headers and data so far
+  std::unordered_map<std::string, size_t> lastByName_;  // the entry the directory names
+  std::string out_;                                     // local headers and data so far
 };
 
 }  // namespace tally::sheet::xlsx

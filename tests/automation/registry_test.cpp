@@ -3,11 +3,13 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -255,6 +257,44 @@ TEST_F(RegistryTest, InProcessFactoriesComeFirst) {
   RegisterFactory("TallyTest.Null", [] { return std::shared_ptr<Object>(); });
   EXPECT_THROW(CreateObject("TallyTest.Null"), Error);
   UnregisterFactory("TallyTest.Null");
+}
+
+// A registry path that is no file: every use is refused with the reason, and nothing waits
+// on a FIFO. Registration through the plug-in's entry point fails without touching it.
+TEST_F(RegistryTest, ARegistryThatIsNoFileIsRefusedByName) {
+  const struct {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directories(p); }},
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path file = folder_ / (std::string(c.kind) + ".reg");
+    c.make(file);
+    EnvGuard registry("TALLY_REGISTRY", file.string());
+    const std::string reason = "the component registry '" + file.string() + "' is a " + c.kind +
+                               ", not a file: remove it, or name another file with TALLY_REGISTRY";
+    EXPECT_EQ(RegistryFileProblem(file), reason);
+    const std::function<void()> uses[] = {
+        [] { RegisterLibrary({"TallyTest.Echo"}, fs::path(TALLY_TEST_PLUGIN)); },
+        [] { UnregisterLibrary({"TallyTest.Echo"}); },
+        [] { (void)RegisteredLibrary("TallyTest.Echo"); },
+    };
+    for (const auto& use : uses) {
+      try {
+        use();
+        ADD_FAILURE() << "used";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), errc::kPathFileAccessError);
+        EXPECT_EQ(e.Description(), "Path/File access error: " + reason);
+      }
+    }
+    EXPECT_EQ(CallPluginEntry("DllRegisterServer"), 1);
+  }
+  EXPECT_EQ(RegistryFileProblem(RegistryFile()), "") << "nothing there yet";
 }
 
 TEST(RegistryFilePath, FollowsTheEnvironment) {

@@ -317,6 +317,28 @@ class ConfirmOutcomes(unittest.TestCase):
         self.assertGreaterEqual(len(r.of("msgbox")), 1, "the generator reports its failure")
         self.assertEqual(r.statuses()[-1], MSG[1014])
 
+    def test_a_huge_or_empty_template_is_refused_before_the_copy(self):
+        """Recognised by its size and first bytes: nothing reaches Excel/, and the message
+        names the template."""
+        cases = [
+            ("zeros", lambda f: f.truncate(1 << 30), "檔案太大，不能作為模版：1024 MiB > 64 MiB"),
+            ("empty", lambda f: None, "檔案是空的"),
+            ("nul_bytes", lambda f: f.write(b"\0" * 4096), "不是活頁簿（"),
+        ]
+        for name, fill, words in cases:
+            with self.subTest(name):
+                app = make_app("refused-" + name, templates=())
+                template = os.path.join(app, "Model", TITLE + "_" + name + ".xlsx")
+                with open(template, "wb") as f:
+                    fill(f)
+                r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
+                self.assertEqual(r.code, 0, r.stderr)
+                self.assertEqual(r.of("report")[0]["result"], -1)
+                boxes = [b["text"] for b in r.of("msgbox")]
+                self.assertEqual(len(boxes), 1, boxes)
+                self.assertIn("1004:無法讀取模版文件 " + template + "：" + words, boxes[0])
+                self.assertEqual(excel_files(app), [])
+
     def test_search_then_nothing_selected_gives_1022(self):
         app = make_app("outcome-1022")
         r = run(app, "empid A00001\nenter empid\ndump\nconfirm\n")
@@ -447,6 +469,25 @@ class Faults(unittest.TestCase):
                         self.assertEqual(a.read(), b.read())
                 else:
                     self.assertEqual(files, [])
+
+    def test_a_read_only_excel_folder_names_the_report_and_the_reason(self):
+        app = make_app("read-only-excel")
+        excel = os.path.join(app, "Excel")
+        os.makedirs(excel)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", excel],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a tmpfs: " + done.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", excel], capture_output=True)
+        r = run(app, self.EXPORT)
+        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.of("report")[0]["result"], -1)
+        boxes = [b["text"] for b in r.of("msgbox")]
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assertTrue(boxes[0].startswith("70:Permission denied: " + r.of("report")[0]["path"]),
+                        boxes[0])
+        self.assertIn("Read-only file system", boxes[0])
+        self.assertEqual(r.statuses()[-1], MSG[1014])
 
     def test_a_killed_runs_temporaries_go_with_the_next_run(self):
         app = make_app("leftovers")

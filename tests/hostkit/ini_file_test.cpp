@@ -2,7 +2,10 @@
 #include "hostkit/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -301,6 +304,134 @@ TEST(IniFiles, AFolderInPlaceOfTheFileIsToldAsSuch) {
   }
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_TRUE(fs::is_empty(path));
+}
+
+// Several processes write their own sections at once: every key of every writer is there
+// afterwards, and the file is whole.
+TEST(IniFiles, ConcurrentWritersLoseNoSection) {
+  tally::testing::ScratchFolder folder;
+  const fs::path path = folder / "system" / "public.sys";
+  constexpr int kWriters = 4, kKeys = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int k = 0; k < kKeys; ++k)
+          WriteIniString("Writer" + std::to_string(w), "Key" + std::to_string(k),
+                         std::to_string(w * 1000 + k), path.string());
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int w = 0; w < kWriters; ++w)
+    for (int k = 0; k < kKeys; ++k)
+      EXPECT_EQ(
+          ReadIniString("Writer" + std::to_string(w), "Key" + std::to_string(k), path.string()),
+          std::to_string(w * 1000 + k))
+          << w << " " << k;
+}
+
+// A writer that keeps the folder locked makes the write fail with a message, not wait.
+TEST(IniFiles, AWriterHoldingTheLockIsReportedNotWaitedFor) {
+  tally::testing::ScratchFolder folder;
+  const fs::path path = folder / "public.sys";
+  Spit(path, "[S]\nK=old\n");
+  const int fd = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const pid_t pid = ::fork();  // a lock of another process, as another program holds it
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int status = 2;
+    try {
+      WriteIniString("S", "K", "new", path.string());
+      status = 1;
+    } catch (const Error& e) {
+      status =
+          e.Description().find("another program keeps writing it") != std::string::npos ? 0 : 3;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(FileBytes(path), "[S]\nK=old\n");
+}
+
+// Through a symbolic link (relative, absolute, chained, dangling) the target is written and
+// the link stays a link.
+TEST(IniFiles, WritesThroughASymlinkReachItsTarget) {
+  tally::testing::ScratchFolder folder;
+  fs::create_directories(folder / "system");
+  fs::create_directories(folder / "shared");
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it points at
+    std::string target;
+  } cases[] = {
+      {"relative", {{"system/a.sys", "../shared/a.sys"}}, "shared/a.sys"},
+      {"absolute", {{"system/b.sys", (folder.Path() / "shared/b.sys").string()}}, "shared/b.sys"},
+      {"chained",
+       {{"system/c.sys", "c2.sys"}, {"system/c2.sys", "../shared/c.sys"}},
+       "shared/c.sys"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(folder / c.target, "[Other]\nKept=1\n");
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, folder / link);
+    const fs::path path = folder / c.links.front().first;
+    WriteIniString("S", "K", "V", path.string());
+    EXPECT_EQ(FileBytes(folder / c.target), "[Other]\nKept=1\n[S]\nK=V\n");
+    for (const auto& [link, to] : c.links) EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+    EXPECT_EQ(ReadIniString("S", "K", path.string()), "V");
+  }
+  fs::create_symlink("../shared/new.sys", folder / "system/dangling.sys");
+  WriteIniString("S", "K", "V", (folder / "system/dangling.sys").string());
+  EXPECT_TRUE(fs::is_symlink(folder / "system/dangling.sys"));
+  EXPECT_EQ(FileBytes(folder / "shared/new.sys"), "[S]\nK=V\n");
+}
+
+// A FIFO or a device in the file's place: reading finds nothing without waiting, writing is
+// refused with a message naming the file.
+TEST(IniFiles, AFifoOrDeviceInPlaceOfTheFileIsRefused) {
+  tally::testing::ScratchFolder folder;
+  const fs::path fifo = folder / "fifo.sys";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path device = folder / "device.sys";
+  fs::create_symlink("/dev/null", device);
+  const struct {
+    fs::path path;
+    std::string shown;
+    std::string kind;
+  } cases[] = {{fifo, fifo.string(), "FIFO"}, {device, "/dev/null", "device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(ReadIniString("S", "K", c.path.string()), "");
+    try {
+      WriteIniString("S", "K", "V", c.path.string());
+      ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 75);
+      EXPECT_EQ(e.Description(), "設定檔 " + c.shown + " 不是一般檔案（" + c.kind +
+                                     "），設定無法儲存。請刪除它或改用其他檔案。");
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

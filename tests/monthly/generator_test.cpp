@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -360,6 +361,35 @@ TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStart
   EXPECT_EQ(run.Dialogs().boxes[0].text, Traditional().Text(1025) + "\n" + missing);
   EXPECT_EQ(run.Dialogs().boxes[0].title, "提示信息");
   EXPECT_FALSE(std::filesystem::exists(run.Output("out.xls")));
+}
+
+// Another export took the output name first: this run's report goes to the next free name,
+// which the generator hands back, and the other report stays as it was.
+TEST(MonthlyRun, ATakenOutputNameGivesTheNextFreeOne) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  const std::string output = run.Output("考勤月報表_20240101000000_3.xlsx").string();
+  WriteBytes(output, "another export's report");
+  EXPECT_GT(run.Generate(run.Column(kPeriodEmployees), SampleTemplate(".xlsx"), output), 0);
+  const std::string placed = run.Output("考勤月報表_20240101000000_3_2.xlsx").string();
+  EXPECT_EQ(run.Module().ReportPath(), placed);
+  EXPECT_EQ(FileBytes(output), "another export's report");
+  EXPECT_EQ(FileBytes(placed).substr(0, 2), "PK");
+}
+
+// Memory running out mid-run ends with the runtime's number and the template named.
+TEST(MonthlyRun, OutOfMemoryNamesTheTemplate) {
+  ScratchFolder folder;
+  MonthlyRun run(folder);
+  monthly::modTallysheet generator(
+      run.Context(), []() -> std::shared_ptr<sheet::Application> { throw std::bad_alloc(); });
+  const std::string templatePath = SampleTemplate(".xlsx").string();
+  EXPECT_EQ(
+      generator.GenerateMonthlyReport(run.Column(kPeriodEmployees), run.Progress(), templatePath,
+                                      run.Output("out.xlsx").string(), "AttenResult"),
+      -1);
+  ASSERT_EQ(run.Dialogs().boxes.size(), 1u);
+  EXPECT_EQ(run.Dialogs().boxes[0].text, "7:Out of memory making the report from " + templatePath);
 }
 
 // Every unreadable template: the error ending names the template in Model, which the user

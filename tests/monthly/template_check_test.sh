@@ -77,6 +77,26 @@ grep -qF "row end \"结束\": A9" "$WORK/out.txt" || fail "simplified row end no
 "$HOST" template check "$SRC/tests/monthly/fixtures/no_such.xlsx" --db "$DB" --table AttenResult \
   > /dev/null 2>&1
 [ $? = 2 ] || fail "a missing file must exit 2"
+# A template too large, or one that begins as no workbook, is refused before it is read.
+truncate -s 1G "$WORK/zeros.xlsx"
+"$HOST" template check "$WORK/zeros.xlsx" --db "$DB" --table AttenResult > "$WORK/out.txt" 2>&1
+got=$?
+[ $got = 2 ] || fail "1 GB template: exit $got, expected 2"
+grep -qF "$WORK/zeros.xlsx: too large for a template: 1024 MiB > 64 MiB" "$WORK/out.txt" ||
+  fail "1 GB template not refused by its size: $(cat "$WORK/out.txt")"
+rm -f "$WORK/zeros.xlsx"
+# A table the database does not have is named with the database's reason, in both scans.
+for mode in "" "--summary"; do
+  # shellcheck disable=SC2086
+  "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table NoSuch \
+    $mode --lang 1028 > "$WORK/out.txt" 2>&1
+  got=$?
+  [ $got = 2 ] || fail "unknown table ($mode): exit $got, expected 2"
+  grep -qF 'the table "NoSuch" cannot be read: ' "$WORK/out.txt" ||
+    fail "unknown table ($mode) not named: $(cat "$WORK/out.txt")"
+  grep -qi "no such table" "$WORK/out.txt" || fail "unknown table ($mode): no reason of the database"
+  grep -qF "EmpID" "$WORK/out.txt" && fail "unknown table ($mode) blamed on the template"
+done
 # A database another program keeps locked: exit 2 after one busy timeout, the lock named.
 cp "$WORK/app/host.db" "$WORK/locked.db"
 /usr/bin/python3 -c '

@@ -55,4 +55,17 @@ done
 echo "[考勤月報表]" >"$work/app/system/public.sys"
 "$tallyhost" sample "$work/app" --employees 5 --no-register >/dev/null 2>&1
 [ "$(cat "$work/app/system/public.sys")" = "[考勤月報表]" ] || fail "public.sys was overwritten"
+# A registry path that is a folder or a FIFO: the registration names it, and nothing hangs.
+mkdir "$work/folder.reg"
+mkfifo "$work/fifo.reg"
+for reg in "$work/folder.reg" "$work/fifo.reg"; do
+  kind=$( [ -d "$reg" ] && echo folder || echo FIFO )
+  TALLY_REGISTRY=$reg timeout 120 "$tallyhost" sample "$work/app-$kind" --employees 5 \
+    >/dev/null 2>"$work/warnings.txt" || true
+  grep -q "the component registry '$reg' is a $kind, not a file" "$work/warnings.txt" \
+    || fail "a $kind as the registry is not named: $(cat "$work/warnings.txt")"
+  if grep -q "DllRegisterServer returned" "$work/warnings.txt"; then
+    fail "a $kind as the registry gives a bare return code"
+  fi
+done
 echo "sample command ok"

@@ -1,6 +1,7 @@
 // What an .xlsx package can make the reader do: entry names stay inside the package, and what
 // it inflates to stays in proportion to its size; large string tables are read exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "spreadsheet/worksheet.h"
 #include "spreadsheet/xlsx/zip_archive.h"
 #include "spreadsheet/xlsx/zip_writer.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
 
@@ -95,6 +97,70 @@ TEST(PackageNames, HostileNamesAreRenamedWithAWarningAndSavedSafely) {
       testing::ShellQuoted(output.string()));
   ASSERT_EQ(names.status, 0);
   EXPECT_EQ(names.output, "abs.txt\nevil.txt\nwin.txt\n");
+}
+
+// libzip hands names out as C strings, with a NUL cut short or made a blank: the reader says
+// so rather than read the entry under another name in silence. The same from a file and from
+// memory.
+TEST(PackageNames, ANulInAnEntryNameIsAWarning) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "nul.xlsx";
+  WritePackage(input, "<row r=\"1\">" + StringCell("A1", 0) + "</row>", Sst("<si><t>ok</t></si>"),
+               {{std::string("xl/media/a\0b.txt", 16), "nul"}, {"xl/media/plain.txt", "plain"}});
+  Application app;
+  Workbook& book = app.Open(input);
+  ASSERT_EQ(book.Data().warnings.size(), 1u);
+  EXPECT_NE(book.Data().warnings[0].find("zip entry 'xl/media/a\\0b.txt' holds a NUL byte in its "
+                                         "name and is read as xl/media/a"),
+            std::string::npos)
+      << book.Data().warnings[0];
+  EXPECT_EQ(book.ActiveSheet().Cells(1, 1).Value().ToText(), "ok");
+
+  const std::string bytes = testing::FileBytes(input);
+  const std::vector<xlsx::ZipEntry> entries = xlsx::ReadZipBuffer(bytes, "nul.xlsx");
+  size_t flagged = 0;
+  for (const xlsx::ZipEntry& e : entries) {
+    if (e.nameWithNul.empty()) continue;
+    ++flagged;
+    EXPECT_EQ(e.nameWithNul, std::string("xl/media/a\0b.txt", 16));
+  }
+  EXPECT_EQ(flagged, 1u);
+}
+
+// The directory's names are read from the end record, a comment after it included.
+TEST(PackageNames, StoredNamesAreFoundBehindAComment) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "comment.zip";
+  const testing::CommandResult made = testing::RunCommand(
+      "/usr/bin/python3 -c 'import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], \"w\")\n"
+      "z.comment = b\"PK\\x05\\x06 not the end record\" * 100\n"
+      "z.writestr(\"one\", \"1\"); z.writestr(\"two/three\", \"3\")\n"
+      "z.close()' " +
+      testing::ShellQuoted(input.string()));
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(xlsx::StoredEntryNames(testing::FileBytes(input)),
+            (std::vector<std::string>{"one", "two/three"}));
+  EXPECT_TRUE(xlsx::StoredEntryNames("no zip at all").empty());
+}
+
+// A FIFO or a device named as a workbook is refused at once: nothing waits for a writer.
+TEST(OpenKinds, AFifoOrDeviceIsRefusedWithoutWaiting) {
+  testing::ScratchFolder folder;
+  const fs::path fifo = folder / "fifo.xlsx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path device = folder / "device.xls";
+  fs::create_symlink("/dev/zero", device);
+  for (const auto& [path, kind] : {std::pair{fifo, "FIFO"}, std::pair{device, "device"}}) {
+    Application app;
+    try {
+      app.Open(path);
+      ADD_FAILURE() << "opened " << path;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), errc::kApplicationDefined);
+      EXPECT_EQ(e.Description(), path.string() + ": is a " + kind + ", not a workbook");
+    }
+  }
 }
 
 TEST(PackageNames, TwoNamesThatBecomeOneAreRefused) {

@@ -286,6 +286,7 @@ TEST_P(SummaryGeneratorTest, TheFinishedReportGoesToTheViewer) {
     setenv("TALLY_VIEWER", viewer.c_str(), 1);
     setenv("DISPLAY", ":97", 1);
     dialogs_->boxes.clear();
+    fs::remove(outputPath_);  // as the confirm command deletes earlier reports
     const int16_t result = Run("minimal", ids);
     unsetenv("TALLY_VIEWER");
     unsetenv("DISPLAY");

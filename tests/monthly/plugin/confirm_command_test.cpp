@@ -85,7 +85,7 @@ class ConfirmCommandTest : public ::testing::Test {
                                 frame::ProgressBar&, const std::string& templatePath,
                                 const std::string& outputPath, const std::string& table) {
           calls_.push_back({ids, templatePath, outputPath, table, window_->StatusText(), period});
-          return MonthlyRunResult{result, statusText};
+          return MonthlyRunResult{result, statusText, {}};
         });
   }
 
