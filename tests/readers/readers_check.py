@@ -397,7 +397,9 @@ def main(argv):
             # A copy must read no worse than the file it copies. A reader that reads nothing
             # of the original (a Strict file, parts where it does not look) is not held to
             # the copy, and what the readers show differently in the original is theirs.
-            unable = {r for r, v in views[original].items() if not cell_count(v)}
+            most = max([cell_count(v) or 0 for v in views[original].values()] + [0])
+            unable = {r for r, v in views[original].items()
+                      if "error" in v or (most and not cell_count(v))}
             view = {r: v for r, v in view.items() if r not in unable}
             known = {text for _, text in compare({r: v for r, v in views[original].items()
                                                   if r not in unable})}
