@@ -75,10 +75,12 @@ if bad:
 PY
 }
 
-# The kernel's coarse clock, which stamps file times: a file written after this moment never
-# looks older than it (the fine clock runs up to a tick ahead).
+# Now on the clock that stamps file times (the kernel's coarse one; the fine clock runs up to a
+# tick ahead of it): the time of a file written this moment, so any file written later is not
+# older.
 file_clock_ns() {
-  /usr/bin/python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_REALTIME_COARSE))'
+  : >"$work/clock"
+  stat -c %.9Y "$work/clock" | tr -d .
 }
 
 # How long a whole export of each format takes: the kills fall inside it.
