@@ -106,4 +106,12 @@ void DeleteIfPresent(const std::filesystem::path& pattern) noexcept {
   }
 }
 
+std::string WithPlatformSeparators(std::string text) {
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  for (char& c : text) {
+    if (c == '\\') c = separator;
+  }
+  return text;
+}
+
 }  // namespace tally::frame

@@ -30,4 +30,7 @@ void EnsureFolder(const std::filesystem::path& folder) noexcept;
 // "/app/Excel/考勤月報表*.xls". Every failure is ignored.
 void DeleteIfPresent(const std::filesystem::path& pattern) noexcept;
 
+// A text naming paths the host's way ("\..\Model") with this platform's separator instead.
+std::string WithPlatformSeparators(std::string text);
+
 }  // namespace tally::frame

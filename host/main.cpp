@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "host/runtime_dir.h"
 
@@ -20,7 +21,8 @@ std::vector<Command>& Registry() {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: tallyhost COMMAND [OPTIONS]\n"
-         "       tallyhost COMMAND --help\n\n"
+         "       tallyhost COMMAND --help | tallyhost help COMMAND\n"
+         "       tallyhost --version\n\n"
          "The host launcher of the Tallymonth and Tallysum report plug-ins.\n\n"
          "Commands:\n";
   std::vector<Command> sorted = Registry();
@@ -32,6 +34,30 @@ void PrintUsage(std::ostream& out) {
     out << "  " << command.name << std::string(width - command.name.size() + 2, ' ')
         << command.summary << "\n";
   }
+  out << "\nExit status: 0 done, 1 failed, 2 usage error, 3 export refused, 4 export cancelled.\n";
+}
+
+const Command* Find(const std::string& name) {
+  for (const auto& command : Registry()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& args) {
+  int code = kExitFailed;
+  try {
+    code = command.run(args);
+  } catch (const Error& e) {
+    std::cerr << "tallyhost " << command.name << ": " << ErrorText(e) << "\n";
+    code = kExitFailed;
+  } catch (const std::exception& e) {
+    std::cerr << "tallyhost " << command.name << ": " << e.what() << "\n";
+    code = kExitFailed;
+  }
+  // Output a script could not read is a failure, whatever the command made of it.
+  if (!StandardOutputWritten(command.name) && code == kExitOk) code = kExitFailed;
+  return code;
 }
 
 }  // namespace
@@ -55,32 +81,31 @@ const std::vector<Command>& Commands() {
 }  // namespace tally::host
 
 int main(int argc, char** argv) {
-  using tally::host::Commands;
-  tally::host::EnsureRuntimeDir();
+  using namespace tally::host;
+  EnsureRuntimeDir();
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    tally::host::PrintUsage(std::cerr);
-    return 2;
-  }
+  if (args.empty()) return UsageFailure("", "missing command");
   const std::string& word = args.front();
-  if (word == "--help" || word == "-h" || word == "help") {
-    tally::host::PrintUsage(std::cout);
-    return 0;
+  const bool helpAlone =
+      word == "help" && (args.size() == 1 || args[1] == "--help" || args[1] == "-h");
+  if (word == "--help" || word == "-h" || helpAlone) {
+    PrintUsage(std::cout);
+    return StandardOutputWritten("") ? kExitOk : kExitFailed;
   }
-  for (const auto& command : Commands()) {
-    if (command.name == word) {
-      try {
-        return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
-      } catch (const tally::Error& e) {
-        std::cerr << "tallyhost " << word << ": " << e.Report() << "\n";
-        return 1;
-      } catch (const std::exception& e) {
-        std::cerr << "tallyhost " << word << ": " << e.what() << "\n";
-        return 1;
-      }
-    }
+  if (word == "--version") {
+    std::cout << "tallyhost " << TALLY_VERSION << "\n";
+    return StandardOutputWritten("") ? kExitOk : kExitFailed;
   }
-  std::cerr << "tallyhost: unknown command '" << word << "'\n\n";
-  tally::host::PrintUsage(std::cerr);
-  return 2;
+  if (word == "help") {
+    if (args.size() > 2) return UsageFailure("help", "expects one COMMAND");
+    const Command* command = Find(args[1]);
+    if (!command) return UsageFailure("", "unknown command '" + args[1] + "'");
+    return RunCommand(*command, {"--help"});
+  }
+  const Command* command = Find(word);
+  if (!command) {
+    return UsageFailure(
+        "", (word.starts_with("-") ? "unknown option '" : "unknown command '") + word + "'");
+  }
+  return RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
 }

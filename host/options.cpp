@@ -9,6 +9,14 @@ Options::Options(const std::vector<std::string>& args, const OptionSpec& spec) {
       flags_.insert("help");
       continue;
     }
+    if (arg == "--") {  // the rest are words, even when they begin with a dash
+      positional_.insert(positional_.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         args.end());
+      break;
+    }
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      throw UsageError("unknown option " + arg);
+    }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
       positional_.push_back(arg);
       continue;

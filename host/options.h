@@ -1,6 +1,7 @@
 #pragma once
 // A small parser for the launcher's options: "--name value", "--name=value", flags and
-// positional words, checked against what a command accepts.
+// positional words, checked against what a command accepts; "-" is a word (standard input),
+// "--" ends the options.
 
 #include <map>
 #include <optional>

@@ -68,7 +68,7 @@ std::string ConnectionSpec(const HostOptions& options) {
 
 PluginHost::PluginHost(const HostOptions& options) : app_(options.app) {
   connection_ = OpenHostDatabase(ConnectionSpec(options));
-  hostkit::RegisterHostComponents(connection_);
+  hostkit::RegisterHostComponents(connection_, options.language);
   sheet::RegisterApplicationFactory();
 }
 

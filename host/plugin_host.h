@@ -41,6 +41,7 @@ class QtSession {
 struct HostOptions {
   std::optional<std::filesystem::path> app;  // APP: plug-ins from APP/plugins, db APP/host.db
   std::optional<std::string> db;             // "sqlite:PATH" or "odbc:..."
+  int16_t language = 1028;                   // the host's own language (its components' texts)
 };
 
 struct ShowArguments {

@@ -10,8 +10,10 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/connection_text.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "host/host_database.h"
+#include "host/install_layout.h"
 #include "host/options.h"
 #include "samples/sample_application.h"
 #include "samples/server_copy.h"
@@ -43,33 +45,13 @@ const char* const kSampleHelp =
     "台中廠/生產部), guest (nothing).\n";
 
 int Usage(const std::string& message) {
-  std::cerr << "tallyhost sample: " << message << "\n\n" << kSampleHelp;
-  return 2;
+  return UsageFailure("sample", message);
 }
 
 template <class T>
 bool ParseNumber(const std::string& text, T& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
-}
-
-// The folder of the running program.
-fs::path ProgramFolder() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path() : self.parent_path();
-}
-
-// Installed beside the program first, else the source tree this program was built from.
-fs::path TemplatesFolder() {
-  fs::path installed = ProgramFolder() / ".." / "share" / "tally" / "templates";
-  std::error_code error;
-  if (fs::is_directory(installed, error)) return installed.lexically_normal();
-#ifdef TALLY_SOURCE_DIR
-  return fs::path(TALLY_SOURCE_DIR) / "samples" / "templates";
-#else
-  return installed.lexically_normal();
-#endif
 }
 
 int Sample(const std::vector<std::string>& args) {
@@ -97,8 +79,8 @@ int Sample(const std::vector<std::string>& args) {
     }
   }
   samples::ApplicationSources sources;
-  sources.pluginDir = (ProgramFolder() / ".." / "lib").lexically_normal();
-  sources.templatesDir = TemplatesFolder();
+  sources.pluginDir = PluginLibraryFolder();
+  sources.templatesDir = SampleTemplatesFolder();
   sources.registerPlugins = !options->Has("no-register");
 
   fs::path dir = fs::absolute(options->Positional().front()).lexically_normal();
@@ -122,7 +104,7 @@ int Sample(const std::vector<std::string>& args) {
     try {
       connection = db::OpenConnection(*server, /*readOnly=*/false);
     } catch (const Error& error) {
-      std::cerr << "tallyhost sample: " << error.Report() << "\n";
+      std::cerr << "tallyhost sample: " << ErrorText(error) << "\n";
       return 1;
     }
     std::cout << "  copying the sample into " << shown << "\n";

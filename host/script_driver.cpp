@@ -8,6 +8,7 @@
 
 #include "automation/calendar.h"
 #include "automation/error.h"
+#include "host/cli_text.h"
 
 namespace tally::frame {
 
@@ -147,7 +148,7 @@ bool ScriptDriver::Execute(const std::string& line, int lineNumber) {
       } catch (const Error& e) {
         if (e.Number() != errc::kInvalidPropertyValue) throw;
         warnings_ << "line " << lineNumber << ": " << action << " " << value
-                  << " refused: " << e.Report() << "\n";
+                  << " refused: " << host::ErrorText(e) << "\n";
       }
     } else if (action == "begin") {
       window_.SetBeginDate(oneDate());
@@ -185,7 +186,9 @@ bool ScriptDriver::Execute(const std::string& line, int lineNumber) {
       window_.TypeInto("TextTitle", parsed.text);
     } else if (action == "confirm") {
       if (!words.empty()) throw fail("takes no argument");
+      if (beforeConfirm_) beforeConfirm_();
       window_.Confirm();
+      if (afterConfirm_) afterConfirm_();
     } else if (action == "dump") {
       if (!words.empty()) throw fail("takes no argument");
       events_.State(window_.State());
@@ -194,7 +197,7 @@ bool ScriptDriver::Execute(const std::string& line, int lineNumber) {
       window_.Close();
     }
   } catch (const Error& e) {
-    throw fail(e.Report());
+    throw fail(host::ErrorText(e));
   }
   return true;
 }

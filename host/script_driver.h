@@ -45,6 +45,11 @@ class ScriptDriver {
 
   // Runs between actions (the launcher lets Qt process its pending events there).
   void SetIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+  // Run around each confirm action (the launcher watches what the export made).
+  void SetConfirmHooks(std::function<void()> before, std::function<void()> after) {
+    beforeConfirm_ = std::move(before);
+    afterConfirm_ = std::move(after);
+  }
 
   // Runs every line; at the end a window still open is closed (unless told otherwise), as a
   // host does when it quits. Throws ScriptError.
@@ -60,6 +65,8 @@ class ScriptDriver {
   ScriptEvents& events_;
   std::ostream& warnings_;
   std::function<void()> idle_;
+  std::function<void()> beforeConfirm_;
+  std::function<void()> afterConfirm_;
 };
 
 }  // namespace tally::frame

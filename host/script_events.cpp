@@ -6,7 +6,10 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <cerrno>
+
 #include "automation/calendar.h"
+#include "host/cli_text.h"
 
 namespace tally::frame {
 
@@ -24,10 +27,25 @@ QJsonValue DateValue(const std::optional<Date>& date) {
   return date ? QJsonValue(Q(FormatIsoDate(*date))) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue TextOrNull(const std::optional<std::string>& text) {
+  return text ? QJsonValue(Q(*text)) : QJsonValue(QJsonValue::Null);
+}
+
+// The number of an error report "N:description" (as the plug-ins' error boxes show it).
+std::optional<int64_t> ReportedNumber(const std::string& text) {
+  size_t at = text.starts_with("-") ? 1 : 0;
+  const size_t digits = at;
+  while (at < text.size() && at < 12 && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits || at >= text.size() || text[at] != ':') return std::nullopt;
+  return std::stoll(text.substr(0, at));
+}
+
 }  // namespace
 
 void ScriptEvents::Write(const std::string& line) {
+  if (!out_) return;  // the reader is gone: the run goes on and fails at its end
   out_ << line << '\n' << std::flush;
+  if (!out_) host::NoteOutputError(errno);
 }
 
 void ScriptEvents::Status(const std::string& text) {
@@ -36,11 +54,13 @@ void ScriptEvents::Status(const std::string& text) {
 
 void ScriptEvents::MessageBox(const std::string& title, const std::string& text,
                               const std::string& buttons, const std::string& answer) {
-  Write(Line(QJsonObject{{"event", "msgbox"},
-                         {"title", Q(title)},
-                         {"text", Q(text)},
-                         {"buttons", Q(buttons)},
-                         {"answer", Q(answer)}}));
+  QJsonObject object{{"event", "msgbox"},
+                     {"title", Q(title)},
+                     {"text", Q(text)},
+                     {"buttons", Q(buttons)},
+                     {"answer", Q(answer)}};
+  if (auto number = ReportedNumber(text)) object.insert("error", static_cast<qint64>(*number));
+  Write(Line(object));
 }
 
 void ScriptEvents::InputBox(const std::string& title, const std::string& prompt,
@@ -91,6 +111,23 @@ void ScriptEvents::State(const WindowState& state) {
   }
   if (state.title) object.insert("title", Q(*state.title));
   Write(Line(object));
+}
+
+void ScriptEvents::Done(const ExportSummary& summary) {
+  QJsonArray leftOut;
+  for (const auto& employee : summary.leftOut) {
+    leftOut.append(QJsonObject{{"id", Q(employee.id)}, {"name", Q(employee.name)}});
+  }
+  Write(Line(QJsonObject{
+      {"event", "done"},
+      {"outcome", Q(summary.outcome)},
+      {"result", summary.result ? QJsonValue(*summary.result) : QJsonValue(QJsonValue::Null)},
+      {"path", TextOrNull(summary.path)},
+      {"unfilledCopy", TextOrNull(summary.unfilledCopy)},
+      {"blocks", summary.blocks},
+      {"sent", summary.sent},
+      {"leftOut", leftOut},
+      {"status", Q(summary.status)}}));
 }
 
 }  // namespace tally::frame

@@ -54,6 +54,7 @@ Answer ScriptedDialogs::MessageBox(const std::string& text, Buttons buttons,
     answer = Fit(replies_.front(), buttons);
     replies_.pop_front();
   }
+  if (answer == Answer::Cancel || answer == Answer::No) ++cancellations_;
   events_.MessageBox(title, text, ButtonsName(buttons), AnswerName(answer));
   return answer;
 }
@@ -66,6 +67,7 @@ std::optional<std::string> ScriptedDialogs::InputBox(const std::string& prompt,
     answer = std::move(answers_.front());
     answers_.pop_front();
   }
+  if (!answer) ++cancellations_;
   events_.InputBox(title, prompt, defaultText, answer);
   return answer;
 }

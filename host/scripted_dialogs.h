@@ -24,6 +24,8 @@ class ScriptedDialogs : public DialogsObject {
 
   size_t PendingAnswers() const { return answers_.size(); }
   size_t PendingReplies() const { return replies_.size(); }
+  // Boxes answered Cancel or No, and input boxes cancelled, so far.
+  int Cancellations() const { return cancellations_; }
 
   Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title,
                     Icon icon) override;
@@ -34,6 +36,7 @@ class ScriptedDialogs : public DialogsObject {
   ScriptEvents& events_;
   std::deque<std::optional<std::string>> answers_;
   std::deque<Answer> replies_;
+  int cancellations_ = 0;
 };
 
 }  // namespace tally::frame

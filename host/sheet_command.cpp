@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/cell_value.h"
@@ -239,9 +240,10 @@ int Copy(const std::string& in, const std::string& out) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? std::cerr : std::cout) << kHelp;
-    return args.empty() ? 2 : 0;
+  if (args.empty()) return UsageFailure("sheet", "missing subcommand (dump or copy)");
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::cout << kHelp;
+    return 0;
   }
   // "sheet dump --help" asks for help, not for a file named "--help".
   for (size_t i = 1; i < args.size(); ++i) {
@@ -250,18 +252,23 @@ int Run(const std::vector<std::string>& args) {
       return 0;
     }
   }
+  if (args[0] != "dump" && args[0] != "copy") {
+    return UsageFailure("sheet", "unknown subcommand '" + args[0] + "' (dump or copy)");
+  }
+  const size_t expected = args[0] == "dump" ? 2 : 3;
+  if (args.size() != expected) {
+    return UsageFailure(
+        "sheet", args[0] == "dump" ? "dump expects one FILE" : "copy expects a FILE and a COPY");
+  }
   try {
-    if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
-    if (args[0] == "copy" && args.size() == 3) return Copy(args[1], args[2]);
+    return args[0] == "dump" ? Dump(args[1]) : Copy(args[1], args[2]);
   } catch (const Error& e) {
-    std::cerr << "tallyhost sheet " << args[0] << ": " << e.Report() << "\n";
+    std::cerr << "tallyhost sheet " << args[0] << ": " << ErrorText(e) << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "tallyhost sheet " << args[0] << ": " << e.what() << "\n";
     return 1;
   }
-  std::cerr << kHelp;
-  return 2;
 }
 
 [[maybe_unused]] const bool registered = RegisterCommand(

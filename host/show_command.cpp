@@ -4,6 +4,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,13 +17,18 @@
 #include "automation/registry.h"
 #include "database/sql_names.h"
 #include "frame/plugin_context.h"
+#include "host/cli_text.h"
 #include "host/command.h"
+#include "host/export_log.h"
+#include "host/export_watch.h"
 #include "host/host_database.h"
+#include "host/install_layout.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
 #include "host/script_driver.h"
 #include "host/script_events.h"
 #include "host/scripted_dialogs.h"
+#include "resources/message_table.h"
 
 namespace tally::host {
 
@@ -31,7 +39,8 @@ const char* const kShowHelp =
     "                      [--caption C] [--date \"YYYY-MM-DD[ HH:MM]\"] [--lang N]\n\n"
     "Acts as the host: opens the database read-only, registers the host components,\n"
     "creates the plug-in by its ProgID (Tallymonth.KQ, Tallysum.KQ), calls ShowA and runs\n"
-    "the selection window until it is closed. Needs a display.\n\n"
+    "the selection window until it is closed. Needs a display. Exit 1 when the last\n"
+    "export failed, else 0.\n\n"
     "  --app DIR      application folder: plug-ins from DIR/plugins, database DIR/host.db;\n"
     "                 without it the plug-in comes from the component registry\n"
     "  --db CONN      sqlite:PATH or odbc:CONNECTION-STRING (overrides DIR/host.db)\n"
@@ -40,7 +49,8 @@ const char* const kShowHelp =
     "  --table TBL    the attendance-result or summary table (varTable)\n"
     "  --caption C    VarCaption (accepted, not used by the plug-ins)\n"
     "  --date D       the working date (varSysDate); omitted: the first of this month\n"
-    "  --lang N       the language type (vLanType), default 0\n";
+    "  --lang N       the language type (vLanType); default the interface language's\n"
+    "                 (1028 traditional, 2052 simplified: TALLY_UI_LANG or the locale)\n";
 
 const char* const kRunHelp =
     "Usage: tallyhost run PROGID [--app DIR] [--db CONN] --user U --title T --table TBL\n"
@@ -60,12 +70,17 @@ const char* const kRunHelp =
     "  reply ok|cancel|yes|no       queue the next message-box button\n"
     "  confirm | dump | close\n\n"
     "Events go to standard output, one JSON object a line: status, progress (value and\n"
-    "max, as often as the window would repaint its bar), msgbox, inputbox, report, state.\n"
+    "max, as often as the window would repaint its bar, the last at max), msgbox,\n"
+    "inputbox, report, state, and last done (the outcome of the last confirm, the\n"
+    "report's path, its block count, the employees sent that got no block).\n"
     "A box with only OK needs no reply; another box takes the next queued reply or its\n"
     "default button; an input box the next queued answer or its preset.\n"
     "Reports open in no viewer unless TALLY_VIEWER names one.\n"
-    "Exit 0 when the script ran through; 2 with a message on standard error for an\n"
-    "unknown action, a bad argument or a node key that does not exist.\n";
+    "Every export is logged in $XDG_STATE_HOME/tally/exports.log.\n\n"
+    "Exit status: 0 a report was made (or the script asked for none), 1 the export failed\n"
+    "(or an error ended the run), 2 a usage or script error (unknown action, bad argument,\n"
+    "node key that does not exist), 3 the plug-in refused the export, 4 a dialog of the\n"
+    "export was cancelled. The last confirm of the script decides.\n";
 
 const char* const kDemoHelp =
     "Usage: tallyhost demo [--app DIR] [--summary]\n\n"
@@ -76,7 +91,9 @@ const char* const kDemoHelp =
     "  --app DIR      the application folder\n"
     "  --summary      the summary plug-in instead of the monthly one\n"
     "  --title T      the host title (default 考勤月報表, or 考勤匯總報表 with --summary)\n"
-    "  --table TBL    the table (default AttenResult, or AttenSum with --summary)\n";
+    "  --table TBL    the table (default AttenResult, or AttenSum with --summary)\n\n"
+    "Exit status as for `tallyhost run`: 0 a report was made, 1 failed, 2 usage error,\n"
+    "3 refused, 4 cancelled.\n";
 
 const OptionSpec kShowOptions{{"app", "db", "user", "title", "table", "caption", "date", "lang"},
                               {}};
@@ -89,6 +106,13 @@ struct Session {
   HostOptions host;
   ShowArguments show;
 };
+
+// The language type handed to ShowA; the host's own components follow it where they can.
+void SetLanguage(Session& session, int16_t languageType) {
+  session.show.language = languageType;
+  constexpr int16_t kSimplified = 2052;
+  session.host.language = languageType == kSimplified ? kSimplified : 1028;
+}
 
 Session ParseSession(const Options& options) {
   if (options.Positional().size() != 1) throw UsageError("expects one PROGID");
@@ -104,9 +128,10 @@ Session ParseSession(const Options& options) {
     session.show.date = ParseDate(*date);
     if (!session.show.date) throw UsageError("--date is not a date: " + *date);
   }
+  SetLanguage(session, res::UiLanguage());
   if (auto lang = options.Value("lang")) {
     try {
-      session.show.language = Variant(*lang).ToInt16();
+      SetLanguage(session, Variant(*lang).ToInt16());
     } catch (const Error&) {
       throw UsageError("--lang is not a 16-bit whole number: " + *lang);
     }
@@ -115,10 +140,20 @@ Session ParseSession(const Options& options) {
   return session;
 }
 
-int UsageFailure(const std::string& command, const std::string& message) {
-  std::cerr << "tallyhost " << command << ": " << message << "\nTry 'tallyhost " << command
-            << " --help'.\n";
-  return 2;
+// The log line of an export of the session.
+void LogExport(const Session& session, const std::string& outcome, const std::string& path,
+               double seconds) {
+  ExportLogEntry entry;
+  entry.user = session.show.user;
+  entry.plugin = session.progId;
+  entry.templ = session.host.app && !path.empty()
+                    ? TemplateOfReport(*session.host.app / "Model", path)
+                    : std::string("?");
+  entry.database = ConnectionSpec(session.host);
+  entry.outcome = outcome;
+  entry.path = path;
+  entry.seconds = seconds;
+  AppendExportLog(entry, std::cerr);
 }
 
 // Shows the window and runs the event loop until it unloads.
@@ -133,15 +168,32 @@ int ShowWindow(const Session& session) {
   auto plugin = host.Create(session.progId);
   auto window = PluginHost::WindowOf(plugin);
   window->SetClosedListener([&qt] { qt.Quit(); });
+  // The window says what it is about to do before each generator call: an export's time
+  // runs from the last status change before its report.
+  auto statusChanged = std::chrono::steady_clock::now();
+  window->SetStatusListener(
+      [&statusChanged](const std::string&) { statusChanged = std::chrono::steady_clock::now(); });
+  std::optional<int32_t> lastResult;
+  window->SetReportListener([&](int32_t result, const std::string& path) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - statusChanged;
+    LogExport(session, result >= 0 ? "made" : "failed", path, took.count());
+    lastResult = result;
+  });
+  auto forget = [&window] {
+    window->SetClosedListener({});
+    window->SetStatusListener({});
+    window->SetReportListener({});
+  };
   try {
     PluginHost::ShowA(*plugin, session.show);
     if (window->IsLoaded()) qt.Exec();
   } catch (...) {
-    window->SetClosedListener({});
+    forget();
     throw;
   }
-  window->SetClosedListener({});
-  return 0;
+  forget();
+  // Closed without an export is fine; closed after a failed one is not.
+  return lastResult && *lastResult < 0 ? kExitFailed : kExitOk;
 }
 
 // An in-process factory for the lifetime of this object.
@@ -163,7 +215,8 @@ class FactoryRegistration {
 class ScriptedHost {
  public:
   ScriptedHost(const Session& session, std::ostream& eventStream)
-      : viewer_(ScriptedViewer()),
+      : session_(session),
+        viewer_(ScriptedViewer()),
         qt_(/*offscreen=*/true),
         host_(session.host),
         events_(eventStream),
@@ -173,12 +226,13 @@ class ScriptedHost {
     window_ = PluginHost::WindowOf(plugin_);
     // Listeners first, so the statuses of the load are reported too.
     window_->SetStatusListener([this](const std::string& text) { events_.Status(text); });
-    window_->SetProgressListener(
-        [this](int32_t value, int32_t max) { events_.Progress(value, max); });
+    window_->SetProgressListener([this](int32_t value, int32_t max) {
+      events_.Progress(value, max);
+      lastProgress_ = {value, max};
+    });
     window_->SetReportListener([this](int32_t result, const std::string& path) {
       events_.Report(result, path);
-      lastResult_ = result;
-      lastPath_ = path;
+      watch_.Report(result, path);
     });
     try {
       PluginHost::ShowA(*plugin_, session.show);
@@ -211,16 +265,37 @@ class ScriptedHost {
   void Run(std::istream& script, std::ostream& warnings, bool closeAtEnd = true) {
     frame::ScriptDriver driver(*window_, *dialogs_, events_, warnings);
     driver.SetIdle([this] { qt_.ProcessEvents(); });
+    driver.SetConfirmHooks([this] { BeforeConfirm(); }, [this] { AfterConfirm(); });
     driver.Run(script, closeAtEnd);
   }
 
-  std::optional<int32_t> LastResult() const { return lastResult_; }
-  const std::string& LastPath() const { return lastPath_; }
+  // What the last confirm came to (outcome "none" when there was none).
+  const frame::ExportSummary& Summary() const { return summary_; }
+  // The last event of the run.
+  void Done() { events_.Done(summary_); }
 
  private:
   // Nobody watches a scripted run: its reports open nowhere unless a viewer is asked for.
   static bool ScriptedViewer() { return ::setenv("TALLY_VIEWER", "none", /*overwrite=*/0) == 0; }
 
+  void BeforeConfirm() {
+    watch_.Begin(window_->State(), dialogs_->Cancellations());
+    lastProgress_.reset();
+  }
+
+  void AfterConfirm() {
+    summary_ = watch_.Finish(window_->StatusText(), dialogs_->Cancellations(),
+                             host_.Connection().get(), session_.show.table);
+    // The bar is repainted only so often: its last value may lag behind a finished export.
+    if (summary_.outcome == "made" && lastProgress_ &&
+        lastProgress_->first < lastProgress_->second) {
+      events_.Progress(lastProgress_->second, lastProgress_->second);
+    }
+    LogExport(session_, summary_.outcome,
+              summary_.path.value_or(summary_.unfilledCopy.value_or("")), watch_.Seconds());
+  }
+
+  Session session_;
   bool viewer_;
   QtSession qt_;
   PluginHost host_;
@@ -229,8 +304,9 @@ class ScriptedHost {
   FactoryRegistration dialogsRegistration_;
   std::shared_ptr<Object> plugin_;
   std::shared_ptr<frame::WindowDriver> window_;
-  std::optional<int32_t> lastResult_;
-  std::string lastPath_;
+  ExportWatch watch_;
+  frame::ExportSummary summary_;
+  std::optional<std::pair<int32_t, int32_t>> lastProgress_;
 };
 
 // Runs a script against the window; events to `eventStream`, refusals to `warnings`.
@@ -240,10 +316,12 @@ int RunScript(const Session& session, std::istream& script, std::ostream& eventS
   try {
     host.Run(script, warnings);
   } catch (const frame::ScriptError& error) {
+    host.Done();
     std::cerr << "tallyhost run: " << error.what() << "\n";
-    return 2;
+    return kExitUsage;
   }
-  return 0;
+  host.Done();
+  return ExitCodeOf(host.Summary().outcome);
 }
 
 int Show(const std::vector<std::string>& args) {
@@ -274,11 +352,16 @@ int Run(const std::vector<std::string>& args) {
     return UsageFailure("run", error.what());
   }
   if (scriptPath == "-") return RunScript(session, std::cin, std::cout, std::cerr);
-  std::error_code ec;
+  errno = 0;
   std::ifstream script(scriptPath);
-  if (!std::filesystem::is_regular_file(scriptPath, ec) || !script) {
-    std::cerr << "tallyhost run: cannot read the script " << scriptPath << "\n";
-    return 2;
+  const int reason = errno;
+  std::error_code ec;
+  if (!script || std::filesystem::is_directory(scriptPath, ec)) {
+    const std::string why = std::filesystem::is_directory(scriptPath, ec)
+                                ? std::strerror(EISDIR)
+                                : std::strerror(reason != 0 ? reason : ENOENT);
+    std::cerr << "tallyhost run: " << why << ": cannot read the script " << scriptPath << "\n";
+    return kExitUsage;
   }
   return RunScript(session, script, std::cout, std::cerr);
 }
@@ -289,8 +372,7 @@ int Run(const std::vector<std::string>& args) {
 void RefreshPlugins(const std::filesystem::path& app) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / "lib";
-  if (ec) return;
+  const fs::path built = PluginLibraryFolder();
   for (const char* name : {"libTallymonth.so", "libTallysum.so"}) {
     const fs::path source = built / name;
     const fs::path target = app / "plugins" / name;
@@ -364,6 +446,7 @@ int Demo(const std::vector<std::string>& args) {
     session.show.user = "admin";
     session.show.title = options.Value("title").value_or(summary ? "考勤匯總報表" : "考勤月報表");
     session.show.table = options.Value("table").value_or(summary ? "AttenSum" : "AttenResult");
+    SetLanguage(session, res::UiLanguage());
   } catch (const UsageError& error) {
     return UsageFailure("demo", error.what());
   }
@@ -381,7 +464,7 @@ int Demo(const std::vector<std::string>& args) {
   const std::string department = FirstDepartment(host.Window().State());
   if (department.empty()) {
     std::cerr << "tallyhost demo: the organisation tree has no department\n";
-    return 1;
+    return kExitFailed;
   }
   std::istringstream script("node " + department + "\nconfirm\n");
   std::ostringstream warnings;
@@ -400,13 +483,19 @@ int Demo(const std::vector<std::string>& args) {
     std::cout << "month " << state.yearText << "-" << state.monthText << "\n";
   }
   std::cout << "status: " << host.Window().StatusText() << "\n";
-  if (!host.LastResult() || *host.LastResult() < 0) {
-    std::cerr << "tallyhost demo: the export did not finish; the plug-in's events:\n"
+  const frame::ExportSummary& summary = host.Summary();
+  if (summary.outcome != "made") {
+    std::cerr << "tallyhost demo: no report was made (" << summary.outcome
+              << "); the plug-in's events:\n"
               << eventLog.str() << warnings.str();
-    return 1;
+    return std::max(ExitCodeOf(summary.outcome), kExitFailed);
   }
-  std::cout << "output: " << host.LastPath() << "\n";
-  return 0;
+  for (const auto& employee : summary.leftOut) {
+    std::cout << "left out (no attendance rows in the period): " << employee.id << " "
+              << employee.name << "\n";
+  }
+  std::cout << "output: " << summary.path.value_or("") << "\n";
+  return kExitOk;
 }
 
 const bool kRegistered = [] {

@@ -12,6 +12,7 @@
 #include "database/connection.h"
 #include "database/driver_error.h"
 #include "database/sql_names.h"
+#include "host/cli_text.h"
 #include "host/command.h"
 #include "host/host_database.h"
 #include "host/options.h"
@@ -233,14 +234,13 @@ void WarnAboutMisleadingName(const std::filesystem::path& file, sheet::FileForma
 }
 
 int RunTemplate(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty()) return UsageFailure("template", "missing subcommand (check)");
+  if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelp;
-    return args.empty() ? 2 : 0;
+    return 0;
   }
   if (args[0] != "check") {
-    std::cerr << "tallyhost template: unknown subcommand " << Quote(args[0])
-              << " (only \"check\")\n";
-    return 2;
+    return UsageFailure("template", "unknown subcommand " + Quote(args[0]) + " (only \"check\")");
   }
   try {
     const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
@@ -266,7 +266,7 @@ int RunTemplate(const std::vector<std::string>& args) {
                                   db::TableRef(*request.connection, request.table) + " where 1=0");
     } catch (const Error& error) {
       std::cerr << "tallyhost template check: the table " << Quote(request.table)
-                << " cannot be read: " << error.Report(":") << "\n";
+                << " cannot be read: " << ErrorText(error) << "\n";
       return 2;
     }
 
@@ -280,10 +280,9 @@ int RunTemplate(const std::vector<std::string>& args) {
     if (options.Has("summary")) return CheckSummaryTemplate(request, std::cout);
     return CheckMonthly(request, std::cout);
   } catch (const UsageError& error) {
-    std::cerr << "tallyhost template check: " << error.what() << "\n\n" << kHelp;
-    return 2;
+    return UsageFailure("template check", error.what());
   } catch (const Error& error) {
-    std::cerr << "tallyhost template check: " << error.Report(":") << "\n";
+    std::cerr << "tallyhost template check: " << ErrorText(error) << "\n";
     return 2;
   } catch (const std::exception& error) {
     std::cerr << "tallyhost template check: " << error.what() << "\n";

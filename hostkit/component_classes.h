@@ -32,11 +32,15 @@ class ClassModuleComponent final : public ClassModule {
 
 class AuthComponent final : public Auth {
  public:
+  explicit AuthComponent(int16_t languageType = 1028) : languageType_(languageType) {}
   void InitMainTree(ConnectionPtr& connection, TreeView& tree, const std::string& userName,
                     const std::string& hostTitle, bool flag) override;
   void EmployeeNode(const std::string& sql, const std::string& userName,
                     const std::string& hostTitle, ConnectionPtr& connection, std::string& caption,
                     int32_t& count, ListBox& list, int16_t mode, bool leaversMode) override;
+
+ private:
+  int16_t languageType_;
 };
 
 class LanguageComponent final : public cls_Language {

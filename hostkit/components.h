@@ -55,6 +55,8 @@ class cls_Language : public Object {
 };
 
 // Makes the four ProgIDs answer in this process; Cls_DataBase hands out `connection`.
-void RegisterHostComponents(ConnectionPtr connection);
+// `languageType` is the host's own language (1028 or 2052): the texts its components write
+// themselves, such as the employee list's caption, are in it.
+void RegisterHostComponents(ConnectionPtr connection, int16_t languageType = 1028);
 
 }  // namespace tally::hostkit

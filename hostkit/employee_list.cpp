@@ -52,7 +52,13 @@ void AuthComponent::EmployeeNode(const std::string& sql, const std::string& user
     list.AddItem(empId + gap + Trim(rows.Fields().Item("Employee").Value().ToText()));
     ++listed;
   }
-  caption = leaversMode ? "離職員工" : "在職員工";
+  // The host writes this caption in its own language.
+  constexpr int16_t kSimplified = 2052;
+  if (languageType_ == kSimplified) {
+    caption = leaversMode ? "离职员工" : "在职员工";
+  } else {
+    caption = leaversMode ? "離職員工" : "在職員工";
+  }
   count = listed;
 }
 

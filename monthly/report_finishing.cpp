@@ -29,8 +29,8 @@ void HandOver(const FinishInput& in, Step step) {
   } catch (const sheet::ViewerError& refused) {
     if (!in.UserDialogs) return;
     in.UserDialogs->MessageBox(
-        res::ViewerFailureText(in.Messages.Language(), refused.File().string(),
-                               refused.Description()),
+        res::ViewerFailureText(in.Messages.Language(), refused.File().string(), refused.Program(),
+                               refused.Started()),
         frame::Buttons::Ok, in.Messages.Text(msg::kNoticeTitle));
   }
 }

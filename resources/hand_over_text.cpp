@@ -4,9 +4,14 @@
 
 namespace tally::res {
 
-std::string ViewerFailureText(int16_t language, const std::string& path, const std::string& why) {
-  if (language == kSimplified) return "报表已保存：" + path + "\n无法用查看程序打开：" + why;
-  return "報表已儲存：" + path + "\n無法以檢視程式開啟：" + why;
+std::string ViewerFailureText(int16_t language, const std::string& path, const std::string& program,
+                              bool started) {
+  if (language == kSimplified) {
+    return "报表已保存：" + path + "\n无法用查看程序打开：" +
+           (started ? "“" + program + "”无法显示这个文件" : "无法启动“" + program + "”");
+  }
+  return "報表已儲存：" + path + "\n無法以檢視程式開啟：" +
+         (started ? "「" + program + "」無法顯示這個檔案" : "無法啟動「" + program + "」");
 }
 
 }  // namespace tally::res

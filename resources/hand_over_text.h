@@ -6,7 +6,9 @@
 
 namespace tally::res {
 
-// "報表已儲存：PATH" and a second line naming why the viewer did not show it.
-std::string ViewerFailureText(int16_t language, const std::string& path, const std::string& why);
+// "報表已儲存：PATH" and a second line naming why the viewer did not show it: it could not be
+// started, or it started but could not show the file (started).
+std::string ViewerFailureText(int16_t language, const std::string& path, const std::string& program,
+                              bool started);
 
 }  // namespace tally::res

@@ -11,18 +11,23 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_templates import ROOT, TEMPLATES, Sheet, write_xls, write_xlsx  # noqa: E402
+from make_templates import (COUNT, DAYS, HOURS, ROOT, TEMPLATES, Sheet,  # noqa: E402
+                            finished_page_setup, write_xls, write_xlsx)
+
+MONEY = "0.00"
 
 FIXTURES = os.path.join(ROOT, "tests", "summary", "fixtures")
 
 WORDS = {
-    "traditional": {"end": "結束", "ref": "行基準點", "title": "[標題]"},
-    "simplified": {"end": "结束", "ref": "行基准点", "title": "[标题]"},
+    "traditional": {"end": "結束", "ref": "行基準點", "title": "[標題]",
+                    "page": "第 &P 頁，共 &N 頁", "printed": "列印日期：&D"},
+    "simplified": {"end": "结束", "ref": "行基准点", "title": "[标题]",
+                   "page": "第 &P 页，共 &N 页", "printed": "打印日期：&D"},
 }
 
 
 def report(words, sheet_name, headings, fields, totals_from, sum_label, notes,
-           subtitle=None, widths=None):
+           subtitle=None, widths=None, formats=None):
     """A summary report: title row, a subtitle row, headings, the base row with one field per
     column from B, a totals row with {X} cells from column totals_from, a signature row."""
     s = Sheet(sheet_name)
@@ -47,6 +52,10 @@ def report(words, sheet_name, headings, fields, totals_from, sum_label, notes,
         else:
             s.style(5, c, "totals")
     s.merges.append((5, 1, 5, totals_from - 1))
+    # The base row and its totals in one number format per column.
+    for c, fmt in (formats or {}).items():
+        s.formats[(4, c)] = fmt
+        s.formats[(5, c)] = fmt
     for c, text in notes:
         s.put(6, c, text, "label")
     s.put(7, 1, words["end"])                  # row end: the report area is rows 1..6
@@ -54,8 +63,9 @@ def report(words, sheet_name, headings, fields, totals_from, sum_label, notes,
     s.widths = {1: 6}
     for c in range(2, last + 1):
         s.widths[c] = (widths or {}).get(c, 10)
+    # Landscape, every column on the page width; the title and headings on every page.
     s.print_titles = (1, 3)
-    s.landscape = True
+    finished_page_setup(s, words, landscape=True)
     return s
 
 
@@ -74,7 +84,9 @@ def attendance_summary(words):
               "[工作時數]", "[加班時數]", "[遲到次數]", "[請假時數]", "[出勤天數]+[加班天數]"]
     return report(words, "考勤匯總", headings, fields, 6, "合計",
                   [(2, "製表："), (6, "審核："), (10, "核准：")], subtitle="單位：天／小時",
-                  widths={3: 9, 4: 10, 5: 9})
+                  widths={3: 9, 4: 10, 5: 9},
+                  formats={6: DAYS, 7: DAYS, 8: DAYS, 9: HOURS, 10: HOURS, 11: COUNT, 12: HOURS,
+                           13: DAYS})
 
 
 def wage_detail(words):
@@ -83,7 +95,8 @@ def wage_detail(words):
     fields = ["[工號]", "[姓名]", "[部門]", "[薪資類別]", "[底薪]", "[加班費]", "[津貼]", "[獎金]",
               "[扣款]", "[勞健保]", "[所得稅]", "[實發金額]", "[底薪]+[加班費]+[津貼]+[獎金]"]
     return report(words, "工資明細", headings, fields, 6, "合計",
-                  [(2, "製表："), (7, "審核："), (11, "簽收：")], subtitle="單位：元")
+                  [(2, "製表："), (7, "審核："), (11, "簽收：")], subtitle="單位：元",
+                  formats={c: MONEY for c in range(6, 15)})
 
 
 def team_pay(words):
@@ -92,7 +105,7 @@ def team_pay(words):
     fields = ["[廠別]", "[部門]", "[班組]", "[薪資類別]", "[人數]", "[出勤天數]", "[加班時數]",
               "[薪資總額]"]
     return report(words, "部門薪資", headings, fields, 6, "合計", [(2, "製表："), (7, "審核：")],
-                  subtitle="單位：元")
+                  subtitle="單位：元", formats={6: COUNT, 7: DAYS, 8: HOURS, 9: MONEY})
 
 
 # ---- Test templates ------------------------------------------------------------------------

@@ -22,10 +22,13 @@ FIXTURES = os.path.join(ROOT, "tests", "monthly", "fixtures")
 
 WORDS = {
     "traditional": {"title": "考勤月報表", "end": "結束", "ref": "行基準點", "yes": "是",
-                    "sheet": "考勤月報表"},
+                    "sheet": "考勤月報表", "page": "第 &P 頁，共 &N 頁", "printed": "列印日期：&D"},
     "simplified": {"title": "考勤月报表", "end": "结束", "ref": "行基准点", "yes": "是",
-                   "sheet": "考勤月报表"},
+                   "sheet": "考勤月报表", "page": "第 &P 页，共 &N 页", "printed": "打印日期：&D"},
 }
+
+# Number formats: punch times, hours, minutes and days.
+TIME, HOURS, COUNT, DAYS = "hh:mm", "0.00", "0", "0.0"
 
 # Colours as RGB hex; the .xls writer maps each to the nearest palette entry it sets up.
 FILLS = {"heading": "D9D9D9", "saturday": "DDEBF7", "sunday": "FCE4D6", "totals": "FFF2CC",
@@ -43,6 +46,14 @@ class Sheet:
         self.widths = {}
         self.print_titles = None   # (first row, last row)
         self.landscape = False
+        self.formats = {}          # (row, col) -> number format, over the style's
+        # Page setup; None keeps the writer's defaults.
+        self.margins = None        # inches: left, right, top, bottom, header, footer
+        self.header = None         # (left, centre, right) in the &-code form
+        self.footer = None
+        self.scale = None          # percent
+        self.fit_width = False     # fit the columns to one page wide, as many pages tall
+        self.center_horizontally = None
 
     def put(self, row, col, value, style="plain"):
         self.cells[(row, col)] = (value, style)
@@ -86,6 +97,17 @@ def monthly_template(words):
     for c in range(1, 14):
         s.style(5, c, "saturday")
         s.style(6, c, "sunday")
+    # Column B holds the remark of a day without punches (weekend, holiday, exchanged rest
+    # day): left-aligned and unwrapped, it runs on over the empty punch columns C..G.
+    s.style(4, 2, "weekday_remark")
+    s.style(5, 2, "saturday_remark")
+    s.style(6, 2, "sunday_remark")
+    formats = {c: TIME for c in range(2, 8)}
+    formats.update({8: HOURS, 9: HOURS, 10: COUNT, 11: DAYS, 12: DAYS, 13: HOURS})
+    for row in (4, 5, 6, 7):
+        for c, fmt in formats.items():
+            if row < 7 or c > 7:
+                s.formats[(row, c)] = fmt
 
     # Row 7: totals; column A says the field columns right of G get sums.
     s.put(7, 1, 7, "totals")
@@ -94,12 +116,19 @@ def monthly_template(words):
         s.style(7, c, "totals")
     s.merges.append((7, 2, 7, 7))
 
-    # Row 8: footer with total cells.
+    # Row 8: footer with total cells; the labels span two columns so that they print whole.
     s.put(8, 2, "遲到合計(分)：", "label")
+    s.merges.append((8, 2, 8, 3))
     s.put(8, 4, "{J}", "footer")
-    s.put(8, 6, "請假合計：", "label")
+    s.formats[(8, 4)] = COUNT
+    s.put(8, 5, "請假合計：", "label")
+    s.merges.append((8, 5, 8, 6))
     s.put(8, 7, "{M}", "footer")
-    s.put(8, 10, "主管簽核：", "label")
+    s.formats[(8, 7)] = HOURS
+    s.put(8, 9, "主管簽核：", "label")
+    s.merges.append((8, 9, 8, 10))
+    for c in (11, 12, 13):
+        s.style(8, c, "field")
     s.put(9, 1, end)                       # row end: the block is rows 1..8
 
     # Settings cells, column B from two rows below the row end.
@@ -120,9 +149,26 @@ def monthly_template(words):
         s.widths[c] = 7
     for c in range(8, 14):
         s.widths[c] = 8.5
-    s.print_titles = (1, 3)
-    s.landscape = True
+    # One employee block (36 rows, 612 points) a page: portrait A4 fitted to the page width.
+    # No print titles: every block has its own title and headings.
+    finished_page_setup(s, words, landscape=False)
     return s
+
+
+def finished_page_setup(s, words, landscape):
+    """A4 fitted to the page width, narrow margins, centred; the print date in the header and
+    the page number in the footer, in the template's language."""
+    s.landscape = landscape
+    s.fit_width = True
+    s.margins = (0.4, 0.4, 0.6, 0.6, 0.3, 0.3)
+    s.center_horizontally = True
+    s.header = ("", "", words["printed"])
+    s.footer = ("", words["page"], "")
+
+
+def header_footer_code(parts):
+    """(left, centre, right) as one &L&C&R text."""
+    return "".join(code + text for code, text in zip(("&L", "&C", "&R"), parts) if text)
 
 
 # ---- .xlsx ----------------------------------------------------------------------------------
@@ -147,17 +193,19 @@ def xlsx_style(cell, style):
         cell.fill = PatternFill("solid", fgColor=FILLS["heading"])
         cell.border = BOX
         cell.alignment = center
-    elif style in ("weekday", "weekday_number"):
+    elif style in ("weekday", "weekday_number", "weekday_remark"):
         cell.font = Font(name="Arial", size=10)
         cell.border = BOX
         cell.alignment = center
         if style == "weekday_number":
             cell.number_format = "0.00"
-    elif style in ("saturday", "sunday", "totals"):
+    elif style in ("saturday", "sunday", "totals", "saturday_remark", "sunday_remark"):
         cell.font = Font(name="Arial", size=10, bold=(style == "totals"))
-        cell.fill = PatternFill("solid", fgColor=FILLS[style])
+        cell.fill = PatternFill("solid", fgColor=FILLS[style.split("_")[0]])
         cell.border = BOX
         cell.alignment = center
+    if style.endswith("_remark"):
+        cell.alignment = Alignment(horizontal="left", vertical="center", wrap_text=False)
     elif style == "footer":
         cell.font = Font(name="Arial", size=10, bold=True)
         cell.border = UNDER
@@ -174,6 +222,8 @@ def write_xlsx(sheet, path, extra_sheets=()):
             cell.value = value
         if style:
             xlsx_style(cell, style)
+        if (row, col) in sheet.formats:
+            cell.number_format = sheet.formats[(row, col)]
     for r1, c1, r2, c2 in sheet.merges:
         ws.merge_cells(start_row=r1, start_column=c1, end_row=r2, end_column=c2)
     for row, height in sheet.heights.items():
@@ -184,6 +234,24 @@ def write_xlsx(sheet, path, extra_sheets=()):
         ws.print_title_rows = "%d:%d" % sheet.print_titles
     ws.page_setup.paperSize = ws.PAPERSIZE_A4
     ws.page_setup.orientation = "landscape" if sheet.landscape else "portrait"
+    if sheet.margins:
+        (ws.page_margins.left, ws.page_margins.right, ws.page_margins.top,
+         ws.page_margins.bottom, ws.page_margins.header, ws.page_margins.footer) = sheet.margins
+    if sheet.scale:
+        ws.page_setup.scale = sheet.scale
+    if sheet.fit_width:
+        ws.sheet_properties.pageSetUpPr.fitToPage = True
+        ws.page_setup.fitToWidth = 1
+        ws.page_setup.fitToHeight = 0
+    if sheet.center_horizontally is not None:
+        ws.print_options.horizontalCentered = sheet.center_horizontally
+    for parts, target in ((sheet.header, ws.oddHeader), (sheet.footer, ws.oddFooter)):
+        if parts:
+            for text, part in zip(parts, (target.left, target.center, target.right)):
+                if text:
+                    part.text = text
+                    part.font = "Arial,Regular"
+                    part.size = 9
     for name in extra_sheets:
         wb.create_sheet(name)["A1"] = "other sheet"
     wb.active = 0
@@ -196,9 +264,10 @@ def write_xlsx(sheet, path, extra_sheets=()):
 XLS_COLOURS = {"heading": 0x16, "saturday": 0x29, "sunday": 0x2F, "totals": 0x2B}
 
 
-def xls_style(style, cache):
-    if style in cache:
-        return cache[style]
+def xls_style(style, cache, number_format=None):
+    key = (style, number_format)
+    if key in cache:
+        return cache[key]
     font = xlwt.Font()
     font.name = "Arial"
     font.height = 200
@@ -213,14 +282,18 @@ def xls_style(style, cache):
         font.bold = True
     elif style == "field":
         borders.bottom = xlwt.Borders.THIN
-    elif style in ("heading", "weekday", "weekday_number", "saturday", "sunday", "totals"):
+    elif style in ("heading", "weekday", "weekday_number", "saturday", "sunday", "totals",
+                   "weekday_remark", "saturday_remark", "sunday_remark"):
+        base = style.split("_")[0]
         borders.left = borders.right = borders.top = borders.bottom = xlwt.Borders.THIN
         alignment.horz, alignment.vert = xlwt.Alignment.HORZ_CENTER, xlwt.Alignment.VERT_CENTER
         alignment.wrap = 1
+        if style.endswith("_remark"):
+            alignment.horz, alignment.wrap = xlwt.Alignment.HORZ_LEFT, 0
         font.bold = style in ("heading", "totals")
-        if style in XLS_COLOURS:
+        if base in XLS_COLOURS:
             pattern.pattern = xlwt.Pattern.SOLID_PATTERN
-            pattern.pattern_fore_colour = XLS_COLOURS[style]
+            pattern.pattern_fore_colour = XLS_COLOURS[base]
         if style == "weekday_number":
             fmt = "0.00"
     elif style == "footer":
@@ -229,8 +302,8 @@ def xls_style(style, cache):
         fmt = "0.00"
     xf = xlwt.XFStyle()
     xf.font, xf.borders, xf.alignment, xf.pattern, xf.num_format_str = (
-        font, borders, alignment, pattern, fmt)
-    cache[style] = xf
+        font, borders, alignment, pattern, number_format or fmt)
+    cache[key] = xf
     return xf
 
 
@@ -258,11 +331,12 @@ def write_xls(sheet, path, extra_sheets=()):
     for (row, col), (value, style) in sorted(sheet.cells.items()):
         if (row, col) in merged_tail:
             continue
-        xf = xls_style(style or "plain", cache)
+        xf = xls_style(style or "plain", cache, sheet.formats.get((row, col)))
         ws.write(row - 1, col - 1, value if value is not None else "", xf)
     for r1, c1, r2, c2 in sheet.merges:
         value, style = sheet.cells.get((r1, c1), (None, None))
-        ws.merge(r1 - 1, r2 - 1, c1 - 1, c2 - 1, xls_style(style or "plain", cache))
+        ws.merge(r1 - 1, r2 - 1, c1 - 1, c2 - 1,
+                 xls_style(style or "plain", cache, sheet.formats.get((r1, c1))))
     for row, height in sheet.heights.items():
         ws.row(row - 1).height_mismatch = True
         ws.row(row - 1).height = int(height * 20)
@@ -270,6 +344,23 @@ def write_xls(sheet, path, extra_sheets=()):
         ws.col(col - 1).width = int(width * 256)
     ws.paper_size_code = 9
     ws.portrait = not sheet.landscape
+    if sheet.margins:
+        (ws.left_margin, ws.right_margin, ws.top_margin, ws.bottom_margin,
+         ws.header_margin, ws.footer_margin) = sheet.margins
+    # Without them xlwt writes its own: the page number above, the file name below.
+    # (Set past the properties, which fail on text under Python 3.)
+    if sheet.header is not None:
+        ws._Worksheet__header_str = header_footer_code(sheet.header)
+    if sheet.footer is not None:
+        ws._Worksheet__footer_str = header_footer_code(sheet.footer)
+    if sheet.scale:
+        ws.print_scaling = sheet.scale
+    if sheet.fit_width:
+        ws.fit_num_pages = 1
+        ws.fit_width_to_pages = 1
+        ws.fit_height_to_pages = 0
+    if sheet.center_horizontally is not None:
+        ws.print_centered_horz = int(sheet.center_horizontally)
     for name in extra_sheets:
         wb.add_sheet(name).write(0, 0, "other sheet")
     wb.set_active_sheet(0)

@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Installs, on Debian, every package the build, the tests and the benchmarks need.
+# Installs, on Debian, the packages the build and a run need (`install-deps.sh run`), or those
+# and the ones the tests and benchmarks need (`install-deps.sh test`, the default).
 # Runs as root; does nothing for packages that are already there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 unixodbc-dev unixodbc odbcinst libsqliteodbc
-  postgresql odbc-postgresql mariadb-server odbc-mariadb
+# What building and running need (`make demo`, `make build`, the Debian package's build).
+run_packages=(
+  build-essential cmake pkg-config
+  libsqlite3-dev unixodbc-dev unixodbc odbcinst libsqliteodbc
   libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
-  qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils
+  qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils fonts-noto-cjk
+)
+
+# What the tests and benchmarks add (`make test`).
+test_packages=(
+  git libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  postgresql odbc-postgresql mariadb-server odbc-mariadb
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
   gnumeric nodejs npm
-  libreoffice-calc-nogui python3-uno fonts-noto-cjk xvfb xauth
+  libreoffice-calc-nogui python3-uno xvfb xauth
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format
+  poppler-utils bash-completion man-db debootstrap
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [run|test]   (run: build and run; test: also the tests)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

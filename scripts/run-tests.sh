@@ -14,6 +14,8 @@ if [ -z "${TALLY_TEST_TMP:-}" ]; then
   own_tmp=$(mktemp -d /tmp/tally-tests.XXXXXX)
   export TALLY_TEST_TMP=$own_tmp
 fi
+# The exports the tests make are logged there too, not in the user's own state folder.
+export XDG_STATE_HOME=$TALLY_TEST_TMP/state
 # CTest starts the test servers (servers_start) and stops them (servers_stop); should the run
 # itself be cut short, they stop here.
 trap 'bash "$(dirname "$0")/test-servers.sh" stop "$build/test-servers" || true' EXIT

@@ -86,11 +86,12 @@ void ShowPrintPreview(Worksheet& sheet) {
   WriteWorkbookFile(single, sheets, file);
   Run({"soffice", "--headless", "-env:UserInstallation=file://" + (dir.path / "profile").string(),
        "--convert-to", "pdf", "--outdir", dir.path.string(), file.string()});
-  if (!viewer->desktopOpener) return RunViewer(*viewer, dir.path / "preview.pdf");
-  // The desktop's program outlives this call, so the PDF must too: it stays in the user's
-  // cache folder until the next preview.
+  // A viewer may hand the file on and return at once (the desktop's opener always does, a
+  // program such as libreoffice does when it is running already): the PDF outlives this
+  // call in the user's cache folder until the next preview.
   const fs::path kept = PreviewFolder() / (sheet.Parent().FullName().stem().string() + ".pdf");
   fs::copy_file(dir.path / "preview.pdf", kept, fs::copy_options::overwrite_existing);
+  if (!viewer->desktopOpener) return RunViewer(*viewer, kept);
   OpenInViewer(*viewer, kept);
 }
 

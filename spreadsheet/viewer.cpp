@@ -55,8 +55,12 @@ bool Succeeded(int status) {
 
 }  // namespace
 
-ViewerError::ViewerError(std::filesystem::path file, const std::string& why)
-    : Error(errc::kApplicationDefined, why), file_(std::move(file)) {}
+ViewerError::ViewerError(std::filesystem::path file, std::string program, bool started)
+    : Error(errc::kApplicationDefined, started ? "\"" + program + "\" could not show the file"
+                                               : "cannot start \"" + program + "\""),
+      file_(std::move(file)),
+      program_(std::move(program)),
+      started_(started) {}
 
 void SetViewerProgram(std::string program) {
   ProgramSetting() = std::move(program);
@@ -77,7 +81,7 @@ void OpenInViewer(const Viewer& viewer, const std::filesystem::path& file) {
   // A child of our own starts the viewer and watches its first moments, then ends: the
   // viewer is left to run on its own and no zombie stays behind.
   pid_t pid = ::fork();
-  if (pid < 0) throw ViewerError(file, "cannot start \"" + viewer.program + "\"");
+  if (pid < 0) throw ViewerError(file, viewer.program, /*started=*/false);
   if (pid == 0) {
     ::setsid();
     const pid_t shown = Spawn(viewer.program, file);
@@ -94,15 +98,13 @@ void OpenInViewer(const Viewer& viewer, const std::filesystem::path& file) {
   const int status = WaitFor(pid);
   if (Succeeded(status)) return;
   const bool started = WIFEXITED(status) && WEXITSTATUS(status) == kViewerFailed;
-  throw ViewerError(file, started ? "\"" + viewer.program + "\" could not show the file"
-                                  : "cannot start \"" + viewer.program + "\"");
+  throw ViewerError(file, viewer.program, started);
 }
 
 void RunViewer(const Viewer& viewer, const std::filesystem::path& file) {
   const pid_t pid = Spawn(viewer.program, file);
-  if (pid == 0) throw ViewerError(file, "cannot start \"" + viewer.program + "\"");
-  if (!Succeeded(WaitFor(pid)))
-    throw ViewerError(file, "\"" + viewer.program + "\" could not show the file");
+  if (pid == 0) throw ViewerError(file, viewer.program, /*started=*/false);
+  if (!Succeeded(WaitFor(pid))) throw ViewerError(file, viewer.program, /*started=*/true);
 }
 
 }  // namespace tally::sheet

@@ -14,11 +14,16 @@ namespace tally::sheet {
 // The file was saved, but the viewer could not show it: missing, or it failed.
 class ViewerError : public Error {
  public:
-  ViewerError(std::filesystem::path file, const std::string& why);
+  // started: the viewer ran but could not show the file; else it could not be started.
+  ViewerError(std::filesystem::path file, std::string program, bool started);
   const std::filesystem::path& File() const { return file_; }
+  const std::string& Program() const { return program_; }
+  bool Started() const { return started_; }
 
  private:
   std::filesystem::path file_;
+  std::string program_;
+  bool started_;
 };
 
 struct Viewer {

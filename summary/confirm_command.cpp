@@ -86,8 +86,9 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
         frame::FindTemplates(modelFolder, title, OldTemplatePrefix(title, messages));
     if (names.empty()) {
       dialogs.MessageBox(
-          pluginFolder.string() +
-              ReplaceRes(context, messages.Text(msg::kNoTemplate), {kBoxLineBreak, title}),
+          frame::WithPlatformSeparators(
+              pluginFolder.string() +
+              ReplaceRes(context, messages.Text(msg::kNoTemplate), {kBoxLineBreak, title})),
           frame::Buttons::Ok, boxTitle);
       return;
     }

@@ -152,7 +152,7 @@ int16_t modTallysheet::GenerateSummaryReport(std::vector<std::string>& employeeI
     } catch (const sheet::ViewerError& refused) {
       // Saved all the same: the user is told where the report is.
       dialogs.MessageBox(res::ViewerFailureText(messages.Language(), refused.File().string(),
-                                                refused.Description()),
+                                                refused.Program(), refused.Started()),
                          frame::Buttons::Ok, boxTitle);
     }
     return written;

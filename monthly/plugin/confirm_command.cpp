@@ -77,7 +77,8 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   const auto templates = frame::FindTemplates(modelFolder, title, kOldTemplatePrefix);
   if (templates.empty()) {
     window.UserDialogs().MessageBox(
-        context.PluginFolder().string() + ReplacePlaceholder(message(msg::kNoTemplate), "\n\r"),
+        frame::WithPlatformSeparators(context.PluginFolder().string() +
+                                      ReplacePlaceholder(message(msg::kNoTemplate), "\n\r")),
         frame::Buttons::Ok, message(msg::kNoticeTitle));
     return;
   }

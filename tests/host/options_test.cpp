@@ -22,6 +22,10 @@ TEST(Options, ValuesFlagsAndPositionalWords) {
   EXPECT_FALSE(options.Value("missing"));
   EXPECT_TRUE(Options({"-h"}, kSpec).Has("help"));
   EXPECT_TRUE(Options({"x", "--help"}, kSpec).Has("help"));
+  // After "--" every word is positional.
+  Options words({"--summary", "--", "--app", "-x", "-"}, kSpec);
+  EXPECT_EQ(words.Positional(), (std::vector<std::string>{"--app", "-x", "-"}));
+  EXPECT_FALSE(words.Has("app"));
 }
 
 TEST(Options, UsageErrorsNameTheOption) {
@@ -29,6 +33,7 @@ TEST(Options, UsageErrorsNameTheOption) {
       {{"--colour", "red"}, "unknown option --colour"},
       {{"--app"}, "option --app needs a value"},
       {{"--summary=yes"}, "option --summary takes no value"},
+      {{"-x"}, "unknown option -x"},
   };
   for (const auto& [args, message] : cases) {
     try {

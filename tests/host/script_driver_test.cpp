@@ -123,7 +123,7 @@ TEST(ScriptDriver, ByteOrderMarkAndWindowsLineEnds) {
 TEST(ScriptDriver, ErrorsThatEndTheScriptCarryTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"dump\nfly away\n", "line 2: unknown action: fly"},
-      {"node Root.7\n", "line 1: node: 35601:Element not found: Root.7"},
+      {"node Root.7\n", "line 1: node: Element not found: Root.7 (error 35601)"},
       {"select 1 b\n", "line 1: select: not an index: b"},
       {"year twenty\n", "line 1: year: not a whole number: twenty"},
       {"begin 2024-02-30\n", "line 1: begin: not a date: 2024-02-30"},
@@ -146,7 +146,9 @@ TEST(ScriptDriver, RefusedSpinnerValueIsReportedAndTheScriptGoesOn) {
   Harness h;
   h.Run("year 1999\nyear 2030\n");
   EXPECT_EQ(h.window.calls, (std::vector<std::string>{"year 2030", "close"}));
-  EXPECT_NE(h.warnings.str().find("line 1: year 1999 refused: 380:"), std::string::npos);
+  // The reason first, the number after it.
+  EXPECT_NE(h.warnings.str().find("line 1: year 1999 refused: "), std::string::npos);
+  EXPECT_NE(h.warnings.str().find(" (error 380)\n"), std::string::npos) << h.warnings.str();
 }
 
 TEST(ScriptDriver, QueuedAnswersAndRepliesThenDefaults) {

@@ -50,8 +50,9 @@ def env():
     e["TALLY_UI_LANG"] = "1028"
     e.pop("DISPLAY", None)
     e.pop("WAYLAND_DISPLAY", None)
-    # The user's component registry is never touched by these runs.
+    # The user's component registry and export log are never touched by these runs.
     e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
+    e["XDG_STATE_HOME"] = os.path.join(TMP, "state")
     return e
 
 
@@ -123,8 +124,8 @@ class CommandLine(unittest.TestCase):
     def test_unknown_command_and_bad_options_exit_2_with_usage(self):
         bad = subprocess.run([TALLYHOST, "frobnicate"], capture_output=True, text=True, env=env())
         self.assertEqual(bad.returncode, 2)
-        self.assertIn("unknown command", bad.stderr)
-        self.assertIn("Usage: tallyhost COMMAND", bad.stderr)
+        self.assertEqual(bad.stderr, "tallyhost: unknown command 'frobnicate'\n"
+                                     "Try 'tallyhost --help'.\n")
         missing = subprocess.run([TALLYHOST, "run", "Tallymonth.KQ", "--app", SAMPLE,
                                   "--title", TITLE, "--table", "AttenResult", "--script", "-"],
                                  capture_output=True, text=True, env=env())
@@ -267,7 +268,11 @@ class MonthlyExport(unittest.TestCase):
         # Between the processing status and the report, rising to the last row.
         first, last = kinds.index("progress"), len(kinds) - 1 - kinds[::-1].index("progress")
         self.assertLess(kinds.index("status", 2), first)
-        self.assertLess(last, kinds.index("report"))
+        # The bar's repaints end before the report; a finished export's last one is its max.
+        report = kinds.index("report")
+        self.assertTrue(all(i < report for i, k in enumerate(kinds[:last]) if k == "progress"))
+        self.assertEqual(progress[-1]["value"], progress[-1]["max"])
+        self.assertEqual(kinds[-1], "done")
         maxima = {e["max"] for e in progress}
         self.assertEqual(len(maxima), 1)
         values = [e["value"] for e in progress]
@@ -301,9 +306,149 @@ class MonthlyExport(unittest.TestCase):
     def test_no_rows_in_the_period_shows_the_generators_status_text(self):
         app = make_app("export-empty")
         r = run(app, "year 2025\nmonth 6\nnode Root.0.0\nselect 0\nconfirm\n")
-        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.code, 1, r.stderr)
         self.assertEqual(r.of("report")[0]["result"], -1)
         self.assertEqual(r.statuses()[-1], MSG[1032])
+
+
+class Contract(unittest.TestCase):
+    """The command line as scripts rely on it: exit codes, the last event, errors."""
+
+    def tallyhost(self, *args, stdout=subprocess.PIPE, **kw):
+        return subprocess.run([TALLYHOST] + list(args), stdout=stdout, stderr=subprocess.PIPE,
+                              text=True, env=kw.pop("env", env()), timeout=600, **kw)
+
+    def test_usage_errors_are_one_line_and_a_hint_on_stderr(self):
+        cases = [(("template",), "tallyhost template: missing subcommand (check)"),
+                 (("sheet", "bogus"), "tallyhost sheet: unknown subcommand 'bogus' (dump or copy)"),
+                 (("sheet",), "tallyhost sheet: missing subcommand (dump or copy)"),
+                 (("sheet", "dump"), "tallyhost sheet: dump expects one FILE"),
+                 ((), "tallyhost: missing command"),
+                 (("--frobnicate",), "tallyhost: unknown option '--frobnicate'"),
+                 (("help", "nosuch"), "tallyhost: unknown command 'nosuch'")]
+        for args, error in cases:
+            with self.subTest(args=args):
+                p = self.tallyhost(*args)
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(p.stdout, "")
+                lines = p.stderr.splitlines()
+                self.assertEqual(lines[0], error)
+                self.assertEqual(len(lines), 2, p.stderr)
+                self.assertRegex(lines[1], r"^Try 'tallyhost( \w+)? --help'\.$")
+
+    def test_version_and_help_of_a_command(self):
+        version = self.tallyhost("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout, r"^tallyhost \d+\.\d+\n$")
+        for command in ("run", "sheet", "template", "sample"):
+            with self.subTest(command=command):
+                helped = self.tallyhost("help", command)
+                self.assertEqual(helped.returncode, 0)
+                self.assertEqual(helped.stdout, self.tallyhost(command, "--help").stdout)
+                self.assertIn("Usage: tallyhost " + command, helped.stdout)
+
+    def test_write_errors_on_standard_output_fail(self):
+        app = make_app("contract-full")
+        report = run(app, "node Root.0.0\nselect 0\nconfirm\n").of("report")[0]["path"]
+        cases = [("run", ["run", "Tallymonth.KQ", "--app", app, "--user", "admin", "--title",
+                          TITLE, "--table", "AttenResult", "--date", "2024-02-01", "--script",
+                          "-"], "node Root.0.0\nselect 0\nconfirm\n"),
+                 ("sheet", ["sheet", "dump", report], None),
+                 ("", ["--version"], None)]
+        for name, args, script in cases:
+            with self.subTest(args=args[:2]):
+                with open("/dev/full", "w") as full:
+                    p = self.tallyhost(*args, stdout=full, input=script)
+                self.assertEqual(p.returncode, 1)
+                prefix = "tallyhost " + name if name else "tallyhost"
+                self.assertIn(prefix + ": cannot write standard output: No space left on device",
+                              p.stderr)
+
+    def test_an_unreadable_script_names_the_reason(self):
+        for path, reason in (("/nonexistent/script", "No such file or directory"),
+                             (TMP, "Is a directory")):
+            with self.subTest(path=path):
+                p = self.tallyhost("run", "Tallymonth.KQ", "--app", SAMPLE, "--user", "admin",
+                                   "--title", TITLE, "--table", "AttenResult", "--script", path)
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(p.stderr, "tallyhost run: %s: cannot read the script %s\n"
+                                 % (reason, path))
+
+    def test_outcomes_exit_codes_and_the_done_event(self):
+        cases = [  # script, exit code, outcome, result
+            ("node Root.0.0\nselect 0 1\nconfirm\n", 0, "made", 2),
+            ("year 2025\nmonth 6\nnode Root.0.0\nselect 0\nconfirm\n", 1, "failed", -1),
+            ("confirm\n", 3, "refused", None),
+            ("dump\n", 0, "none", None)]
+        app = make_app("contract-outcomes")
+        for script, code, outcome, result in cases:
+            with self.subTest(outcome=outcome):
+                r = run(app, script)
+                self.assertEqual(r.code, code, r.stderr)
+                done = r.events[-1]
+                self.assertEqual(done["event"], "done")
+                self.assertEqual((done["outcome"], done["result"]), (outcome, result))
+                if outcome == "made":
+                    self.assertEqual(done["path"], r.of("report")[0]["path"])
+                    self.assertTrue(os.path.isfile(done["path"]))
+                    self.assertEqual((done["blocks"], done["sent"], done["leftOut"]), (2, 2, []))
+                else:
+                    self.assertIsNone(done["path"])
+                if outcome == "failed":
+                    self.assertTrue(os.path.isfile(done["unfilledCopy"]))
+                self.assertEqual(done["status"], r.statuses()[-1] if r.statuses() else "")
+
+    def test_a_cancelled_template_choice_exits_4(self):
+        app = make_app("contract-cancel", templates=("考勤月報表.xlsx=考勤月報表_A.xlsx",
+                                                     "考勤月報表.xls=考勤月報表_B.xls"))
+        r = run(app, "node Root.0.0\nselect 0\nanswer-cancel\nreply no\nconfirm\n")
+        self.assertEqual(r.code, 4, r.stderr)
+        self.assertEqual(r.events[-1]["outcome"], "cancelled")
+        self.assertEqual(r.statuses()[-1], MSG[1012])
+
+    def test_employees_without_attendance_are_named_as_left_out(self):
+        import sqlite3
+        app = make_app("contract-left-out")
+        listed = run(app, "node Root.0.0\ndump\n").of("state")[0]["items"]
+        ids = [item.split("     ")[0] for item in listed[:3]]
+        with sqlite3.connect(os.path.join(app, "host.db")) as db:
+            db.execute("DELETE FROM AttenResult WHERE EmpID = ?", (ids[1],))
+        r = run(app, "node Root.0.0\nselect 0 1 2\nconfirm\n")
+        self.assertEqual(r.code, 0, r.stderr)
+        done = r.events[-1]
+        self.assertEqual((done["blocks"], done["sent"]), (2, 3))
+        self.assertEqual(done["leftOut"], [{"id": ids[1], "name": listed[1].split("     ")[1].strip()}])
+
+    def test_every_export_is_logged_without_the_password(self):
+        app = make_app("contract-log")
+        state = os.path.join(TMP, "state-log")
+        shutil.rmtree(state, ignore_errors=True)
+        log = os.path.join(state, "tally", "exports.log")
+        os.makedirs(os.path.dirname(log))
+        # A log at its size limit is rotated before the next line.
+        with open(log, "w") as f:
+            f.write("x" * (1 << 20))
+        e = env()
+        e["XDG_STATE_HOME"] = state
+        db = "odbc:Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=%s;PWD=hush" \
+            % os.path.join(app, "host.db")
+        for script in ("node Root.0.0\nselect 0\nconfirm\n", "confirm\n"):
+            subprocess.run([TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--db", db,
+                            "--user", "admin", "--title", TITLE, "--table", "AttenResult",
+                            "--date", "2024-02-01", "--script", "-"], input=script, text=True,
+                           capture_output=True, env=e, timeout=600)
+        self.assertEqual(os.path.getsize(log + ".1"), 1 << 20)
+        with open(log, encoding="utf-8") as f:
+            lines = [dict(field.split("=", 1) for field in line.rstrip("\n").split("\t")[1:])
+                     for line in f]
+        self.assertEqual([l["outcome"] for l in lines], ["made", "refused"])
+        made = lines[0]
+        self.assertEqual((made["hostuser"], made["plugin"], made["template"]),
+                         ("admin", "Tallymonth.KQ", "考勤月報表.xlsx"))
+        self.assertTrue(os.path.isfile(made["path"]))
+        self.assertNotIn("hush", made["database"])
+        self.assertIn("PWD=***", made["database"])
+        float(made["seconds"])
 
 
 class ConfirmOutcomes(unittest.TestCase):
@@ -312,7 +457,7 @@ class ConfirmOutcomes(unittest.TestCase):
         with open(os.path.join(app, "Model", TITLE + "_broken.xlsx"), "wb") as f:
             f.write(b"this is not a workbook")
         r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
-        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.code, 1, r.stderr)
         self.assertEqual(r.of("report")[0]["result"], -1)
         self.assertGreaterEqual(len(r.of("msgbox")), 1, "the generator reports its failure")
         self.assertEqual(r.statuses()[-1], MSG[1014])
@@ -332,7 +477,7 @@ class ConfirmOutcomes(unittest.TestCase):
                 with open(template, "wb") as f:
                     fill(f)
                 r = run(app, "year 2024\nmonth 2\nnode Root.0.0\nselect 0\nconfirm\n")
-                self.assertEqual(r.code, 0, r.stderr)
+                self.assertEqual(r.code, 1, r.stderr)
                 self.assertEqual(r.of("report")[0]["result"], -1)
                 boxes = [b["text"] for b in r.of("msgbox")]
                 self.assertEqual(len(boxes), 1, boxes)
@@ -342,7 +487,7 @@ class ConfirmOutcomes(unittest.TestCase):
     def test_search_then_nothing_selected_gives_1022(self):
         app = make_app("outcome-1022")
         r = run(app, "empid A00001\nenter empid\ndump\nconfirm\n")
-        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.code, 3, r.stderr)
         self.assertEqual(len(r.of("state")[0]["items"]), 1)
         self.assertEqual(r.statuses()[-1], MSG[1022])
         self.assertEqual(r.of("report"), [])
@@ -352,7 +497,9 @@ class ConfirmOutcomes(unittest.TestCase):
         r = run(app, "node Root.0.0\nconfirm\n")
         boxes = r.of("msgbox")
         self.assertEqual(len(boxes), 1)
-        self.assertEqual(boxes[0]["text"], os.path.join(app, "plugins") + MSG[1024])
+        # The host's "\\..\\Model" with this platform's separator.
+        self.assertEqual(boxes[0]["text"],
+                         os.path.join(app, "plugins") + MSG[1024].replace("\\", "/"))
         self.assertEqual(boxes[0]["title"], MSG[101])
         self.assertEqual(boxes[0]["buttons"], "ok")
         self.assertEqual(r.of("report"), [])
@@ -454,7 +601,7 @@ class Faults(unittest.TestCase):
                 self.mount_small_disk(excel, 256 << 10)
                 self.fill(excel, leave)
                 r = run(app, self.EXPORT)
-                self.assertEqual(r.code, 0, r.stderr)
+                self.assertEqual(r.code, 1, r.stderr)
                 self.assertEqual(r.of("report")[0]["result"], -1)
                 boxes = [b["text"] for b in r.of("msgbox")]
                 self.assertEqual(len(boxes), 1, boxes)
@@ -480,8 +627,9 @@ class Faults(unittest.TestCase):
             self.skipTest("cannot mount a tmpfs: " + done.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", excel], capture_output=True)
         r = run(app, self.EXPORT)
-        self.assertEqual(r.code, 0, r.stderr)
+        self.assertEqual(r.code, 1, r.stderr)
         self.assertEqual(r.of("report")[0]["result"], -1)
+        self.assertEqual(r.events[-1]["outcome"], "failed")
         boxes = [b["text"] for b in r.of("msgbox")]
         self.assertEqual(len(boxes), 1, boxes)
         self.assertTrue(boxes[0].startswith("70:Permission denied: " + r.of("report")[0]["path"]),
@@ -529,6 +677,16 @@ class Demo(unittest.TestCase):
         match = re.search(r"^output: (.+考勤匯總報表_\d{14}_\d+\.xlsx?)$", proc.stdout, re.M)
         self.assertTrue(match, proc.stdout)
         self.assertTrue(os.path.isfile(match.group(1)))
+
+        # Without a monthly template the plug-in refuses: no report, a non-zero exit.
+        for name in os.listdir(os.path.join(app, "Model")):
+            if name.startswith(TITLE):
+                os.remove(os.path.join(app, "Model", name))
+        proc = subprocess.run([TALLYHOST, "demo", "--app", app], capture_output=True, text=True,
+                              env=env(), timeout=600)
+        self.assertEqual(proc.returncode, 3, proc.stderr)
+        self.assertIn("tallyhost demo: no report was made (refused)", proc.stderr)
+        self.assertNotIn("output: ", proc.stdout)
 
 
 @unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")

@@ -64,6 +64,9 @@ def session(app, db, progid, title, table, date, script):
             shutil.copy(event["path"], kept)
             reports.append(kept)
             event = {"event": "report", "result": event["result"]}
+        if event["event"] == "done":
+            # The report's name carries the time of the run.
+            event = {k: v for k, v in event.items() if k not in ("path", "unfilledCopy")}
         if event["event"] == "state":
             # Lists come in the database's order (the statements have no ORDER BY).
             event["items"] = sorted(event["items"])

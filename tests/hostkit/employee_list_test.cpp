@@ -110,5 +110,29 @@ TEST(EmployeeList, SearchStatementAndFailingStatement) {
   EXPECT_EQ(count, 7);
 }
 
+TEST(EmployeeList, TheCaptionIsInTheHostsLanguage) {
+  struct Case {
+    int16_t language;
+    bool leavers;
+    const char* caption;
+  };
+  const Case cases[] = {{1028, false, "在職員工"},
+                        {1028, true, "離職員工"},
+                        {2052, false, "在职员工"},
+                        {2052, true, "离职员工"}};
+  ConnectionPtr connection = SampleHost::Get().connection;
+  for (const Case& c : cases) {
+    RegisterHostComponents(connection, c.language);
+    MemoryList list;
+    std::string caption;
+    int32_t count = 0;
+    CreateObjectAs<Auth>(kAuthProgId)
+        ->EmployeeNode("SELECT EmpID, Employee FROM PersInfo WHERE EmpID = 'A00001'", "admin",
+                       "考勤月報表", connection, caption, count, list, 5, c.leavers);
+    EXPECT_EQ(caption, c.caption) << c.language;
+  }
+  RegisterHostComponents(connection);  // as the other tests expect it
+}
+
 }  // namespace
 }  // namespace tally::hostkit

@@ -280,8 +280,8 @@ def main():
     if not area.replace("'", "").endswith("$A$1:$M$%d" % (BLOCK * n)):
         fail("print area %r, expected A1:M%d" % (area, BLOCK * n))
     orientation, paper = formulas.page()
-    if orientation != "landscape" or paper != 9:
-        fail("page setup %r/%r, expected landscape A4" % (orientation, paper))
+    if orientation != "portrait" or paper != 9:
+        fail("page setup %r/%r, expected portrait A4" % (orientation, paper))
     if "--expect-remarks" in os.environ.get("CHECK_FLAGS", "--expect-remarks"):
         for kind, count in remarks_seen.items():
             if count == 0:

@@ -157,6 +157,11 @@ TEST_F(ViewerTest, PrintPreviewShowsAPdf) {
     app.Open(dir_ / "report.xlsx").ActiveSheet().PrintPreview();
     ASSERT_TRUE(fs::exists(Shown("viewer.sh")));
     EXPECT_EQ(Read(Shown("viewer.sh").string() + ".file").substr(0, 5), "%PDF-");
+    // One that hands the file on and returns at once still finds it afterwards.
+    const std::string shown = Read(Shown("viewer.sh"));
+    const fs::path pdf = shown.substr(0, shown.size() - 1);
+    EXPECT_EQ(pdf, dir_ / "cache" / "tally" / "preview" / "report.pdf");
+    EXPECT_EQ(Read(pdf).substr(0, 5), "%PDF-");
   }
   {
     // The desktop's opener returns at once, so the PDF stays in the cache folder for it.

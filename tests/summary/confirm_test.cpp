@@ -224,7 +224,7 @@ TEST_F(ConfirmTest, OtherTitlesLeaveReportPayTemplatesAndSayThereIsNone) {
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   const std::string expected =
       (app.Path() / "plugins").string() +
-      "\\..\\Model "
+      "/../Model "
       "文件夾中沒有可用的模版文件，請先設計模版文件再輸出！\n\r模版文件是以\"考勤匯總報表\""
       "開頭的Excel文件，裏面有報表格式。";
   EXPECT_EQ(dialogs->boxes[0].text, expected);

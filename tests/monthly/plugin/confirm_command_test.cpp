@@ -168,10 +168,9 @@ TEST_F(ConfirmCommandTest, NoTemplateShowsTheFolderAndMessage1024WithALineBreak)
   AddTemplate("考勤月報表.txt");
   Confirm();
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
-  const std::string expected =
-      (app_ / "plugins").string() +
-      "\\..\\Model 文件夾中沒有可用的模版文件，請先設計模版文件再輸出！\n\r"
-      "模版文件是以[考勤月報表]開頭的Excel文件，裏面有報表格式。";
+  const std::string expected = (app_ / "plugins").string() +
+                               "/../Model 文件夾中沒有可用的模版文件，請先設計模版文件再輸出！\n\r"
+                               "模版文件是以[考勤月報表]開頭的Excel文件，裏面有報表格式。";
   EXPECT_EQ(dialogs_->boxes[0].text, expected);
   EXPECT_EQ(dialogs_->boxes[0].title, "提示信息");
   EXPECT_TRUE(calls_.empty());
