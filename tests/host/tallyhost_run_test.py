@@ -350,7 +350,10 @@ class Contract(unittest.TestCase):
 
     def test_write_errors_on_standard_output_fail(self):
         app = make_app("contract-full")
-        report = run(app, "node Root.0.0\nselect 0\nconfirm\n").of("report")[0]["path"]
+        made = run(app, "node Root.0.0\nselect 0\nconfirm\n").of("report")[0]["path"]
+        # Kept outside Excel/: the run case's confirm deletes the earlier reports there, and
+        # its own report is named after the second it starts in.
+        report = shutil.copy(made, os.path.join(TMP, "contract-full-report.xlsx"))
         cases = [("run", ["run", "Tallymonth.KQ", "--app", app, "--user", "admin", "--title",
                           TITLE, "--table", "AttenResult", "--date", "2024-02-01", "--script",
                           "-"], "node Root.0.0\nselect 0\nconfirm\n"),
