@@ -15,6 +15,10 @@ cmake --build "$BUILD" --target tally_sheet_bench xlsx_side_by_side
 cmake --build "$BUILD" --target tally_xls_bench
 bash "$ROOT/bench/xls/run.sh" "$BUILD"
 
+# The calculation engine: a 10,000-employee monthly report, corpus workbooks beside LibreOffice.
+cmake --build "$BUILD" --target tally_calc_bench
+bash "$ROOT/bench/calc/run.sh" "$BUILD"
+
 # The generators: the monthly report beside the peers, the summary report at three sizes.
 cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
 bash "$ROOT/bench/monthly/run.sh" "$BUILD"

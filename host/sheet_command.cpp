@@ -1,13 +1,17 @@
 // tallyhost sheet: looks into workbooks for template authors and engineers.
 //   sheet dump FILE      the workbook as JSON
 //   sheet copy IN OUT    opens a workbook and saves it unchanged under another name
+//   sheet calc FILE      recalculates a workbook and lists the formulas whose stored result
+//                        differs from the calculated one
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "automation/error.h"
@@ -15,6 +19,9 @@
 #include "host/command.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/cell_value.h"
+#include "spreadsheet/codec.h"
+#include "spreadsheet/formula/calculator.h"
+#include "spreadsheet/formula/value.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
@@ -26,13 +33,22 @@ using namespace tally::sheet;
 
 constexpr const char* kHelp =
     "Usage: tallyhost sheet dump FILE\n"
-    "       tallyhost sheet copy IN OUT\n\n"
+    "       tallyhost sheet copy IN OUT\n"
+    "       tallyhost sheet calc FILE\n\n"
     "dump  prints the workbook FILE (.xlsx or .xls) as JSON: sheets in order with their\n"
     "      names and which is active; per sheet the used cells (address, value, formula,\n"
     "      style index), merged areas, row heights and column widths that differ from the\n"
     "      default, page setup, print area, print titles and page breaks.\n"
-    "copy  opens IN and saves it unchanged as OUT, in the same format.\n\n"
-    "Both end with exit code 1 and a message naming the file when it cannot be read.\n";
+    "      A formula the engine cannot calculate shows why: \"noResult\", or\n"
+    "      \"uncalculated\" when it keeps the result stored in the file.\n"
+    "copy  opens IN and saves it unchanged as OUT, in the same format.\n"
+    "calc  recalculates FILE and lists, one a line, every formula whose stored result\n"
+    "      differs from the calculated one: address, formula, stored, calculated (tab-\n"
+    "      separated); then the counts of formulas, calculated, agreeing. Formulas of\n"
+    "      volatile functions (TODAY, NOW, RAND...) are marked and do not count as\n"
+    "      differences; formulas the engine cannot calculate are listed with the reason.\n"
+    "      Exit code 1 when a result differs.\n\n"
+    "All end with exit code 1 and a message naming the file when it cannot be read.\n";
 
 void Json(std::ostream& out, std::string_view s) {
   out << '"';
@@ -77,8 +93,7 @@ void Number(std::ostream& out, double v) {
 }
 
 void CellValueJson(std::ostream& out, const Cell& cell) {
-  CellKind kind =
-      cell.kind == CellKind::Formula && cell.formula ? cell.formula->cachedKind : cell.kind;
+  CellKind kind = cell.kind == CellKind::Formula ? cell.result : cell.kind;
   switch (kind) {
     case CellKind::Number:
       Number(out, cell.number);
@@ -99,7 +114,11 @@ void CellValueJson(std::ostream& out, const Cell& cell) {
   }
 }
 
-void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index) {
+// Why each formula without a result has none, by sheet, row and column.
+using NoResults = std::map<std::tuple<int32_t, int32_t, int32_t>, std::string>;
+
+void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index,
+               const NoResults& noResults) {
   const SheetData& s = ws.Data();
   out << "    {\"index\": " << index << ", \"name\": ";
   Json(out, s.name);
@@ -118,6 +137,12 @@ void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index) {
       if (cell.kind == CellKind::Formula && cell.formula) {
         out << ", \"formula\": ";
         Json(out, "=" + cell.formula->text);
+        auto why = noResults.find({index - 1, row.index, cell.column});
+        if (why != noResults.end()) {
+          // No result at all, or one kept from the file that the engine cannot check.
+          out << (cell.result == CellKind::Empty ? ", \"noResult\": " : ", \"uncalculated\": ");
+          Json(out, why->second);
+        }
       }
       out << ", \"style\": " << cell.style << "}";
       first = false;
@@ -221,9 +246,18 @@ int Dump(const std::string& file) {
   }
   out << "],\n  \"sheets\": [\n";
   Worksheet* active = &book.ActiveSheet();
+  NoResults noResults;
+  {
+    std::vector<SheetData*> sheets;
+    for (int32_t i = 1; i <= book.SheetCount(); ++i) sheets.push_back(&book.Sheet(i).Data());
+    formula::Calculator calc(sheets, book.Data().names, book.Data().date1904);
+    calc.Run();
+    for (const formula::Outcome& o : calc.Outcomes())
+      if (o.kind == CellKind::Empty) noResults[{o.sheet, o.row, o.column}] = o.why;
+  }
   for (int32_t i = 1; i <= book.SheetCount(); ++i) {
     Worksheet& ws = book.Sheet(i);
-    DumpSheet(out, ws, &ws == active, i);
+    DumpSheet(out, ws, &ws == active, i, noResults);
     out << (i < book.SheetCount() ? ",\n" : "\n");
   }
   out << "  ]\n}\n";
@@ -239,8 +273,85 @@ int Copy(const std::string& in, const std::string& out) {
   return 0;
 }
 
+struct Shown {
+  CellKind kind = CellKind::Empty;
+  double number = 0;
+  std::string text;
+};
+
+std::string ShownText(const Shown& v) {
+  switch (v.kind) {
+    case CellKind::Number: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.15g", v.number);
+      return buf;
+    }
+    case CellKind::Bool:
+      return v.number != 0 ? "TRUE" : "FALSE";
+    case CellKind::Text:
+      return "\"" + v.text + "\"";
+    case CellKind::Error:
+      return v.text;
+    default:
+      return "(none)";
+  }
+}
+
+// Results agree to the 15 significant digits a spreadsheet keeps.
+bool Agree(const Shown& a, const Shown& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == CellKind::Number || a.kind == CellKind::Bool) {
+    if (formula::Round15(a.number) == formula::Round15(b.number)) return true;
+    return std::fabs(a.number - b.number) <=
+           1e-12 * std::max(std::fabs(a.number), std::fabs(b.number));
+  }
+  return a.text == b.text;
+}
+
+int Calc(const std::string& file) {
+  auto book = ReadWorkbookFile(file);
+  std::vector<SheetData*> sheets;
+  for (auto& s : book->sheets) sheets.push_back(s.get());
+  formula::Calculator calc(sheets, book->names, book->date1904);
+  calc.Run();
+  size_t formulas = 0, calculated = 0, agree = 0, differ = 0, volatileDiffer = 0, noStored = 0;
+  std::ostringstream out;
+  for (const formula::Outcome& o : calc.Outcomes()) {
+    ++formulas;
+    const SheetData& sheet = *sheets[size_t(o.sheet)];
+    const Cell* cell = sheet.FindCell(o.row, o.column);
+    std::string where = sheet.name + "!" + ColumnName(o.column) + std::to_string(o.row);
+    std::string text = "=" + cell->formula->text;
+    Shown stored{cell->result, cell->number, cell->text};
+    if (o.kind == CellKind::Empty) {
+      out << where << "\t" << text << "\t" << ShownText(stored) << "\t(none: " << o.why << ")\n";
+      continue;
+    }
+    ++calculated;
+    Shown mine{o.kind, o.number, o.text};
+    if (stored.kind == CellKind::Empty) {
+      ++noStored;
+      continue;
+    }
+    if (Agree(stored, mine)) {
+      ++agree;
+      continue;
+    }
+    if (o.isVolatile)
+      ++volatileDiffer;
+    else
+      ++differ;
+    out << where << "\t" << text << "\t" << ShownText(stored) << "\t" << ShownText(mine)
+        << (o.isVolatile ? "\t(volatile)" : "") << "\n";
+  }
+  std::cout << out.str() << "formulas " << formulas << ", calculated " << calculated
+            << ", stored results " << (calculated - noStored) << ", agreeing " << agree
+            << ", differing " << differ << " (and " << volatileDiffer << " volatile)\n";
+  return differ ? 1 : 0;
+}
+
 int Run(const std::vector<std::string>& args) {
-  if (args.empty()) return UsageFailure("sheet", "missing subcommand (dump or copy)");
+  if (args.empty()) return UsageFailure("sheet", "missing subcommand (dump, copy or calc)");
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelp;
     return 0;
@@ -252,15 +363,16 @@ int Run(const std::vector<std::string>& args) {
       return 0;
     }
   }
-  if (args[0] != "dump" && args[0] != "copy") {
-    return UsageFailure("sheet", "unknown subcommand '" + args[0] + "' (dump or copy)");
+  if (args[0] != "dump" && args[0] != "copy" && args[0] != "calc") {
+    return UsageFailure("sheet", "unknown subcommand '" + args[0] + "' (dump, copy or calc)");
   }
-  const size_t expected = args[0] == "dump" ? 2 : 3;
+  const size_t expected = args[0] == "copy" ? 3 : 2;
   if (args.size() != expected) {
-    return UsageFailure(
-        "sheet", args[0] == "dump" ? "dump expects one FILE" : "copy expects a FILE and a COPY");
+    return UsageFailure("sheet", args[0] == "copy" ? "copy expects a FILE and a COPY"
+                                                   : args[0] + " expects one FILE");
   }
   try {
+    if (args[0] == "calc") return Calc(args[1]);
     return args[0] == "dump" ? Dump(args[1]) : Copy(args[1], args[2]);
   } catch (const Error& e) {
     std::cerr << "tallyhost sheet " << args[0] << ": " << ErrorText(e) << "\n";
@@ -272,7 +384,9 @@ int Run(const std::vector<std::string>& args) {
 }
 
 [[maybe_unused]] const bool registered = RegisterCommand(
-    {"sheet", "inspect a workbook as JSON (dump) or save a copy of it (copy)", Run});
+    {"sheet",
+     "inspect a workbook as JSON (dump), save a copy of it (copy) or check its results (calc)",
+     Run});
 
 }  // namespace
 }  // namespace tally::host

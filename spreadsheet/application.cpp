@@ -7,6 +7,7 @@
 #include "automation/registry.h"
 #include "spreadsheet/clipboard.h"
 #include "spreadsheet/codec.h"
+#include "spreadsheet/formula/calculator.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/viewer.h"
 
@@ -47,6 +48,13 @@ Workbook& Application::Open(const std::filesystem::path& path) {
                 "\"" + path.string() + "\" could not be found: check the spelling of the file " +
                     "name and that the file location is correct");
   auto data = ReadWorkbookFile(path);
+  // As a spreadsheet application does with a file that asks for it or stores no results:
+  // calculated on open, so formula cells read alike whichever writer made the file.
+  if (data->calculateOnOpen || formula::StoresMissingResults(*data)) {
+    std::vector<SheetData*> sheets;
+    for (auto& s : data->sheets) sheets.push_back(s.get());
+    formula::CalculateBook(*data, sheets);
+  }
   books_.push_back(std::make_unique<Workbook>(this, ec ? path : canonical, std::move(data)));
   return *books_.back();
 }

@@ -69,8 +69,7 @@ void CheckFormula(std::string_view body) {
 
 Variant CellValue(const Cell* cell) {
   if (!cell) return Variant();
-  if (cell->kind == CellKind::Formula)
-    return cell->formula ? FromKind(cell->formula->cachedKind, *cell) : Variant();
+  if (cell->kind == CellKind::Formula) return FromKind(cell->result, *cell);
   return FromKind(cell->kind, *cell);
 }
 
@@ -81,6 +80,7 @@ std::string CellFormulaText(const Cell* cell) {
 
 void ClearCellValue(Cell& cell) {
   cell.kind = CellKind::Empty;
+  cell.result = CellKind::Empty;
   cell.rich = 0;
   cell.number = 0;
   cell.text.clear();
@@ -103,6 +103,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
     case Variant::Type::Double:
     case Variant::Type::Date:
       cell.kind = CellKind::Number;
+      cell.result = CellKind::Empty;
       cell.number = value.ToDouble();
       cell.rich = 0;
       cell.text.clear();
@@ -133,6 +134,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
         return false;
       }
       cell.kind = CellKind::Text;
+      cell.result = CellKind::Empty;
       cell.number = 0;
       cell.rich = 0;
       cell.text = s;

@@ -74,23 +74,25 @@ class ClonePtr {
 
 enum class CellKind : uint8_t { Empty, Number, Text, Bool, Error, Formula };
 
+// What a formula is; its result belongs to the cell (Cell::result), since cells share this.
 struct Formula {
-  std::string text;  // A1 notation, no leading "="
-  // Kind of the cached result (Number, Text, Bool, Error or Empty); the value itself is in
-  // the cell's number / text.
-  CellKind cachedKind = CellKind::Empty;
+  std::string text;      // A1 notation, no leading "="
   std::string arrayRef;  // "" or the area an array formula spans ("B2:C5")
 };
 
 struct Cell {
   int32_t column = 0;
   CellKind kind = CellKind::Empty;  // Empty with a style: a formatted blank
+  // Formula only: the kind of its result (Number, Text, Bool, Error), the value itself in
+  // number / text. Empty = no result (not calculated, or it cannot be); an empty-text result
+  // is Text with "".
+  CellKind result = CellKind::Empty;
   uint32_t style = 0;
   // Text with runs of their own fonts: 1 + an index into the codec's table of such texts
   // in this book; 0 for plain text. Every value write drops it.
   uint32_t rich = 0;
-  double number = 0;  // Number; Bool as 0 / 1; a formula's cached number or bool
-  std::string text;   // Text; Error as "#REF!"; a formula's cached text or error
+  double number = 0;  // Number; Bool as 0 / 1; a formula's number or bool result
+  std::string text;   // Text; Error as "#REF!"; a formula's text or error result
   std::shared_ptr<const Formula> formula;  // Formula only; shared by copies, never edited
 };
 
@@ -204,6 +206,8 @@ struct BookData {
   // Set by every edit of values, formulas or rows: formulas' cached results may be stale,
   // so writers leave them out and spreadsheet programs recalculate.
   bool valuesChanged = false;
+  // The file asks spreadsheet programs to calculate it when opened (fullCalcOnLoad).
+  bool calculateOnOpen = false;
   // What a reader changed to read the file safely (zip entries renamed), for tools to show.
   std::vector<std::string> warnings;
 };

@@ -10,6 +10,7 @@
 
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
+#include "spreadsheet/formula/calculator.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/viewer.h"
 #include "spreadsheet/workbook.h"
@@ -74,6 +75,11 @@ void ShowPrintPreview(Worksheet& sheet) {
   auto viewer = UsableViewer();
   if (!viewer) return;
   TempDir dir;
+  // The results shown are those a save would store, references to other sheets included.
+  std::vector<SheetData*> all;
+  for (int32_t i = 1; i <= sheet.Parent().SheetCount(); ++i)
+    all.push_back(&sheet.Parent().Sheet(i).Data());
+  formula::CalculateBook(sheet.Parent().Data(), all);
   // A workbook of this sheet alone, so the PDF holds its print area only.
   const BookData& book = sheet.Parent().Data();
   if (book.format != FileFormat::Xlsx && book.format != FileFormat::Xls) return;

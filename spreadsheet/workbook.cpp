@@ -5,6 +5,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
+#include "spreadsheet/formula/calculator.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/model.h"
 
@@ -102,7 +103,14 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
   CheckWorkbookExtension(path);
   data_->activeSheet = active_;
   std::vector<const SheetData*> sheets;
-  for (auto& s : sheets_) sheets.push_back(&s->Data());
+  std::vector<SheetData*> calculated;
+  for (auto& s : sheets_) {
+    sheets.push_back(&s->Data());
+    calculated.push_back(&s->Data());
+  }
+  // Every formula gets its result before the file is written, as the spreadsheet
+  // application has them calculated when it saves.
+  formula::CalculateBook(*data_, calculated);
   // The codecs write through AtomicFile: the old file stays until the new one is complete.
   try {
     WriteWorkbookFile(*data_, sheets, path);

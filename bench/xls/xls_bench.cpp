@@ -59,7 +59,6 @@ void Fill(SheetData& sheet, int32_t rows) {
   auto formula = [](std::string text) {
     auto f = std::make_shared<Formula>();
     f->text = std::move(text);
-    f->cachedKind = CellKind::Number;
     return f;
   };
   for (int32_t r = 1; r <= rows; ++r) {
@@ -87,10 +86,12 @@ void Fill(SheetData& sheet, int32_t rows) {
     number(9, 1234.5 + r);
     Cell& f = sheet.CellAt(row, 10);
     f.kind = CellKind::Formula;
+    f.result = CellKind::Number;
     f.formula = formula("G" + std::to_string(row) + "+H" + std::to_string(row));
     f.number = 8.5;
     Cell& g = sheet.CellAt(row, 11);
     g.kind = CellKind::Formula;
+    g.result = CellKind::Number;
     g.formula = formula("ROUND(I" + std::to_string(row) + "/30,2)");
     g.number = 41.15;
     text(12, r % 10 == 0 ? "週六" : "");

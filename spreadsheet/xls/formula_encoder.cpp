@@ -562,136 +562,17 @@ class Compiler {
     extra.Bytes(values.data(), values.size());
   }
 
-  static bool WantsArrays(uint16_t index) {
-    switch (index) {
-      case 49:
-      case 50:
-      case 51:
-      case 52:  // LINEST TREND LOGEST GROWTH
-      case 83:
-      case 163:
-      case 164:
-      case 165:  // TRANSPOSE MDETERM MINVERSE MMULT
-      case 228:
-      case 252:  // SUMPRODUCT FREQUENCY
-      case 303:
-      case 304:
-      case 305:
-      case 306:
-      case 307:
-      case 308:
-      case 309:
-      case 310:
-      case 311:
-      case 312:
-      case 313:
-      case 314:
-      case 315:
-      case 316:
-      case 317:
-        return true;
+  // The class the table gives the argument; everything is an array inside an array.
+  static Class ArgumentClass(const FunctionInfo* f, size_t i, Class parent) {
+    if (parent == Class::Array) return Class::Array;
+    switch (i == 0 ? f->firstArg : f->args) {
+      case formula::ArgClass::Array:
+        return Class::Array;
+      case formula::ArgClass::Reference:
+        return Class::Reference;
       default:
-        return false;
+        return Class::Value;
     }
-  }
-
-  // Functions whose arguments are references (ranges to sum, tables to look in); other
-  // functions take values, and their reference arguments are of value class.
-  static bool TakesReferences(uint16_t index) {
-    switch (index) {
-      case 0:
-      case 1:
-      case 4:
-      case 5:
-      case 6:
-      case 7:
-      case 8:
-      case 9:
-      case 11:
-      case 12:
-      case 28:
-      case 29:
-      case 36:
-      case 37:
-      case 40:
-      case 41:
-      case 42:
-      case 43:
-      case 44:
-      case 45:
-      case 46:
-      case 47:
-      case 64:
-      case 75:
-      case 76:
-      case 77:
-      case 78:
-      case 100:
-      case 101:
-      case 102:
-      case 105:
-      case 125:
-      case 169:
-      case 183:
-      case 189:
-      case 193:
-      case 194:
-      case 195:
-      case 196:
-      case 199:
-      case 216:
-      case 227:
-      case 269:
-      case 318:
-      case 319:
-      case 320:
-      case 321:
-      case 322:
-      case 323:
-      case 325:
-      case 326:
-      case 327:
-      case 328:
-      case 329:
-      case 330:
-      case 331:
-      case 344:
-      case 345:
-      case 346:
-      case 347:
-      case 361:
-      case 362:
-      case 363:
-      case 364:
-      case 365:
-      case 366:
-      case 367:
-        return true;
-      default:
-        return false;
-    }
-  }
-  // The first argument of these is a value even though the others are references.
-  static bool FirstIsValue(uint16_t index) {
-    switch (index) {
-      case 1:
-      case 64:
-      case 100:
-      case 101:
-      case 102:
-      case 344:
-        return true;
-      default:
-        return false;
-    }
-  }
-  Class ArgumentClass(const FunctionInfo* f, size_t i, Class parent) const {
-    if (!f || parent == Class::Array || WantsArrays(f->index)) {
-      return f && !WantsArrays(f->index) && parent != Class::Array ? Class::Reference
-                                                                   : Class::Array;
-    }
-    if (!TakesReferences(f->index) || (i == 0 && FirstIsValue(f->index))) return Class::Value;
-    return Class::Reference;
   }
 
   // Arguments up to ")" with missing ones as ptgMissArg; returns their number.
@@ -738,7 +619,7 @@ class Compiler {
       Emit16(255);
       return;
     }
-    Class own = cls == Class::Reference && !f->returnsRef ? Class::Value : cls;
+    Class own = cls == Class::Reference && !f->returnsRef() ? Class::Value : cls;
     if (f->index == 1) return If(f, cls, own);
     size_t argc = Arguments(f, cls);
     if (argc < f->minArgs || argc > f->maxArgs) {
@@ -751,11 +632,11 @@ class Compiler {
     Result(out_.tokens.size());
     if (f->minArgs == f->maxArgs) {
       Emit(uint8_t(0x01 | uint8_t(own)));
-      Emit16(f->index);
+      Emit16(uint16_t(f->index));
     } else {
       Emit(uint8_t(0x02 | uint8_t(own)));
       Emit(uint8_t(argc));
-      Emit16(f->index);
+      Emit16(uint16_t(f->index));
     }
   }
 

@@ -1,20 +1,18 @@
 #pragma once
-// The built-in worksheet functions of BIFF8 by their token index.
+// The built-in worksheet functions of BIFF8 by their token index: the rows of the shared
+// function table that have a BIFF8 number.
 
 #include <cstdint>
 #include <string_view>
 
+#include "spreadsheet/formula/functions.h"
+
 namespace tally::sheet::xls {
 
-struct FunctionInfo {
-  uint16_t index;
-  const char* name;
-  uint8_t minArgs;
-  uint8_t maxArgs;  // minArgs == maxArgs: written as a fixed-argument call
-  bool returnsRef;  // OFFSET, INDEX, INDIRECT...: reference class where a reference fits
-};
+using FunctionInfo = formula::FunctionDef;
 
 const FunctionInfo* FunctionByIndex(uint16_t index);
-const FunctionInfo* FunctionByName(std::string_view name);  // letter case ignored
+// Letter case ignored; nullptr for functions the format has no number for.
+const FunctionInfo* FunctionByName(std::string_view name);
 
 }  // namespace tally::sheet::xls

@@ -456,29 +456,29 @@ class WorksheetReader {
     sheet_.view.selection = sqref;
   }
 
-  void SetCached(Cell& c, Formula& f, const uint8_t* result) {
+  void SetCached(Cell& c, const uint8_t* result) {
     if (Load16(result + 6) == 0xFFFF) {
       switch (result[0]) {
         case 0x00:
-          f.cachedKind = CellKind::Text;
+          c.result = CellKind::Text;
           // A STRING record follows; cells are found again by position, as they move.
           pendingString_ = {currentRow_, c.column};
           hasPendingString_ = true;
           break;
         case 0x01:
-          f.cachedKind = CellKind::Bool;
+          c.result = CellKind::Bool;
           c.number = result[2] ? 1 : 0;
           break;
         case 0x02:
-          f.cachedKind = CellKind::Error;
+          c.result = CellKind::Error;
           c.text = ErrorOrNa(result[2]);
           break;
         default:
-          f.cachedKind = CellKind::Text;  // empty text
+          c.result = CellKind::Text;  // empty text
           break;
       }
     } else {
-      f.cachedKind = CellKind::Number;
+      c.result = CellKind::Number;
       c.number = LoadDouble(result);
     }
   }
@@ -505,11 +505,10 @@ class WorksheetReader {
     auto f = std::make_shared<Formula>();
     hasPendingString_ = false;
     currentRow_ = int32_t(row) + 1;
-    SetCached(c, *f, result);
+    SetCached(c, result);
     if (size >= 5 && tokens[0] == 0x01) {  // part of a shared or array formula
       uint16_t baseRow = Load16(&tokens[1]), baseCol = Load16(&tokens[3]);
-      c.kind = f->cachedKind == CellKind::Empty ? CellKind::Empty : f->cachedKind;
-      if (f->cachedKind == CellKind::Text) c.kind = CellKind::Text;
+      c.kind = c.result;
       PendingCell p{row, col, baseRow, baseCol, f};
       uint32_t key = uint32_t(baseRow) << 8 | (baseCol & 0xFF);
       auto known = shared_.find(key);
@@ -597,9 +596,8 @@ class WorksheetReader {
   void Demote(const PendingCell& p) {
     Cell* c = FindCell(p.row + 1, p.col + 1);
     if (!c) return;
-    CellKind k = p.formula->cachedKind;
     c->formula.reset();
-    c->kind = k == CellKind::Empty ? CellKind::Empty : k;
+    c->kind = c->result;
   }
 
   const SheetSource& src_;
@@ -653,9 +651,8 @@ void ReadWorksheet(const SheetSource& source, SheetData& sheet, XlsSheetExtras& 
   for (RowData& row : sheet.rows) {
     for (Cell& c : row.cells) {
       if (c.kind == CellKind::Formula && c.formula && c.formula->text.empty()) {
-        CellKind k = c.formula->cachedKind;
         c.formula.reset();
-        c.kind = k;
+        c.kind = c.result;
       }
     }
   }

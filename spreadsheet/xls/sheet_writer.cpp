@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#include "spreadsheet/formula/sum_evaluator.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/byte_order.h"
@@ -362,16 +361,12 @@ class Writer {
   void FormulaCell(int32_t row, const Cell& c, const TokenBytes* tokens, const Area* arrayArea) {
     std::vector<uint8_t>& b = formulaBody_;
     CellHeader(b, row, c.column, c.style);
-    CellKind cached = c.formula ? c.formula->cachedKind : c.kind;
-    std::optional<double> sum;
-    if (tokens && formula::WantsComputedResult(c, in_.valuesChanged))
-      sum = formula::EvaluateSum(c.formula->text, *in_.sheet);
-    if (sum) cached = CellKind::Number;
+    const CellKind cached = c.formula ? c.result : c.kind;
     ByteSink s(b);
     bool stringFollows = false;
     switch (cached) {
       case CellKind::Number:
-        s.Double(sum ? *sum : c.number);
+        s.Double(c.number);
         break;
       case CellKind::Text:
         if (c.text.empty()) {
@@ -398,11 +393,13 @@ class Writer {
         s.Zeros(3);
         s.U16(0xFFFF);
         break;
-      default:
-        s.Double(0);
+      default:  // no result: an empty text, never a number that could be taken for one
+        s.U8(3);
+        s.Zeros(5);
+        s.U16(0xFFFF);
         break;
     }
-    s.U16(0x0002);  // calculate on load: the engine computes only plain SUM totals
+    s.U16(0x0002);  // always calculate: readers that calculate do so on load
     s.U32(0);
     if (arrayArea) {
       s.U16(5);

@@ -304,8 +304,8 @@ class BookWriter {
             Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, std::max(c.column - 1, 0)) +
                   " is beyond the 256 columns of the .xls format");
           }
-          if (c.kind == CellKind::Text || (c.kind == CellKind::Formula && c.formula &&
-                                           c.formula->cachedKind == CellKind::Text)) {
+          if (c.kind == CellKind::Text ||
+              (c.kind == CellKind::Formula && c.result == CellKind::Text)) {
             // UTF-16 never takes more units than UTF-8 takes bytes: most texts need no count.
             if (c.text.size() > 32767 && Utf16Length(c.text) > 32767) {
               Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, c.column - 1) +

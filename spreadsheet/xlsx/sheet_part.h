@@ -44,7 +44,7 @@ class StringTable {
 
 // The part's XML. Relationship ids stay those of extras; dropTables leaves the table parts
 // out (a sheet copy cannot share its original's tables).
-// staleResults leaves formulas' cached results out.
+// Formulas are written with the results the model holds (none where Cell::result is Empty).
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
                            bool dropTables, bool staleResults, bool* hasFormulas);
 

@@ -428,9 +428,9 @@ class SheetParser {
       if (!text.empty() && ft != "dataTable") {
         auto fm = std::make_shared<Formula>();
         fm->text = std::move(text);
-        fm->cachedKind = kind;
         if (ft == "array") fm->arrayRef = f.attribute("ref").value();
         cell.formula = std::move(fm);
+        cell.result = kind;
         kind = CellKind::Formula;
       }
     }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "spreadsheet/formula/sum_evaluator.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xml_out.h"
@@ -76,7 +75,7 @@ const char* TypeAttr(CellKind kind, bool formula) {
 }
 
 void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strings,
-                    bool staleResults, bool* hasFormulas) {
+                    bool* hasFormulas) {
   if (sheet.rows.empty()) {
     out += "<sheetData/>";
     return;
@@ -133,11 +132,8 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       }
       if (isFormula) {
         *hasFormulas = true;
-        CellKind cached = staleResults ? CellKind::Empty : cell.formula->cachedKind;
-        std::optional<double> sum;
-        if (formula::WantsComputedResult(cell, staleResults))
-          sum = formula::EvaluateSum(cell.formula->text, sheet);
-        if (sum) cached = CellKind::Number;
+        // The result the model holds: calculated at save, none when it cannot be.
+        const CellKind cached = cell.result;
         out += TypeAttr(cached, true);
         out += '>';
         if (!cell.formula->arrayRef.empty()) {
@@ -149,13 +145,7 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
         }
         AppendEscaped(out, cell.formula->text);
         out += "</f>";
-        if (sum) {
-          out += "<v>";
-          AppendNumber(out, *sum);
-          out += "</v>";
-        } else {
-          WriteValueOf(out, cached, cell, strings, true);
-        }
+        WriteValueOf(out, cached, cell, strings, true);
         out += "</c>";
         continue;
       }
@@ -497,7 +487,7 @@ std::string StringTable::Xml() const {
 }
 
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
-                           bool dropTables, bool staleResults, bool* hasFormulas) {
+                           bool dropTables, bool /*staleResults*/, bool* hasFormulas) {
   std::string out;
   size_t cells = 0;
   for (const RowData& r : sheet.rows) cells += r.cells.size();
@@ -528,7 +518,7 @@ std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, St
         out += Cols(sheet);
         break;
       case kOrderSheetData:
-        WriteSheetData(out, sheet, strings, staleResults, hasFormulas);
+        WriteSheetData(out, sheet, strings, hasFormulas);
         break;
       case 14:
         out += Merges(sheet);

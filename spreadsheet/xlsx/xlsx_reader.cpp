@@ -170,6 +170,10 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
     std::string_view v = pr.attribute("date1904").value();
     book->date1904 = v == "1" || v == "true";
   }
+  if (pugi::xml_node calc = Child(wbRoot, "calcPr")) {
+    std::string_view v = calc.attribute("fullCalcOnLoad").value();
+    book->calculateOnOpen = v == "1" || v == "true";
+  }
   if (pugi::xml_node views = Child(wbRoot, "bookViews"))
     if (pugi::xml_node view = Child(views, "workbookView")) {
       book->activeSheet = view.attribute("activeTab").as_int(0);

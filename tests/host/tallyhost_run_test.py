@@ -321,8 +321,8 @@ class Contract(unittest.TestCase):
 
     def test_usage_errors_are_one_line_and_a_hint_on_stderr(self):
         cases = [(("template",), "tallyhost template: missing subcommand (check)"),
-                 (("sheet", "bogus"), "tallyhost sheet: unknown subcommand 'bogus' (dump or copy)"),
-                 (("sheet",), "tallyhost sheet: missing subcommand (dump or copy)"),
+                 (("sheet", "bogus"), "tallyhost sheet: unknown subcommand 'bogus' (dump, copy or calc)"),
+                 (("sheet",), "tallyhost sheet: missing subcommand (dump, copy or calc)"),
                  (("sheet", "dump"), "tallyhost sheet: dump expects one FILE"),
                  ((), "tallyhost: missing command"),
                  (("--frobnicate",), "tallyhost: unknown option '--frobnicate'"),
@@ -351,9 +351,9 @@ class Contract(unittest.TestCase):
     def test_write_errors_on_standard_output_fail(self):
         app = make_app("contract-full")
         made = run(app, "node Root.0.0\nselect 0\nconfirm\n").of("report")[0]["path"]
-        # Kept outside Excel/: the run case's confirm deletes the earlier reports there, and
-        # its own report is named after the second it starts in.
-        report = shutil.copy(made, os.path.join(TMP, "contract-full-report.xlsx"))
+        # The next export deletes the reports of its title before it writes its own.
+        report = os.path.join(TMP, "contract-full-report" + os.path.splitext(made)[1])
+        shutil.copy(made, report)
         cases = [("run", ["run", "Tallymonth.KQ", "--app", app, "--user", "admin", "--title",
                           TITLE, "--table", "AttenResult", "--date", "2024-02-01", "--script",
                           "-"], "node Root.0.0\nselect 0\nconfirm\n"),

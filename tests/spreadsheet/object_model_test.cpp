@@ -66,7 +66,7 @@ TEST_F(ObjectModel, FormulaValueIsTheCachedResult) {
   Cell& c = tpl.Data().CellAt(2, 2);
   auto f = std::make_shared<Formula>();
   f->text = "1+1";
-  f->cachedKind = CellKind::Number;
+  c.result = CellKind::Number;
   c.kind = CellKind::Formula;
   c.formula = f;
   c.number = 2;

@@ -24,6 +24,37 @@ def cell_key(book, sheet, r, c, styles):
     return out
 
 
+_formulas = {}
+
+
+def is_formula(path, sheet, r, c):
+    """Whether the cell holds a formula (FORMULA record), from the file's own records."""
+    if path not in _formulas:
+        _formulas[path] = formula_cells(path)
+    return (sheet, r, c) in _formulas[path]
+
+
+def formula_cells(path):
+    """xlrd keeps no formulas: the sheets' FORMULA records are walked instead."""
+    import struct
+    book = xlrd.open_workbook(path, on_demand=True)
+    stream = book.mem
+    out = set()
+    names = book.sheet_names()
+    for index, name in enumerate(names):
+        pos = book._sh_abs_posn[index]
+        while pos + 4 <= len(stream):
+            rtype, size = struct.unpack_from("<HH", stream, pos)
+            body = stream[pos + 4:pos + 4 + size]
+            pos += 4 + size
+            if rtype == 0x0006 and size >= 4:
+                row, col = struct.unpack_from("<HH", body, 0)
+                out.add((name, row, col))
+            if rtype == 0x000A:
+                break
+    return out
+
+
 def default_look(book):
     xf = book.xf_list[15]
     font = book.font_list[xf.font_index]
@@ -54,6 +85,12 @@ def compare(a_path, b_path, styles):
                 kb = kb or [0, ""] + (default_look(b) if styles else [])
                 if not styles:
                     ka, kb = ka[:2], kb[:2]
+                # A writer that calculates nothing (xlwt) stores an empty text with every
+                # formula; the copy holds the calculated result instead.
+                if ka[:2] == [xlrd.XL_CELL_TEXT, ""] and kb[0] in (
+                        xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_TEXT, xlrd.XL_CELL_BOOLEAN) and \
+                        ka[2:] == kb[2:] and is_formula(a_path, sa.name, r, c):
+                    continue
                 if ka != kb:
                     diffs.append("%s!%s: %r != %r" % (sa.name, xlrd.cellname(r, c), ka, kb))
         if styles:

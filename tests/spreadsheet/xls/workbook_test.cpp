@@ -479,7 +479,7 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
     c.kind = CellKind::Formula;
     auto f = std::make_shared<Formula>();
     f->text = "LATER";
-    f->cachedKind = CellKind::Number;
+    c.result = CellKind::Number;
     c.number = 7;
     c.formula = f;
     WriteXls(*book, SheetsOf(*book), tmp / "later.xls");
@@ -509,8 +509,9 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
     app.CloseAll();
   }
   EXPECT_EQ(tokensAt(kept), unknown);
+  // The engine cannot calculate it: after an edit its old result is not written back.
   ExpectChecks(kept,
-               R"({"xlrd": [["value", "模版", "C3", 7], ["value", "模版", "A20", "edited"]]})");
+               R"({"xlrd": [["value", "模版", "C3", ""], ["value", "模版", "A20", "edited"]]})");
 
   Workbook& book = app.Open(moved);
   book.Sheet(1).Rows(1).Insert(Shift::Down);
@@ -732,7 +733,7 @@ TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->kind, CellKind::Formula);
   EXPECT_EQ(f->formula->text, "7");
-  EXPECT_EQ(f->formula->cachedKind, CellKind::Text);
+  EXPECT_EQ(f->result, CellKind::Text);
   EXPECT_EQ(f->text, "abc");
   EXPECT_EQ(sheet.FindCell(2, 1)->number, 2.0);
 }

@@ -1,0 +1,762 @@
+#include "spreadsheet/formula/calculator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <unordered_map>
+
+#include "automation/ascii_case.h"
+#include "automation/error.h"
+#include "spreadsheet/formula/fn_support.h"
+#include "spreadsheet/formula/functions.h"
+#include "spreadsheet/formula/operators.h"
+#include "spreadsheet/formula/parser.h"
+#include "spreadsheet/formula/tokenizer.h"
+
+namespace tally::sheet::formula {
+namespace {
+
+constexpr int32_t kMaxRow = kMaxRowsXlsx;
+constexpr int32_t kMaxCol = kMaxColumnsXlsx;
+constexpr int kMaxNesting = 200;  // formulas evaluated inside another (INDIRECT, OFFSET)
+
+uint64_t Key(int32_t row, int32_t col) {
+  return uint64_t(uint32_t(row)) << 16 | uint32_t(col);
+}
+
+Value StoredValue(const Cell& c) {
+  CellKind k = c.kind == CellKind::Formula ? c.result : c.kind;
+  switch (k) {
+    case CellKind::Number:
+      return Value::Number(c.number);
+    case CellKind::Text:
+      return Value::Text(c.text);
+    case CellKind::Bool:
+      return Value::Bool(c.number != 0);
+    case CellKind::Error:
+      return Value::Error(ErrFromText(c.text).value_or(Err::Value));
+    default:
+      return Value();
+  }
+}
+
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  size_t p = text.find_first_not_of(' ');
+  if (p == std::string_view::npos || text.size() - p < word.size()) return false;
+  return SameLetters(text.substr(p, word.size()), word) &&
+         (p + word.size() == text.size() || text[p + word.size()] == '(' ||
+          text[p + word.size()] == ' ');
+}
+
+}  // namespace
+
+struct Calculator::Impl : CallContext {
+  struct Node {
+    int32_t sheet = 0, row = 0, col = 0;
+    Cell* cell = nullptr;
+    enum class State : uint8_t { Pending, Busy, Done } state = State::Pending;
+    bool circular = false, isVolatile = false, unknown = false;
+    Value result;
+    std::string why;
+  };
+  struct NameEntry {
+    const DefinedName* def = nullptr;
+    bool parsed = false, busy = false;
+    Expr expr;
+  };
+
+  std::vector<SheetData*> sheets;
+  const std::vector<DefinedName>& names;
+  std::vector<Node> nodes;
+  std::vector<std::unordered_map<uint64_t, uint32_t>> byCell;
+  // Per sheet, per column: the formula nodes by row, for the formulas inside an area.
+  std::vector<std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, uint32_t>>>>> byColumn;
+  std::vector<int32_t> lastRow, lastCol;
+  std::vector<NameEntry> nameEntries;
+  std::vector<Outcome> outcomes;
+  std::vector<Token> tokens;
+  double now = 0;
+
+  // The formula being evaluated.
+  uint32_t current = 0;
+  bool unknown = false;
+  bool isVolatile = false;
+  std::string why;
+  bool arrayMode = false;
+  int nesting = 0;
+  std::vector<uint32_t> evalStack;  // formulas being evaluated, outermost first
+
+  Impl(const std::vector<SheetData*>& s, const std::vector<DefinedName>& n, bool d1904)
+      : sheets(s), names(n) {
+    date1904 = d1904;
+    for (const DefinedName& d : names) {
+      NameEntry e;
+      e.def = &d;
+      nameEntries.push_back(std::move(e));
+    }
+    auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    now = (double(t) + double(local.tm_gmtoff)) / 86400.0 + 25569.0 - (d1904 ? 1462 : 0);
+  }
+
+  // ---- the book ----
+
+  void Collect() {
+    byCell.resize(sheets.size());
+    byColumn.resize(sheets.size());
+    lastRow.assign(sheets.size(), 0);
+    lastCol.assign(sheets.size(), 0);
+    for (size_t s = 0; s < sheets.size(); ++s) {
+      std::vector<std::pair<int32_t, uint32_t>> colRows;  // (col, node) in row order
+      std::unordered_map<int32_t, std::vector<std::pair<int32_t, uint32_t>>> cols;
+      for (RowData& r : sheets[s]->rows) {
+        if (!r.cells.empty()) {
+          lastRow[s] = r.index;
+          lastCol[s] = std::max(lastCol[s], r.cells.back().column);
+        }
+        for (Cell& c : r.cells) {
+          if (c.kind != CellKind::Formula || !c.formula || c.formula->text.empty()) continue;
+          uint32_t id = uint32_t(nodes.size());
+          Node node;
+          node.sheet = int32_t(s);
+          node.row = r.index;
+          node.col = c.column;
+          node.cell = &c;
+          nodes.push_back(std::move(node));
+          byCell[s].emplace(Key(r.index, c.column), id);
+          cols[c.column].emplace_back(r.index, id);
+        }
+      }
+      for (auto& [col, list] : cols) byColumn[s].emplace_back(col, std::move(list));
+      std::sort(byColumn[s].begin(), byColumn[s].end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  }
+
+  std::optional<int32_t> SheetIndex(std::string_view name) const {
+    for (size_t i = 0; i < sheets.size(); ++i)
+      if (SameSheetName(sheets[i]->name, name)) return int32_t(i);
+    return std::nullopt;
+  }
+
+  // A reference as written, resolved against the book from the formula's own sheet.
+  Value Resolve(const Ref& r, int32_t ownSheet) {
+    if (r.invalid) return Value::Error(Err::Ref);
+    if (r.hasSheet && r.sheet.starts_with("[")) return Value();  // another workbook
+    int32_t first = ownSheet, last = ownSheet;
+    if (r.hasSheet) {
+      auto a = SheetIndex(r.sheet);
+      if (!a) return Value::Error(Err::Ref);
+      first = last = *a;
+      if (!r.lastSheet.empty()) {
+        auto b = SheetIndex(r.lastSheet);
+        if (!b) return Value::Error(Err::Ref);
+        last = *b;
+        if (last < first) std::swap(first, last);
+      }
+    }
+    Area3 a{first, r.row1, r.col1, r.row1, r.col1};
+    switch (r.kind) {
+      case Ref::Kind::Cell:
+        break;
+      case Ref::Kind::Area:
+        a.r1 = std::min(r.row1, r.row2), a.r2 = std::max(r.row1, r.row2);
+        a.c1 = std::min(r.col1, r.col2), a.c2 = std::max(r.col1, r.col2);
+        break;
+      case Ref::Kind::Rows:
+        a.r1 = std::min(r.row1, r.row2), a.r2 = std::max(r.row1, r.row2);
+        a.c1 = 1, a.c2 = kMaxCol;
+        break;
+      case Ref::Kind::Columns:
+        a.c1 = std::min(r.col1, r.col2), a.c2 = std::max(r.col1, r.col2);
+        a.r1 = 1, a.r2 = kMaxRow;
+        break;
+    }
+    Value v = Value::Ref(a);
+    for (int32_t s = first + 1; s <= last; ++s) {
+      a.sheet = s;
+      v.areas.push_back(a);
+    }
+    return v;
+  }
+
+  NameEntry* FindName(std::string_view written, int32_t ownSheet) {
+    int32_t scope = ownSheet;
+    std::string_view name = written;
+    bool explicitSheet = false;
+    if (size_t bang = written.rfind('!'); bang != std::string_view::npos) {
+      std::string_view sheet = written.substr(0, bang);
+      if (sheet.size() >= 2 && sheet.front() == '\'') sheet = sheet.substr(1, sheet.size() - 2);
+      auto s = SheetIndex(sheet);
+      if (!s) return nullptr;
+      scope = *s;
+      explicitSheet = true;
+      name = written.substr(bang + 1);
+    }
+    NameEntry* global = nullptr;
+    for (NameEntry& e : nameEntries) {
+      if (!SameLetters(e.def->name, name)) continue;
+      if (e.def->localSheet == scope) return &e;
+      if (e.def->localSheet < 0) global = &e;
+    }
+    return explicitSheet ? nullptr : global;
+  }
+
+  // ---- dependencies ----
+
+  void AreaNodes(const Area3& a, std::vector<uint32_t>& out) {
+    if (a.sheet < 0 || size_t(a.sheet) >= byColumn.size()) return;
+    const auto& cols = byColumn[a.sheet];
+    auto it = std::lower_bound(cols.begin(), cols.end(), a.c1,
+                               [](const auto& e, int32_t c) { return e.first < c; });
+    for (; it != cols.end() && it->first <= a.c2; ++it) {
+      const auto& rows = it->second;
+      auto r = std::lower_bound(rows.begin(), rows.end(), a.r1,
+                                [](const auto& e, int32_t row) { return e.first < row; });
+      for (; r != rows.end() && r->first <= a.r2; ++r) out.push_back(r->second);
+    }
+  }
+
+  void TextDeps(std::string_view text, int32_t sheet, std::vector<uint32_t>& out, int depth) {
+    // One vector for the formulas themselves, kept from one to the next; names get their own.
+    std::vector<Token> own;
+    std::vector<Token>& toks = depth == 0 ? tokens : own;
+    try {
+      Tokenize(text, toks);
+    } catch (const Error&) {
+      return;
+    }
+    for (const Token& t : toks) {
+      if (t.kind == TokenKind::Reference) {
+        Value v = Resolve(t.ref, sheet);
+        for (const Area3& a : v.areas) AreaNodes(a, out);
+      } else if (t.kind == TokenKind::Name && depth < 8) {
+        NameEntry* e = FindName(text.substr(t.begin, t.end - t.begin), sheet);
+        if (e) {
+          int32_t own = e->def->localSheet >= 0 ? e->def->localSheet : sheet;
+          TextDeps(e->def->formula, own, out, depth + 1);
+        }
+      }
+    }
+  }
+
+  // Depth-first over the static references: every formula after those it reads; the
+  // formulas on a circle are marked.
+  std::vector<uint32_t> Order() {
+    std::vector<uint32_t> order;
+    order.reserve(nodes.size());
+    enum : uint8_t { White, Gray, Black };
+    std::vector<uint8_t> color(nodes.size(), White);
+    struct Frame {
+      uint32_t node;
+      std::vector<uint32_t> deps;
+      size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    for (uint32_t start = 0; start < nodes.size(); ++start) {
+      if (color[start] != White) continue;
+      auto push = [&](uint32_t n) {
+        Frame f{n, {}, 0};
+        TextDeps(nodes[n].cell->formula->text, nodes[n].sheet, f.deps, 0);
+        color[n] = Gray;
+        stack.push_back(std::move(f));
+      };
+      push(start);
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.deps.size()) {
+          uint32_t d = top.deps[top.next++];
+          if (color[d] == White) {
+            push(d);
+          }
+          // A static circle is no circle until evaluation reads around it (COLUMNS(A:D)
+          // in column B reads no values); Evaluate finds the real ones.
+          continue;
+        }
+        color[top.node] = Black;
+        order.push_back(top.node);
+        stack.pop_back();
+      }
+    }
+    return order;
+  }
+
+  // ---- evaluation ----
+
+  void Evaluate(uint32_t id) {
+    Node& n = nodes[id];
+    if (n.state != Node::State::Pending) return;
+    n.state = Node::State::Busy;
+    evalStack.push_back(id);
+    // Saved for formulas evaluated while another one is (dynamic references).
+    auto saved = std::make_tuple(current, unknown, isVolatile, std::move(why), arrayMode,
+                                 CallContext::sheet, CallContext::row, CallContext::col);
+    current = id;
+    unknown = false;
+    isVolatile = false;
+    why.clear();
+    CallContext::sheet = n.sheet;
+    CallContext::row = n.row;
+    CallContext::col = n.col;
+    arrayMode = !n.cell->formula->arrayRef.empty();
+    Expr e = Parse(n.cell->formula->text);
+    Value v;
+    if (!e.error.empty()) {
+      unknown = true;
+      why = "cannot read the formula: " + e.error;
+    } else {
+      v = Eval(e, e.root);
+    }
+    // Reading the cell a reference result points at may meet more (circles, no results).
+    Value result;
+    if (arrayMode) {
+      result = v.IsRef() ? GridValue(v) : std::move(v);
+    } else {
+      result = Final(v);
+    }
+    evalStack.pop_back();
+    Node& m = nodes[id];
+    m.result = std::move(result);
+    m.unknown = unknown;
+    m.isVolatile = isVolatile;
+    m.why = std::move(why);
+    // Every formula on a circle gets the error the spreadsheet application gives it.
+    if (m.circular) {
+      m.result = Value::Error(Err::Value);
+      m.unknown = false;
+    }
+    m.state = Node::State::Done;
+    bool innerVolatile = isVolatile;
+    std::tie(current, unknown, isVolatile, why, arrayMode, CallContext::sheet, CallContext::row,
+             CallContext::col) = std::move(saved);
+    isVolatile = isVolatile || innerVolatile;
+  }
+
+  // A formula's value as a cell holds it.
+  Value Final(const Value& v) {
+    Value s = v;
+    if (s.IsRef()) s = Scalar(*this, s);
+    if (s.IsArray()) s = s.At(0, 0);
+    if (s.IsBlank() || s.kind == Value::Kind::Missing) return Value::Number(0);
+    return s;
+  }
+
+  Value GridValue(const Value& ref) {
+    Grid g = GridOf(*this, ref);
+    ArrayData a;
+    a.rows = std::min(g.rows, std::max(g.usedRows, 1));
+    a.cols = std::min(g.cols, std::max(g.usedCols, 1));
+    a.cells.reserve(size_t(a.rows) * a.cols);
+    for (int32_t r = 0; r < a.rows; ++r)
+      for (int32_t c = 0; c < a.cols; ++c) a.cells.push_back(g.At(r, c));
+    return Value::Array(std::move(a));
+  }
+
+  void Unknown(std::string reason) {
+    if (!unknown) why = std::move(reason);
+    unknown = true;
+  }
+
+  Value NodeValue(uint32_t id) {
+    Node& n = nodes[id];
+    if (n.state == Node::State::Busy) {
+      auto at = std::find(evalStack.begin(), evalStack.end(), id);
+      for (; at != evalStack.end(); ++at) nodes[*at].circular = true;
+      return Value::Error(Err::Value);
+    }
+    if (n.state == Node::State::Pending) {
+      if (nesting >= kMaxNesting) {
+        Unknown("formulas nested too deep through references");
+        return Value();
+      }
+      ++nesting;
+      Evaluate(id);
+      --nesting;
+    }
+    const Node& d = nodes[id];
+    if (d.unknown) {
+      Unknown("depends on " + QuoteSheetName(sheets[d.sheet]->name) + "!" + ColumnLetters(d.col) +
+              std::to_string(d.row) + ", which has no result");
+      return Value();
+    }
+    if (d.isVolatile) isVolatile = true;
+    if (d.result.IsArray()) return d.result.At(0, 0);
+    return d.result;
+  }
+
+  Value CellValueOf(int32_t s, int32_t row, const Cell& c) {
+    if (c.kind == CellKind::Formula && c.formula && !c.formula->text.empty()) {
+      auto it = byCell[s].find(Key(row, c.column));
+      if (it != byCell[s].end()) return NodeValue(it->second);
+    }
+    return StoredValue(c);
+  }
+
+  Value CellAt(int32_t s, int32_t row, int32_t col) override {
+    if (s < 0 || size_t(s) >= sheets.size()) return Value::Error(Err::Ref);
+    const Cell* c = sheets[s]->FindCell(row, col);
+    if (!c) return Value();
+    return CellValueOf(s, row, *c);
+  }
+
+  void ForEachCell(const Area3& a,
+                   const std::function<void(int32_t, int32_t, const Value&)>& fn) override {
+    if (a.sheet < 0 || size_t(a.sheet) >= sheets.size()) return;
+    const SheetData& sh = *sheets[a.sheet];
+    auto row = std::lower_bound(sh.rows.begin(), sh.rows.end(), a.r1,
+                                [](const RowData& r, int32_t i) { return r.index < i; });
+    for (; row != sh.rows.end() && row->index <= a.r2; ++row) {
+      auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), a.c1,
+                                   [](const Cell& c, int32_t i) { return c.column < i; });
+      for (; cell != row->cells.end() && cell->column <= a.c2; ++cell) {
+        if (cell->kind == CellKind::Empty) continue;
+        fn(row->index, cell->column, CellValueOf(a.sheet, row->index, *cell));
+      }
+    }
+  }
+
+  int32_t LastRow(int32_t s) override {
+    return s >= 0 && size_t(s) < lastRow.size() ? lastRow[s] : 0;
+  }
+  int32_t LastColumn(int32_t s) override {
+    return s >= 0 && size_t(s) < lastCol.size() ? lastCol[s] : 0;
+  }
+  bool RowHidden(int32_t s, int32_t row) override {
+    if (s < 0 || size_t(s) >= sheets.size()) return false;
+    const RowData* r = sheets[s]->FindRow(row);
+    return r && r->hidden;
+  }
+  bool IsSubtotal(int32_t s, int32_t row, int32_t col) override {
+    if (s < 0 || size_t(s) >= sheets.size()) return false;
+    const Cell* c = sheets[s]->FindCell(row, col);
+    return c && c->kind == CellKind::Formula && c->formula &&
+           StartsWithWord(c->formula->text, "SUBTOTAL");
+  }
+  std::string SheetName(int32_t s) override {
+    return s >= 0 && size_t(s) < sheets.size() ? sheets[s]->name : std::string();
+  }
+  double Now() override {
+    isVolatile = true;
+    return now;
+  }
+
+  Value ReferenceFromText(std::string_view text, bool a1) override {
+    isVolatile = true;
+    std::string t(text);
+    if (!a1) t = R1C1ToA1(t);
+    if (t.empty()) return Value::Error(Err::Ref);
+    std::vector<Token> toks;
+    try {
+      Tokenize(t, toks);
+    } catch (const Error&) {
+      return Value::Error(Err::Ref);
+    }
+    if (toks.size() == 1 && toks[0].kind == TokenKind::Reference) {
+      Value v = Resolve(toks[0].ref, CallContext::sheet);
+      return v.IsRef() ? v : Value::Error(Err::Ref);
+    }
+    if (toks.size() == 1 && toks[0].kind == TokenKind::Name) {
+      Value v = NameValue(t);
+      return v.IsRef() ? v : Value::Error(Err::Ref);
+    }
+    return Value::Error(Err::Ref);
+  }
+
+  // "R2C3", "Sheet1!R1C1:R2C2" with absolute parts only.
+  static std::string R1C1ToA1(const std::string& s) {
+    std::string out;
+    size_t bang = s.rfind('!');
+    if (bang != std::string::npos) out = s.substr(0, bang + 1);
+    std::string body = bang == std::string::npos ? s : s.substr(bang + 1);
+    size_t colon = body.find(':');
+    auto one = [](std::string_view p) -> std::string {
+      if (p.size() < 4 || (p[0] != 'R' && p[0] != 'r')) return "";
+      size_t c = p.find_first_of("Cc");
+      if (c == std::string_view::npos) return "";
+      std::string_view rs = p.substr(1, c - 1), cs = p.substr(c + 1);
+      if (rs.empty() || cs.empty()) return "";
+      for (char ch : rs)
+        if (ch < '0' || ch > '9') return "";
+      for (char ch : cs)
+        if (ch < '0' || ch > '9') return "";
+      int col = std::stoi(std::string(cs));
+      if (col < 1 || col > kMaxCol) return "";
+      return "$" + ColumnLetters(col) + "$" + std::string(rs);
+    };
+    std::string a = one(colon == std::string::npos ? body : body.substr(0, colon));
+    if (a.empty()) return "";
+    out += a;
+    if (colon != std::string::npos) {
+      std::string b = one(body.substr(colon + 1));
+      if (b.empty()) return "";
+      out += ":" + b;
+    }
+    return out;
+  }
+
+  Value NameValue(std::string_view written) {
+    NameEntry* e = FindName(written, CallContext::sheet);
+    if (!e) {
+      if (written.find('[') != std::string_view::npos)
+        Unknown("table or external reference " + std::string(written));
+      else if (SameLetters(written.substr(0, std::min<size_t>(3, written.size())), "_xl"))
+        Unknown("formula of a later format, kept as read: " + std::string(written));
+      return Value::Error(Err::Name);
+    }
+    if (e->busy) return Value::Error(Err::Value);
+    if (!e->parsed) {
+      e->expr = Parse(e->def->formula);
+      e->parsed = true;
+    }
+    if (!e->expr.error.empty()) {
+      Unknown("name " + e->def->name + " cannot be read: " + e->expr.error);
+      return Value();
+    }
+    e->busy = true;
+    int32_t savedSheet = CallContext::sheet;
+    if (e->def->localSheet >= 0) CallContext::sheet = e->def->localSheet;
+    Value v = Eval(e->expr, e->expr.root);
+    CallContext::sheet = savedSheet;
+    e->busy = false;
+    return v;
+  }
+
+  Value AsOperand(const Value& v) {
+    if (v.IsRef()) return arrayMode ? GridValue(v) : Scalar(*this, v);
+    return v;
+  }
+
+  Value Eval(const Expr& e, uint32_t i) {
+    const formula::Node& n = e.nodes[i];
+    switch (n.kind) {
+      case formula::Node::Kind::Literal:
+        return n.literal;
+      case formula::Node::Kind::Missing:
+        return Value::Missing();
+      case formula::Node::Kind::Ref:
+        if (n.ref.hasSheet && n.ref.sheet.starts_with("[")) {
+          Unknown("refers to another workbook");
+          return Value();
+        }
+        return Resolve(n.ref, CallContext::sheet);
+      case formula::Node::Kind::Name:
+        return NameValue(n.name);
+      case formula::Node::Kind::Unary: {
+        Value a = AsOperand(Eval(e, n.args[0]));
+        return ApplyUnary(n.op, a, date1904);
+      }
+      case formula::Node::Kind::Binary: {
+        if (n.op == Op::Range || n.op == Op::Isect || n.op == Op::Union)
+          return ApplyRefOp(n.op, Eval(e, n.args[0]), Eval(e, n.args[1]));
+        Value a = AsOperand(Eval(e, n.args[0]));
+        Value b = AsOperand(Eval(e, n.args[1]));
+        return ApplyBinary(n.op, a, b, date1904);
+      }
+      case formula::Node::Kind::Func:
+        return Call(e, n);
+    }
+    return Value::Error(Err::Value);
+  }
+
+  Value Call(const Expr& e, const formula::Node& n) {
+    const FunctionDef* f = n.fn;
+    if (!f || !f->impl) {
+      Unknown(f ? "function " + n.name + " is not calculated here" : "unknown function " + n.name);
+      return Value::Error(Err::Name);
+    }
+    if (f->isVolatile) isVolatile = true;
+    if (n.args.size() < f->minArgs || n.args.size() > f->maxArgs) return Value::Error(Err::Value);
+    std::vector<Value> args;
+    args.reserve(n.args.size());
+    for (size_t k = 0; k < n.args.size(); ++k) {
+      ArgClass cls = k == 0 ? f->firstArg : f->args;
+      bool saved = arrayMode;
+      if (cls == ArgClass::Array) arrayMode = true;
+      Value v = Eval(e, n.args[k]);
+      if (cls == ArgClass::Value && v.IsRef()) v = arrayMode ? GridValue(v) : Scalar(*this, v);
+      arrayMode = saved;
+      args.push_back(std::move(v));
+    }
+    if (arrayMode) {
+      if (auto lifted = ElementWise(f, args)) return std::move(*lifted);
+    }
+    return f->impl(*this, args);
+  }
+
+  // In an array formula a function given an array where it takes one value is calculated
+  // element by element (SUM(IF(A1:A3>2,B1:B3))): its other arrays and areas give the
+  // element at the same place.
+  std::optional<Value> ElementWise(const FunctionDef* f, std::vector<Value>& args) {
+    int32_t rows = 0, cols = 0;
+    for (size_t k = 0; k < args.size(); ++k) {
+      ArgClass cls = k == 0 ? f->firstArg : f->args;
+      if (cls == ArgClass::Value && args[k].IsArray()) {
+        rows = std::max(rows, args[k].Rows());
+        cols = std::max(cols, args[k].Cols());
+      }
+    }
+    if (!rows) return std::nullopt;
+    for (Value& v : args)
+      if (v.IsRef() && v.areas.size() == 1 && v.areas[0].Cells() > 1) v = GridValue(v);
+    ArrayData out;
+    out.rows = rows;
+    out.cols = cols;
+    std::vector<Value> one(args.size());
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < cols; ++c) {
+        for (size_t k = 0; k < args.size(); ++k) one[k] = args[k].At(r, c);
+        Value e = f->impl(*this, one);
+        out.cells.push_back(e.IsRef() ? Scalar(*this, e) : std::move(e));
+      }
+    }
+    return Value::Array(std::move(out));
+  }
+};
+
+Calculator::Calculator(const std::vector<SheetData*>& sheets, const std::vector<DefinedName>& names,
+                       bool date1904)
+    : impl_(std::make_unique<Impl>(sheets, names, date1904)) {}
+
+Calculator::~Calculator() = default;
+
+void Calculator::Run() {
+  Impl& m = *impl_;
+  m.Collect();
+  for (uint32_t id : m.Order()) m.Evaluate(id);
+  m.outcomes.clear();
+  m.outcomes.reserve(m.nodes.size());
+  for (const Impl::Node& n : m.nodes) {
+    Outcome o;
+    o.sheet = n.sheet, o.row = n.row, o.column = n.col;
+    o.isVolatile = n.isVolatile;
+    o.circular = n.circular;
+    if (n.unknown) {
+      o.why = n.why;
+    } else {
+      Value v = n.result.IsArray() ? n.result.At(0, 0) : n.result;
+      switch (v.kind) {
+        case Value::Kind::Number:
+          o.kind = CellKind::Number;
+          o.number = v.num;
+          break;
+        case Value::Kind::Text:
+          o.kind = CellKind::Text;
+          o.text = v.str;
+          break;
+        case Value::Kind::Bool:
+          o.kind = CellKind::Bool;
+          o.number = v.num;
+          break;
+        case Value::Kind::Error:
+          o.kind = CellKind::Error;
+          o.text = std::string(ErrText(v.err));
+          break;
+        default:
+          o.kind = CellKind::Number;
+          break;
+      }
+    }
+    m.outcomes.push_back(std::move(o));
+  }
+}
+
+const std::vector<Outcome>& Calculator::Outcomes() const {
+  return impl_->outcomes;
+}
+
+namespace {
+
+void Store(Cell& c, const Value& v) {
+  Value s = v;
+  if (s.IsBlank() || s.kind == Value::Kind::Missing) s = Value::Number(0);
+  switch (s.kind) {
+    case Value::Kind::Number:
+      c.result = CellKind::Number;
+      c.number = s.num;
+      c.text.clear();
+      break;
+    case Value::Kind::Text:
+      c.result = CellKind::Text;
+      c.number = 0;
+      c.text = s.str;
+      break;
+    case Value::Kind::Bool:
+      c.result = CellKind::Bool;
+      c.number = s.num;
+      c.text.clear();
+      break;
+    default:
+      c.result = CellKind::Error;
+      c.number = 0;
+      c.text = std::string(ErrText(s.IsError() ? s.err : Err::Value));
+      break;
+  }
+  c.rich = 0;
+}
+
+// An array formula's other cells hold plain values.
+void StoreValue(Cell& c, const Value& v) {
+  Store(c, v);
+  c.kind = c.result;
+  c.result = CellKind::Empty;
+}
+
+}  // namespace
+
+void Calculator::Apply(bool keepStored) {
+  Impl& m = *impl_;
+  for (const Impl::Node& n : m.nodes) {
+    Cell& c = *n.cell;
+    if (n.unknown) {
+      if (!keepStored) {
+        c.result = CellKind::Empty;
+        c.number = 0;
+        c.text.clear();
+      }
+      continue;
+    }
+    if (!n.result.IsArray()) {
+      Store(c, n.result);
+      continue;
+    }
+    Store(c, n.result.At(0, 0));
+    Area a;
+    try {
+      std::vector<Token> t = Tokenize(c.formula->arrayRef);
+      if (t.size() != 1 || t[0].kind != TokenKind::Reference) continue;
+      const Ref& r = t[0].ref;
+      a = Area{r.row1, r.col1, r.kind == Ref::Kind::Area ? r.row2 : r.row1,
+               r.kind == Ref::Kind::Area ? r.col2 : r.col1};
+    } catch (const Error&) {
+      continue;
+    }
+    SheetData& sh = *m.sheets[n.sheet];
+    for (int32_t r = a.firstRow; r <= a.lastRow; ++r) {
+      for (int32_t col = a.firstColumn; col <= a.lastColumn; ++col) {
+        if (r == n.row && col == n.col) continue;
+        Value e = n.result.At(r - a.firstRow, col - a.firstColumn);
+        Cell& other = sh.CellAt(r, col);
+        if (other.kind == CellKind::Formula) continue;
+        StoreValue(other, e.IsBlank() ? Value::Number(0) : e);
+      }
+    }
+  }
+}
+
+void CalculateBook(BookData& book, const std::vector<SheetData*>& sheets) {
+  Calculator calc(sheets, book.names, book.date1904);
+  calc.Run();
+  calc.Apply(!book.valuesChanged);
+}
+
+bool StoresMissingResults(const BookData& book) {
+  for (const auto& s : book.sheets)
+    for (const RowData& r : s->rows)
+      for (const Cell& c : r.cells)
+        if (c.kind == CellKind::Formula && c.result == CellKind::Empty) return true;
+  return false;
+}
+
+}  // namespace tally::sheet::formula
