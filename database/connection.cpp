@@ -1,6 +1,14 @@
 #include "database/connection.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "automation/error.h"
+#include "database/driver_error.h"
 #include "database/odbc_connection.h"
 #include "database/sqlite_connection.h"
 
@@ -24,6 +32,56 @@ std::string Connection::CatalogTableName(std::string_view table) {
 std::string Connection::CatalogColumnName(std::string_view table, std::string_view column) {
   (void)table;
   return std::string(column);
+}
+
+void Connection::SetWaitHook(std::function<void()> hook) {
+  waitHook_ = std::move(hook);
+}
+
+Recordset Connection::WhileWaiting(const std::function<Recordset()>& work) {
+  if (waiting_) {
+    throw Error(kUnspecifiedFailure,
+                "the connection is busy with another statement; try again when it has ended",
+                DriverName() == "sqlite" ? "SQLite" : "ODBC");
+  }
+  if (!waitHook_) return work();
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+  } waiting(waiting_);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::optional<Recordset> result;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      result = work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  const std::function<void()> hook = waitHook_;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex);
+      if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) break;
+    }
+    try {
+      hook();
+    } catch (...) {
+      // A failing hook must not leave the statement's thread behind.
+    }
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
 }
 
 Variant Connection::Invoke(std::string_view member, std::vector<Variant>& args) {

@@ -1,6 +1,7 @@
 #pragma once
 // The host's open database connection, as the plug-ins see it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,25 @@ class Connection : public Object {
   // Late-bound access for callers that hold the connection as a plain object: the
   // ConnectionString property.
   Variant Invoke(std::string_view member, std::vector<Variant>& args) override;
+
+  // Asks the database to stop the statement now running; safe from the wait hook and from
+  // any thread. That Execute then fails with the database's word for the cancel.
+  virtual void CancelStatement() {}
+
+  // While a hook is set, each statement runs on a thread of its own and the calling thread
+  // calls the hook about every 50 ms until it ends, so that a window can repaint and answer
+  // its close box meanwhile. The hook must not run a statement on this connection (that one
+  // fails as busy). An empty hook puts statements back on the calling thread.
+  void SetWaitHook(std::function<void()> hook);
+
+ protected:
+  // What the drivers' Execute does with its work: on the calling thread, or beside it while
+  // the wait hook runs.
+  Recordset WhileWaiting(const std::function<Recordset()>& work);
+
+ private:
+  std::function<void()> waitHook_;
+  bool waiting_ = false;
 };
 
 // Opens "sqlite:PATH" or "odbc:CONNECTION-STRING". readOnly as the host opens it.

@@ -11,6 +11,8 @@ namespace tally::db {
 
 // The generic failure number of the classic data library, for drivers that give no code.
 inline constexpr int32_t kUnspecifiedFailure = -2147467259;  // 0x80004005
+// The classic data library's number for a statement or login that ran out of time.
+inline constexpr int32_t kTimeoutExpired = -2147217871;  // 0x80040E31
 
 // The first 200 characters of a statement (cut at a character boundary, "..." when cut).
 std::string StatementExcerpt(std::string_view sql);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "database/driver_error.h"
+#include "database/utf8_text.h"
 
 namespace tally::db {
 
@@ -94,7 +95,9 @@ Variant ValueAt(const Binding& b, const OdbcColumn& column, size_t row) {
     case Kind::Text:
       break;
   }
-  return Variant(std::string(at, static_cast<size_t>(indicator)));
+  std::string text(at, static_cast<size_t>(indicator));
+  RepairUtf8(text);
+  return Variant(std::move(text));
 }
 
 void Unbind(const OdbcHandle& statement) {

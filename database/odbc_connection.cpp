@@ -1,6 +1,8 @@
 #include "database/odbc_connection.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "database/fault_injection.h"
 #include "database/odbc_block_fetch.h"
 #include "database/odbc_values.h"
+#include "database/stall_watch.h"
 #include "database/statement_text.h"
+#include "database/utf8_text.h"
 
 namespace tally::db {
 
@@ -21,6 +25,9 @@ namespace {
 
 constexpr const char* kSource = "ODBC";
 constexpr SQLLEN kChunk = 4096;
+// How much longer than its own timeout a server may take at least to report it before we
+// take it for frozen and cut the connection.
+constexpr std::chrono::seconds kStallGrace{5};
 
 [[noreturn]] void ThrowFrom(const OdbcHandle& handle, std::string_view sql) {
   const OdbcDiagnostics d = ReadDiagnostics(handle);
@@ -109,6 +116,7 @@ std::vector<Column> DescribeColumns(const OdbcHandle& statement, SQLSMALLINT cou
     if (!Succeeded(rc)) ThrowFrom(statement, sql);
     column.name.assign(reinterpret_cast<const char*>(name.data()),
                        std::min<size_t>(static_cast<size_t>(length), name.size() - 1));
+    RepairUtf8(column.name);
     columns.push_back(std::move(column));
   }
   return columns;
@@ -135,6 +143,7 @@ Variant ReadLong(const OdbcHandle& statement, SQLUSMALLINT index, SQLSMALLINT cT
     data.append(buffer.data(), static_cast<size_t>(indicator));
     if (rc == SQL_SUCCESS) break;
   }
+  if (cType == SQL_C_CHAR) RepairUtf8(data);
   return Variant(std::move(data));
 }
 
@@ -213,35 +222,89 @@ std::optional<std::string> Matching(const std::vector<std::string>& names, std::
   return std::nullopt;
 }
 
+// A table the server does not know: its catalogue read may fail quietly, the statement that
+// names it fails with the server's own words. Anything else (no right to read it, a lost
+// connection) is the reason itself.
+bool IsUnknownTable(const Error& error) {
+  const std::string& text = error.Description();
+  return text.find("[42P01]") != std::string::npos || text.find("[42S02]") != std::string::npos;
+}
+
+// The server's own statement timeout: PostgreSQL's cancel, MariaDB's max_statement_time.
+bool IsStatementTimeout(const Error& error) {
+  const std::string text = Lowered(error.Description());
+  return text.find("statement timeout") != std::string::npos ||
+         text.find("max_statement_time") != std::string::npos ||
+         text.find("[hyt00]") != std::string::npos;
+}
+
+// A tenth more, at least kStallGrace: a long statement's rows still have to arrive.
+std::chrono::milliseconds StallLimit(int seconds) {
+  if (seconds <= 0) return std::chrono::milliseconds(0);
+  return std::chrono::seconds(seconds) +
+         std::max<std::chrono::seconds>(kStallGrace, std::chrono::seconds(seconds / 10));
+}
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnly)
-    : connectionString_(connectionString), environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE) {
+    : connectionString_(connectionString),
+      driverText_(connectionString),
+      environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE) {
+  limits_ = TakeConnectionLimits(driverText_);
+  server_ = ServerOfConnectionText(driverText_);
   SQLSetEnvAttr(environment_.Get(), SQL_ATTR_ODBC_VERSION,
                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   connection_ = OdbcHandle(SQL_HANDLE_DBC, environment_.Get());
+  Connect(readOnly);
+  const std::string dbms = DbmsName();
+  dialect_ = SqlDialect::ForDbms(dbms);
+  SetUpSession(Lowered(dbms), readOnly);
+}
+
+void OdbcConnection::Connect(bool readOnly) {
   if (readOnly) {
     SQLSetConnectAttr(connection_.Get(), SQL_ATTR_ACCESS_MODE,
                       reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
   }
-  std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
+  if (limits_.loginSeconds > 0) {
+    SQLSetConnectAttr(connection_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits_.loginSeconds)), 0);
+  }
+  std::vector<SQLCHAR> text(driverText_.begin(), driverText_.end());
   text.push_back(0);
   SQLCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
-  const SQLRETURN rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
-                                        sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
+  // Not every driver keeps to the login timeout while it waits for the server's greeting:
+  // the sockets the connect opened are cut when it is well past.
+  const std::vector<OpenSocket> before = OpenSockets();
+  SQLRETURN rc = SQL_ERROR;
+  bool stalled = false;
+  {
+    StallWatcher::Watch watch(watcher_, StallLimit(limits_.loginSeconds),
+                              [&before] { ShutDownSockets(NewSockets(before, OpenSockets())); });
+    rc = SQLDriverConnect(connection_.Get(), nullptr, text.data(), SQL_NTS, completed,
+                          sizeof completed, &completedLength, SQL_DRIVER_NOPROMPT);
+    stalled = watch.Stalled();
+  }
   if (!Succeeded(rc)) {
     // The connection is named with its password masked; the driver's words follow.
     const OdbcDiagnostics d = ReadDiagnostics(connection_);
+    const std::string lowered = Lowered(d.message);
+    const bool timedOut = stalled || lowered.find("timeout") != std::string::npos ||
+                          lowered.find("[hyt00]") != std::string::npos;
+    std::string reason = d.message.empty() ? std::string("the driver gave no reason") : d.message;
+    if (timedOut) {
+      reason = "the server " + server_ + " did not answer within " +
+               std::to_string(limits_.loginSeconds) +
+               " s (LoginTimeout in the connection text): " + reason;
+    }
     throw Error(d.native == 0 ? kUnspecifiedFailure : d.native,
-                "cannot connect to odbc:" + MaskedConnectionText(connectionString) + ": " +
-                    (d.message.empty() ? std::string("the driver gave no reason") : d.message),
+                "cannot connect to odbc:" + MaskedConnectionText(driverText_) + ": " + reason,
                 kSource);
   }
   connected_ = true;
-  const std::string dbms = DbmsName();
-  dialect_ = SqlDialect::ForDbms(dbms);
-  if (readOnly) EnforceReadOnly(Lowered(dbms));
+  sockets_ = NewSockets(before, OpenSockets());
 }
 
 std::string OdbcConnection::DbmsName() {
@@ -253,8 +316,34 @@ std::string OdbcConnection::DbmsName() {
   return std::string(reinterpret_cast<const char*>(name));
 }
 
+// Settings every statement of the session relies on: literals read the way QuoteLiteral
+// writes them (a backslash is a character, an apostrophe doubled), names quoted one way, and
+// the server's own limit on a statement's time.
+void OdbcConnection::SetUpSession(const std::string& dbms, bool readOnly) {
+  const std::string seconds = std::to_string(limits_.statementSeconds);
+  switch (dialect_.Kind()) {
+    case DialectKind::PostgreSql:
+      Run("SET standard_conforming_strings = on", {});
+      break;
+    case DialectKind::MariaDb:
+      Run("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,ANSI_QUOTES')", {});
+      // MariaDB counts seconds, MySQL milliseconds under another name.
+      try {
+        Run("SET SESSION max_statement_time = " + seconds, {});
+      } catch (const Error&) {
+        Run("SET SESSION max_execution_time = " + seconds + "000", {});
+      }
+      break;
+    case DialectKind::Host:
+      break;
+  }
+  if (readOnly) EnforceReadOnly(dbms);
+}
+
 // Drivers may ignore the access mode (the SQLite and the server drivers do), so the database
-// is asked itself: every later transaction of the session refuses writes.
+// is asked itself. On a server each statement runs in a transaction of its own, read-only by
+// the session's default and rolled back after it: whatever a statement changes, settings
+// included, goes with it, and it cannot leave that transaction.
 void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
   if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
   switch (dialect_.Kind()) {
@@ -265,27 +354,65 @@ void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
       Run("SET SESSION TRANSACTION READ ONLY", {});
       break;
     case DialectKind::Host:
-      break;
+      return;
+  }
+  if (!Succeeded(SQLSetConnectAttr(connection_.Get(), SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    ThrowFrom(connection_, "(autocommit off)");
+  }
+  transactional_ = true;
+  CheckReadOnly();
+}
+
+// The session must say itself that its transactions are read-only.
+void OdbcConnection::CheckReadOnly() {
+  std::string value;
+  if (dialect_.Kind() == DialectKind::PostgreSql) {
+    value = Statement("SHOW transaction_read_only", {}).At(0, 0).ToText();
+  } else {
+    Recordset flag;
+    try {
+      flag = Statement("SELECT @@session.tx_read_only", {});
+    } catch (const Error&) {
+      flag = Statement("SELECT @@session.transaction_read_only", {});
+    }
+    value = flag.At(0, 0).ToText();
+  }
+  if (value != "on" && value != "1") {
+    throw Error(kUnspecifiedFailure,
+                "the server " + server_ + " does not keep this session read-only (it reports \"" +
+                    value + "\"); the plug-ins only read",
+                kSource);
   }
 }
 
 const std::vector<std::string>& OdbcConnection::Tables() {
   if (tables_) return *tables_;
+  ThrowIfCut();
   std::vector<std::string> names;
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
   SQLCHAR types[] = "TABLE,VIEW";
   constexpr std::string_view kSql = "(table list)";
   if (!Succeeded(SQLTables(statement.Get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
+    if (watch.Stalled()) ThrowStalled(kSql);
     ThrowFrom(statement, kSql);
   }
   std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement.Get());
     if (rc == SQL_NO_DATA) break;
-    if (!Succeeded(rc)) ThrowFrom(statement, kSql);
+    if (!Succeeded(rc)) {
+      if (watch.Stalled()) ThrowStalled(kSql);
+      ThrowFrom(statement, kSql);
+    }
     const Variant name = ReadLong(statement, 3, SQL_C_CHAR, kSql, buffer);
     if (name.IsText()) names.push_back(name.Text());
   }
+  statement = OdbcHandle();
+  EndTransaction();
   tables_ = std::move(names);
   return *tables_;
 }
@@ -302,9 +429,10 @@ std::string OdbcConnection::CatalogColumnName(std::string_view table, std::strin
     // The result's own column names are the stored ones; no row is read.
     std::vector<std::string> names;
     try {
-      names = Run("SELECT * FROM " + dialect_.Quoted(stored) + " WHERE 1=0", {}).ColumnNames();
-    } catch (const Error&) {
-      // An unknown table: the statement that names it fails with the server's own message.
+      names =
+          Statement("SELECT * FROM " + dialect_.Quoted(stored) + " WHERE 1=0", {}).ColumnNames();
+    } catch (const Error& error) {
+      if (!IsUnknownTable(error)) throw;
     }
     found = columns_.emplace(key, std::move(names)).first;
   }
@@ -321,16 +449,114 @@ std::string OdbcConnection::ConnectionString() const {
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
-  // One statement per call, as the embedded driver: psqlODBC would run every one of a text.
-  if (!dialect_.HostTexts() && HoldsSecondStatement(sql)) {
-    ThrowStatementError(kUnspecifiedFailure, "Execute runs one statement, this text holds more",
-                        sql, kSource);
+  // One statement per call, as the embedded driver: psqlODBC would run every one of a text,
+  // and a server would read a literal that we take for closed as open.
+  if (auto why = NotOneStatement(sql, dialect_.Kind())) {
+    ThrowStatementError(kUnspecifiedFailure, "Execute runs exactly one statement: " + *why, sql,
+                        kSource);
   }
-  return Run(sql, params);
+  return WhileWaiting([&] { return Statement(sql, params); });
+}
+
+void OdbcConnection::CancelStatement() {
+  std::lock_guard lock(runningMutex_);
+  if (running_ != SQL_NULL_HSTMT) SQLCancel(running_);
+}
+
+Recordset OdbcConnection::Statement(std::string_view sql, const std::vector<Variant>& params) {
+  try {
+    Recordset result = Run(sql, params);
+    EndTransaction();
+    return result;
+  } catch (...) {
+    try {
+      EndTransaction();
+    } catch (const Error&) {
+      // The statement's own failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void OdbcConnection::EndTransaction() {
+  if (!transactional_ || cut_) return;
+  constexpr std::string_view kWhat = "(end of the read-only transaction)";
+  // The server may stop between a statement's answer and the rollback.
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_.Get(), SQL_ROLLBACK);
+  if (watch.Stalled()) ThrowStalled(kWhat);
+  if (!Succeeded(rc)) ThrowFrom(connection_, kWhat);
+}
+
+// The connection's sockets, and any the driver opened during the blocked call (a reconnect
+// to the same frozen server).
+void OdbcConnection::CutConnection(const std::vector<OpenSocket>& before) {
+  ShutDownSockets(sockets_);
+  ShutDownSockets(NewSockets(before, OpenSockets()));
+}
+
+void OdbcConnection::ThrowIfCut() const {
+  if (!cut_) return;
+  throw Error(kTimeoutExpired,
+              "the database server " + server_ +
+                  " stopped answering earlier and its connection was closed; open the window "
+                  "again once the server answers",
+              kSource);
+}
+
+void OdbcConnection::ThrowStalled(std::string_view sql) {
+  cut_ = true;
+  ThrowStatementError(kTimeoutExpired,
+                      "the database server " + server_ + " did not answer within " +
+                          std::to_string(limits_.statementSeconds) +
+                          " s (StatementTimeout in the connection text); the connection was "
+                          "closed",
+                      sql, kSource);
 }
 
 Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
+  ThrowIfCut();
+  const std::vector<OpenSocket> before = OpenSockets();
+  StallWatcher::Watch watch(watcher_, StallLimit(limits_.statementSeconds),
+                            [this, &before] { CutConnection(before); });
+  try {
+    Recordset result = RunWatched(sql, params);
+    if (watch.Stalled()) cut_ = true;
+    return result;
+  } catch (const Error& error) {
+    if (watch.Stalled()) ThrowStalled(sql);
+    if (IsStatementTimeout(error)) {
+      throw Error(error.Number(),
+                  "the database server " + server_ + " did not finish the statement within " +
+                      std::to_string(limits_.statementSeconds) +
+                      " s (StatementTimeout in the connection text): " + error.Description(),
+                  error.Source());
+    }
+    throw;
+  }
+}
+
+Recordset OdbcConnection::RunWatched(std::string_view sql, const std::vector<Variant>& params) {
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
+  if (limits_.statementSeconds > 0) {
+    SQLSetStmtAttr(statement.Get(), SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits_.statementSeconds)), 0);
+  }
+  struct Running {
+    OdbcConnection& owner;
+    Running(OdbcConnection& o, SQLHSTMT h) : owner(o) {
+      std::lock_guard lock(owner.runningMutex_);
+      owner.running_ = h;
+    }
+    ~Running() {
+      std::lock_guard lock(owner.runningMutex_);
+      owner.running_ = SQL_NULL_HSTMT;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running(*this, statement.Get());
   std::vector<SQLCHAR> text(sql.begin(), sql.end());
   text.push_back(0);
   if (!Succeeded(SQLPrepare(statement.Get(), text.data(), static_cast<SQLINTEGER>(sql.size())))) {

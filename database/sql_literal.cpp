@@ -1,5 +1,7 @@
 #include "database/sql_literal.h"
 
+#include "database/connection.h"
+
 namespace tally::db {
 
 std::string QuoteLiteral(const std::string& text) {
@@ -10,6 +12,17 @@ std::string QuoteLiteral(const std::string& text) {
     if (c == '\'') quoted += '\'';
   }
   return quoted;
+}
+
+std::string QuoteLikeText(const std::string& text, const Connection* connection) {
+  if (!connection || connection->Dialect().HostTexts()) return QuoteLiteral(text);
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    escaped += c;
+    if (c == '\\') escaped += c;
+  }
+  return QuoteLiteral(escaped);
 }
 
 }  // namespace tally::db

@@ -8,12 +8,15 @@
 #include "automation/error.h"
 #include "database/driver_error.h"
 #include "database/fault_injection.h"
+#include "database/utf8_text.h"
 
 namespace tally::db {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// Virtual machine steps between two looks at the clock.
+constexpr int kProgressSteps = 10000;
 constexpr const char* kSource = "SQLite";
 
 struct StatementFinalizer {
@@ -139,6 +142,7 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn) {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const int size = sqlite3_column_bytes(statement, column);
       std::string text = bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+      RepairUtf8(text);
       if (dateColumn) {
         if (auto date = ParseDate(text)) return Variant(*date);
       }
@@ -155,17 +159,19 @@ void SqliteConnection::Closer::operator()(sqlite3* db) const {
 
 SqliteConnection::SqliteConnection(const std::string& path, bool readOnly)
     : path_(path), readOnly_(readOnly) {
+  limits_ = TakeTrailingConnectionLimits(path_);
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(path_.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     const std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     const int code = raw ? sqlite3_extended_errcode(raw) : rc;
-    throw Error(code, message + ": " + path, kSource);
+    throw Error(code, message + ": " + path_, kSource);
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (limits_.statementSeconds > 0) sqlite3_progress_handler(raw, kProgressSteps, Progress, this);
   // A foreign file opens without complaint; reading the schema proves it is a database.
   try {
     Run("SELECT count(*) FROM sqlite_master", {});
@@ -174,7 +180,7 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly)
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
       throw Error(sqlite3_extended_errcode(raw), FailureText(raw), kSource);
     }
-    throw Error(sqlite3_extended_errcode(raw), std::string(sqlite3_errmsg(raw)) + ": " + path,
+    throw Error(sqlite3_extended_errcode(raw), std::string(sqlite3_errmsg(raw)) + ": " + path_,
                 kSource);
   }
 }
@@ -185,11 +191,26 @@ std::string SqliteConnection::ConnectionString() const {
 
 Recordset SqliteConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
   CheckStatementFault(DriverName(), sql);
-  return Run(sql, params);
+  return WhileWaiting([&] { return Run(sql, params); });
+}
+
+int SqliteConnection::Progress(void* self) {
+  auto* connection = static_cast<SqliteConnection*>(self);
+  if (std::chrono::steady_clock::now() < connection->deadline_) return 0;
+  connection->timedOut_ = true;
+  return 1;
+}
+
+void SqliteConnection::CancelStatement() {
+  sqlite3_interrupt(db_.get());
 }
 
 Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>& params) {
   sqlite3* db = db_.get();
+  timedOut_ = false;
+  deadline_ = limits_.statementSeconds > 0 ? std::chrono::steady_clock::now() +
+                                                 std::chrono::seconds(limits_.statementSeconds)
+                                           : std::chrono::steady_clock::time_point::max();
   Statement statement = Prepare(db, sql);
   if (!statement) return Recordset();  // only blanks or comments
   Bind(db, statement.get(), sql, params);
@@ -206,6 +227,13 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
   for (;;) {
     const int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_INTERRUPT && timedOut_) {
+      ThrowStatementError(kTimeoutExpired,
+                          "the statement did not finish within " +
+                              std::to_string(limits_.statementSeconds) +
+                              " s (StatementTimeout in the connection text): " + path_,
+                          sql, kSource);
+    }
     if (rc != SQLITE_ROW) ThrowDatabaseError(db, sql);
     std::vector<Variant> row;
     row.reserve(static_cast<size_t>(count));

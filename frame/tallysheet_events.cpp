@@ -8,6 +8,7 @@
 #include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/search_input.h"
+#include "frame/tallysheet_view.h"
 #include "frame/tallysheet_window.h"
 #include "resources/message_table.h"
 
@@ -160,7 +161,9 @@ std::string frmTallysheet::SearchStatement(const std::string& number,
   // PersonTable rather than PersInfo, so that leavers mode finds leavers.
   std::string sql = "Select EmpID,Employee From " + PersonTableRef(Context()) + " where 1=1 ";
   if (!number.empty()) sql += " And EmpID='" + db::QuoteLiteral(number) + "' ";
-  if (!name.empty()) sql += " And Employee Like '%" + db::QuoteLiteral(name) + "%' ";
+  if (!name.empty()) {
+    sql += " And Employee Like '%" + db::QuoteLikeText(name, Context().Connection.get()) + "%' ";
+  }
   return sql;
 }
 
@@ -213,6 +216,10 @@ void frmTallysheet::Confirm() {
   if (!confirmHandler_ || confirming_) return;
   confirming_ = true;
   closeRequested_ = false;
+  // While a statement of the report runs the window still repaints and takes its close box,
+  // which cancels that statement (ViewClosedByUser).
+  const std::shared_ptr<db::Connection> connection = Context().Connection;
+  if (connection && view_) connection->SetWaitHook(view_->BusyPump());
   try {
     confirmHandler_(*this);
   } catch (const Error& error) {
@@ -221,6 +228,7 @@ void frmTallysheet::Confirm() {
   } catch (const std::exception& error) {
     UserDialogs().MessageBox(error.what(), Buttons::Ok, BoxTitle());
   }
+  if (connection) connection->SetWaitHook(nullptr);
   confirming_ = false;
   // The close box pressed while the report was built.
   if (std::exchange(closeRequested_, false)) Unload();

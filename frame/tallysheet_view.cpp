@@ -501,6 +501,11 @@ void TallysheetView::BringForward() {
   widget_->activateWindow();
 }
 
+std::function<void()> TallysheetView::BusyPump() const {
+  if (QGuiApplication::platformName() == "offscreen") return {};
+  return [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+}
+
 void TallysheetView::SyncCaption() {
   widget_->setWindowTitle(Q(window_.Caption()));
 }

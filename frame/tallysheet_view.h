@@ -2,6 +2,7 @@
 // The Qt Widgets face of frmTallysheet: one widget per designed control at its designed
 // place, mirroring the control models and handing the user's actions to the window.
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -22,6 +23,9 @@ class TallysheetView {
   void BringForward();
   void SyncCaption();
   QWidget* Widget() const;
+  // What the window does while a statement of a report runs on a display: repaint and answer
+  // its close box, no clicks or keys. Empty when nobody looks (offscreen).
+  std::function<void()> BusyPump() const;
 
  private:
   frmTallysheet& window_;

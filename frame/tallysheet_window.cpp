@@ -5,6 +5,7 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/driver_error.h"
 #include "frame/kq.h"
 #include "frame/messages.h"
 #include "frame/qt_dialogs.h"
@@ -254,7 +255,15 @@ void frmTallysheet::Initialise() {
   IgnoreFailure([&] { ApplyPeriod(context.WorkingDate); });
   IgnoreFailure([&] {
     auth_ = CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
-    auth_->InitMainTree(context.Connection, tvwGroup(), context.UserName, context.HostTitle, false);
+    try {
+      auth_->InitMainTree(context.Connection, tvwGroup(), context.UserName, context.HostTitle,
+                          false);
+    } catch (const Error& error) {
+      // A database that refuses the tree's tables (no right to read UserInfo or Dict_Pub)
+      // says so; an empty tree alone would leave the user guessing.
+      if (!db::IsDriverError(error)) throw;
+      ReportHandlerError(error);
+    }
   });
   IgnoreFailure([&] {
     context.Language = CreateObjectAs<hostkit::cls_Language>(hostkit::kLanguageProgId);
@@ -335,6 +344,9 @@ void frmTallysheet::Unload() {
 bool frmTallysheet::ViewClosedByUser() {
   if (confirming_) {
     closeRequested_ = true;
+    // Nobody waits for the report any more: its running statement stops now, and the run
+    // ends through its error ending.
+    if (Context().Connection) Context().Connection->CancelStatement();
     return false;
   }
   Unload();

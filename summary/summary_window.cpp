@@ -18,10 +18,10 @@ constexpr const char* kCaptionSuffix = "_v5.2";
 }  // namespace
 
 std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
-                                   const std::string& name) {
+                                   const std::string& name, const db::Connection* connection) {
   std::string sql = "Select EmpID,Employee From " + personTable + " where 1=1 ";
-  if (!number.empty()) sql += " And EmpID like '%" + db::QuoteLiteral(number) + "%' ";
-  if (!name.empty()) sql += " and Employee Like '%" + db::QuoteLiteral(name) + "%' ";
+  if (!number.empty()) sql += " And EmpID like '%" + db::QuoteLikeText(number, connection) + "%' ";
+  if (!name.empty()) sql += " and Employee Like '%" + db::QuoteLikeText(name, connection) + "%' ";
   return sql;
 }
 
@@ -89,7 +89,8 @@ void frmTallysheet::DeepNodeClicked() {
 
 std::string frmTallysheet::SearchStatement(const std::string& number,
                                            const std::string& name) const {
-  return SummarySearchStatement(frame::PersonTableRef(Context()), number, name);
+  return SummarySearchStatement(frame::PersonTableRef(Context()), number, name,
+                                Context().Connection.get());
 }
 
 std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {

@@ -36,9 +36,11 @@ class frmTallysheet : public frame::frmTallysheet {
   modTallysheet report_;
 };
 
-// The summary search statement: the number contained in EmpID, the name in Employee.
+// The summary search statement: the number contained in EmpID, the name in Employee. The
+// connection decides how a backslash stands in the patterns (db::QuoteLikeText).
 std::string SummarySearchStatement(const std::string& personTable, const std::string& number,
-                                   const std::string& name);
+                                   const std::string& name,
+                                   const db::Connection* connection = nullptr);
 
 // The report title the box shows at load: the stored Title, or HostTitle when it is empty.
 std::string InitialTitle(const std::string& stored, const std::string& hostTitle);

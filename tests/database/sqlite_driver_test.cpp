@@ -96,6 +96,24 @@ TEST_F(SqliteDriverTest, ALockHeldElsewhereIsReportedAsALock) {
   EXPECT_EQ(reader->Execute("SELECT a FROM T").RecordCount(), 0);
 }
 
+// StatementTimeout after the path ends a statement that runs too long, naming the key; text
+// that is not well-formed UTF-8 arrives repaired.
+TEST_F(SqliteDriverTest, AStatementPastItsTimeEndsAndIllFormedTextIsRepaired) {
+  Writable()->Execute("CREATE TABLE t (a TEXT)");
+  Writable()->Execute("INSERT INTO t VALUES (CAST(X'41EDA08042' AS TEXT))");
+  auto limited = OpenConnection("sqlite:" + file_.string() + ";StatementTimeout=1");
+  const Error e = ErrorOf([&] {
+    limited->Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) "
+        "SELECT count(*) FROM n");
+  });
+  EXPECT_EQ(e.Number(), kTimeoutExpired);
+  EXPECT_NE(e.Description().find("StatementTimeout"), std::string::npos) << e.Description();
+  EXPECT_EQ(limited->Execute("SELECT a FROM t").At(0, 0).ToText(),
+            "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "B");
+}
+
 TEST(DriverErrors, LockTimeoutsAreToldApartFromOtherFailures) {
   const std::vector<std::pair<Error, bool>> cases = {
       {Error(5, "database is locked", "SQLite"), true},

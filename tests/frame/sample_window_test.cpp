@@ -103,6 +103,25 @@ TEST_P(SampleWindow, AClerkSeesOnlyHerDepartments) {
                   "(Factory='台中廠' AND Dept='生產部')"));
 }
 
+// Without the rights to the tree's tables the window shows the database's reason.
+TEST_P(SampleWindow, ATreeTableTheDatabaseRefusesIsNamed) {
+  for (const char* table : {"UserInfo", "Dict_Pub"}) {
+    const std::filesystem::path copy = app->Path() / (std::string(table) + ".db");
+    std::filesystem::copy_file(folder_->Path() / "host.db", copy);
+    db::OpenConnection("sqlite:" + copy.string(), false)
+        ->Execute("DROP TABLE " + std::string(table));
+    connection = db::OpenConnection(GetParam() == "odbc"
+                                        ? "odbc:Driver=SQLite3;Database=" + copy.string() + ";"
+                                        : "sqlite:" + copy.string());
+    hostkit::RegisterHostComponents(connection);
+    dialogs->boxes.clear();
+    Show("admin");
+    ASSERT_EQ(dialogs->boxes.size(), 1u) << table;
+    EXPECT_NE(dialogs->boxes[0].text.find(table), std::string::npos) << dialogs->boxes[0].text;
+    module->Window()->Unload();
+  }
+}
+
 TEST_P(SampleWindow, SearchInLeaversModeFindsALeaver) {
   Show("admin", "dimAttenResult");
   auto window = module->Window();
