@@ -24,6 +24,16 @@ cmake --build "$BUILD" --target tally_monthly_bench tally_summary_bench
 bash "$ROOT/bench/monthly/run.sh" "$BUILD"
 bash "$ROOT/bench/summary/run.sh" "$BUILD"
 
+# Kept items in the block: rich against plain template as the report grows (.xlsx), and
+# pastes per block into an .xls sheet.
+cmake --build "$BUILD" --target tally_kept_items_bench tally_xls_bench
+bash "$ROOT/bench/monthly/kept_items.sh" "$BUILD"
+bash "$ROOT/bench/xls/kept_blocks.sh" "$BUILD"
+
+# The monthly run against the floor of its own save; memory per employee and per byte read.
+cmake --build "$BUILD" --target tally_kept_items_bench tally_zip_floor tallyhost
+bash "$ROOT/bench/spreadsheet/floor.sh" "$BUILD"
+
 # Small packages with huge inflated parts: `sheet dump` time and peak memory.
 cmake --build "$BUILD" --target tallyhost
 bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"

@@ -9,7 +9,6 @@ namespace tally::db {
 
 namespace {
 
-constexpr SQLULEN kRowsPerBlock = 256;
 // Longer text goes value by value, in chunks.
 constexpr SQLULEN kLongestBoundText = 1024;
 
@@ -23,7 +22,7 @@ struct Binding {
   std::vector<SQLLEN> indicators;
 };
 
-std::optional<Binding> BindingFor(const OdbcColumn& column) {
+std::optional<Binding> BindingFor(const OdbcColumn& column, SQLULEN rowsPerBlock) {
   Binding b;
   switch (column.type) {
     case SQL_BIT:
@@ -68,8 +67,8 @@ std::optional<Binding> BindingFor(const OdbcColumn& column) {
     default:
       return std::nullopt;
   }
-  b.data.resize(static_cast<size_t>(b.width) * kRowsPerBlock);
-  b.indicators.resize(kRowsPerBlock);
+  b.data.resize(static_cast<size_t>(b.width) * rowsPerBlock);
+  b.indicators.resize(rowsPerBlock);
   return b;
 }
 
@@ -110,11 +109,12 @@ void Unbind(const OdbcHandle& statement) {
 
 std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
     const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
-    bool& rerun) {
+    size_t blockRows, bool& rerun) {
   rerun = false;
+  const SQLULEN rowsPerBlock = blockRows;
   std::vector<Binding> bindings;
   for (const OdbcColumn& column : columns) {
-    auto binding = BindingFor(column);
+    auto binding = BindingFor(column, rowsPerBlock);
     if (!binding) return std::nullopt;
     bindings.push_back(std::move(*binding));
   }
@@ -123,7 +123,7 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
   bool bound = Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE,
                                         reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
                Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE,
-                                        reinterpret_cast<SQLPOINTER>(kRowsPerBlock), 0)) &&
+                                        reinterpret_cast<SQLPOINTER>(rowsPerBlock), 0)) &&
                Succeeded(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
   for (size_t c = 0; bound && c < bindings.size(); ++c) {
     Binding& b = bindings[c];
@@ -134,7 +134,7 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
   if (bound) {
     // A driver may lower the array size it was given; one row a block is no gain.
     bound = Succeeded(SQLGetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, &arraySize, 0, nullptr)) &&
-            arraySize == kRowsPerBlock;
+            arraySize == rowsPerBlock;
   }
   if (!bound) {
     Unbind(statement);
@@ -169,7 +169,7 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
       }
       rows.push_back(std::move(row));
     }
-    if (fetched < kRowsPerBlock) break;
+    if (fetched < rowsPerBlock) break;
   }
   Unbind(statement);
   return rows;

@@ -12,13 +12,13 @@
 
 namespace tally::db {
 
-// Every row of the executed statement, when each column has a small known size and the
-// driver takes bound row arrays. nullopt otherwise, with the statement unbound: untouched
+// Every row of the executed statement, blockRows at a time, when each column has a small known size
+// and the driver takes bound row arrays. nullopt otherwise, with the statement unbound: untouched
 // (rerun false), or with its cursor closed because a value was longer than its column said
 // (rerun true: execute it again and read value by value). A failing fetch throws the
 // driver's error.
 std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
     const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
-    bool& rerun);
+    size_t blockRows, bool& rerun);
 
 }  // namespace tally::db

@@ -12,10 +12,10 @@
 #include "automation/error.h"
 #include "database/connection_text.h"
 #include "database/driver_error.h"
-#include "database/fault_injection.h"
 #include "database/odbc_block_fetch.h"
 #include "database/odbc_values.h"
 #include "database/stall_watch.h"
+#include "database/statement_hook.h"
 #include "database/statement_text.h"
 #include "database/utf8_text.h"
 
@@ -245,6 +245,26 @@ std::chrono::milliseconds StallLimit(int seconds) {
          std::max<std::chrono::seconds>(kStallGrace, std::chrono::seconds(seconds / 10));
 }
 
+// Marks what runs for CancelStatement, which another thread may call, until the scope ends.
+template <class T>
+class RunningAs {
+ public:
+  RunningAs(std::mutex& mutex, T& slot, T value) : mutex_(mutex), slot_(slot) {
+    std::lock_guard lock(mutex_);
+    slot_ = value;
+  }
+  ~RunningAs() {
+    std::lock_guard lock(mutex_);
+    slot_ = T{};
+  }
+  RunningAs(const RunningAs&) = delete;
+  RunningAs& operator=(const RunningAs&) = delete;
+
+ private:
+  std::mutex& mutex_;
+  T& slot_;
+};
+
 }  // namespace
 
 OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnly)
@@ -257,9 +277,9 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, bool readOnl
                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   connection_ = OdbcHandle(SQL_HANDLE_DBC, environment_.Get());
   Connect(readOnly);
-  const std::string dbms = DbmsName();
-  dialect_ = SqlDialect::ForDbms(dbms);
-  SetUpSession(Lowered(dbms), readOnly);
+  dialect_ = SqlDialect::ForDriver(Info(SQL_DRIVER_NAME), Info(SQL_DBMS_NAME));
+  SetUpSession(readOnly);
+  if (readOnly && dialect_.ReadsRowsNatively()) OpenNativeRows();
 }
 
 void OdbcConnection::Connect(bool readOnly) {
@@ -307,55 +327,56 @@ void OdbcConnection::Connect(bool readOnly) {
   sockets_ = NewSockets(before, OpenSockets());
 }
 
-std::string OdbcConnection::DbmsName() {
-  SQLCHAR name[128] = {};
+std::string OdbcConnection::Info(SQLUSMALLINT item) {
+  SQLCHAR name[256] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection_.Get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
-    return {};
-  }
+  if (!Succeeded(SQLGetInfo(connection_.Get(), item, name, sizeof name, &length))) return {};
   return std::string(reinterpret_cast<const char*>(name));
 }
 
 // Settings every statement of the session relies on: literals read the way QuoteLiteral
 // writes them (a backslash is a character, an apostrophe doubled), names quoted one way, and
-// the server's own limit on a statement's time.
-void OdbcConnection::SetUpSession(const std::string& dbms, bool readOnly) {
-  const std::string seconds = std::to_string(limits_.statementSeconds);
-  switch (dialect_.Kind()) {
-    case DialectKind::PostgreSql:
-      Run("SET standard_conforming_strings = on", {});
+// the server's own limit on a statement's time; then the dialect's tuning, which a server
+// without it may refuse.
+void OdbcConnection::SetUpSession(bool readOnly) {
+  for (const std::string& rule : dialect_.LiteralRuleSettings()) Run(rule, {});
+  const std::vector<std::string> limits = dialect_.StatementTimeSettings(limits_.statementSeconds);
+  for (size_t i = 0; i < limits.size(); ++i) {
+    try {
+      Run(limits[i], {});
       break;
-    case DialectKind::MariaDb:
-      Run("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,ANSI_QUOTES')", {});
-      // MariaDB counts seconds, MySQL milliseconds under another name.
-      try {
-        Run("SET SESSION max_statement_time = " + seconds, {});
-      } catch (const Error&) {
-        Run("SET SESSION max_execution_time = " + seconds + "000", {});
-      }
-      break;
-    case DialectKind::Host:
-      break;
+    } catch (const Error&) {
+      // MariaDB and MySQL name the limit differently.
+      if (i + 1 == limits.size()) throw;
+    }
   }
-  if (readOnly) EnforceReadOnly(dbms);
+  for (const std::string& setting : dialect_.SessionSettings()) {
+    try {
+      Run(setting, {});
+    } catch (const Error&) {
+      // An older server without the setting runs the statements its own way.
+    }
+  }
+  if (readOnly) EnforceReadOnly();
+}
+
+// The rows of plain SELECTs through the database's own client, on a second session under the
+// same limits: its socket joins those a stalled call cuts.
+void OdbcConnection::OpenNativeRows() {
+  const std::vector<OpenSocket> before = OpenSockets();
+  native_ = PgNativeRows::Open(driverText_, dialect_.ReadOnlyStatement(), limits_);
+  const std::vector<OpenSocket> opened = NewSockets(before, OpenSockets());
+  sockets_.insert(sockets_.end(), opened.begin(), opened.end());
 }
 
 // Drivers may ignore the access mode (the SQLite and the server drivers do), so the database
 // is asked itself. On a server each statement runs in a transaction of its own, read-only by
 // the session's default and rolled back after it: whatever a statement changes, settings
 // included, goes with it, and it cannot leave that transaction.
-void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
-  if (dbms.starts_with("sqlite")) Run("PRAGMA query_only = 1", {});
-  switch (dialect_.Kind()) {
-    case DialectKind::PostgreSql:
-      Run("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", {});
-      break;
-    case DialectKind::MariaDb:
-      Run("SET SESSION TRANSACTION READ ONLY", {});
-      break;
-    case DialectKind::Host:
-      return;
-  }
+void OdbcConnection::EnforceReadOnly() {
+  const std::string statement = dialect_.ReadOnlyStatement();
+  if (!statement.empty()) Run(statement, {});
+  if (!dialect_.TransactionPerStatement()) return;
   if (!Succeeded(SQLSetConnectAttr(connection_.Get(), SQL_ATTR_AUTOCOMMIT,
                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
     ThrowFrom(connection_, "(autocommit off)");
@@ -367,16 +388,15 @@ void OdbcConnection::EnforceReadOnly(const std::string& dbms) {
 // The session must say itself that its transactions are read-only.
 void OdbcConnection::CheckReadOnly() {
   std::string value;
-  if (dialect_.Kind() == DialectKind::PostgreSql) {
-    value = Statement("SHOW transaction_read_only", {}).At(0, 0).ToText();
-  } else {
-    Recordset flag;
+  const std::vector<std::string> asks = dialect_.ReadOnlyCheckStatements();
+  for (size_t i = 0; i < asks.size(); ++i) {
     try {
-      flag = Statement("SELECT @@session.tx_read_only", {});
+      value = Statement(asks[i], {}).At(0, 0).ToText();
+      break;
     } catch (const Error&) {
-      flag = Statement("SELECT @@session.transaction_read_only", {});
+      // An older server names the flag the other way.
+      if (i + 1 == asks.size()) throw;
     }
-    value = flag.At(0, 0).ToText();
   }
   if (value != "on" && value != "1") {
     throw Error(kUnspecifiedFailure,
@@ -448,7 +468,7 @@ std::string OdbcConnection::ConnectionString() const {
 }
 
 Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
-  CheckStatementFault(DriverName(), sql);
+  BeforeStatement(DriverName(), sql);
   // One statement per call, as the embedded driver: psqlODBC would run every one of a text,
   // and a server would read a literal that we take for closed as open.
   if (auto why = NotOneStatement(sql, dialect_.Kind())) {
@@ -461,6 +481,7 @@ Recordset OdbcConnection::Execute(std::string_view sql, const std::vector<Varian
 void OdbcConnection::CancelStatement() {
   std::lock_guard lock(runningMutex_);
   if (running_ != SQL_NULL_HSTMT) SQLCancel(running_);
+  if (native_ && nativeRunning_) native_->Cancel();
 }
 
 Recordset OdbcConnection::Statement(std::string_view sql, const std::vector<Variant>& params) {
@@ -539,24 +560,16 @@ Recordset OdbcConnection::Run(std::string_view sql, const std::vector<Variant>& 
 }
 
 Recordset OdbcConnection::RunWatched(std::string_view sql, const std::vector<Variant>& params) {
+  if (native_ && PgNativeRows::Takes(sql, params.size())) {
+    const RunningAs running(runningMutex_, nativeRunning_, true);
+    return native_->Select(sql);
+  }
   OdbcHandle statement(SQL_HANDLE_STMT, connection_.Get());
   if (limits_.statementSeconds > 0) {
     SQLSetStmtAttr(statement.Get(), SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits_.statementSeconds)), 0);
   }
-  struct Running {
-    OdbcConnection& owner;
-    Running(OdbcConnection& o, SQLHSTMT h) : owner(o) {
-      std::lock_guard lock(owner.runningMutex_);
-      owner.running_ = h;
-    }
-    ~Running() {
-      std::lock_guard lock(owner.runningMutex_);
-      owner.running_ = SQL_NULL_HSTMT;
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-  } running(*this, statement.Get());
+  const RunningAs running(runningMutex_, running_, statement.Get());
   std::vector<SQLCHAR> text(sql.begin(), sql.end());
   text.push_back(0);
   if (!Succeeded(SQLPrepare(statement.Get(), text.data(), static_cast<SQLINTEGER>(sql.size())))) {
@@ -583,10 +596,9 @@ Recordset OdbcConnection::RunWatched(std::string_view sql, const std::vector<Var
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
   std::vector<std::string> names;
   for (const auto& c : columns) names.push_back(c.name);
-  // Only the server drivers: the SQLite one reports sizes that its data exceed.
-  if (!dialect_.HostTexts()) {
+  if (const size_t blockRows = dialect_.FetchBlockRows()) {
     bool rerun = false;
-    if (auto block = FetchInBlocks(statement, columns, sql, rerun)) {
+    if (auto block = FetchInBlocks(statement, columns, sql, blockRows, rerun)) {
       return Recordset(std::move(names), std::move(*block));
     }
     const SQLRETURN again = rerun ? SQLExecute(statement.Get()) : SQL_SUCCESS;

@@ -2,6 +2,7 @@
 // The ODBC driver: a connection through the unixODBC driver manager.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "database/connection.h"
 #include "database/connection_text.h"
 #include "database/odbc_handles.h"
+#include "database/pg_native_rows.h"
 #include "database/process_sockets.h"
 #include "database/stall_watch.h"
 
@@ -43,13 +45,14 @@ class OdbcConnection : public Connection {
   Recordset Run(std::string_view sql, const std::vector<Variant>& params);
   Recordset RunWatched(std::string_view sql, const std::vector<Variant>& params);
   void EndTransaction();
-  void SetUpSession(const std::string& dbms, bool readOnly);
-  void EnforceReadOnly(const std::string& dbms);
+  void SetUpSession(bool readOnly);
+  void EnforceReadOnly();
   void CheckReadOnly();
+  void OpenNativeRows();
   void CutConnection(const std::vector<OpenSocket>& before);
   void ThrowIfCut() const;
   [[noreturn]] void ThrowStalled(std::string_view sql);
-  std::string DbmsName();
+  std::string Info(SQLUSMALLINT item);  // a text of SQLGetInfo, empty when the driver has none
   const std::vector<std::string>& Tables();
 
   std::string connectionString_;
@@ -68,7 +71,9 @@ class OdbcConnection : public Connection {
   bool cut_ = false;
   std::mutex runningMutex_;
   SQLHSTMT running_ = SQL_NULL_HSTMT;
+  bool nativeRunning_ = false;
   SqlDialect dialect_;
+  std::unique_ptr<PgNativeRows> native_;  // the SELECTs of a read-only PostgreSQL session
   // The catalogue, read once per connection when a server statement first needs it.
   std::optional<std::vector<std::string>> tables_;
   std::map<std::string, std::vector<std::string>> columns_;  // by lower-case table name

@@ -15,7 +15,7 @@ std::string QuoteLiteral(const std::string& text) {
 }
 
 std::string QuoteLikeText(const std::string& text, const Connection* connection) {
-  if (!connection || connection->Dialect().HostTexts()) return QuoteLiteral(text);
+  if (!connection || !connection->Dialect().LikeEscapesBackslash()) return QuoteLiteral(text);
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {

@@ -11,25 +11,25 @@ constexpr std::string_view kWideClose = "\xEF\xBC\xBD";  // ］
 
 std::string TableRef(Connection& connection, std::string_view table) {
   const SqlDialect& dialect = connection.Dialect();
-  if (dialect.HostTexts()) return std::string(table);
+  if (!dialect.NamesFromCatalogue()) return std::string(table);
   return dialect.Quoted(connection.CatalogTableName(table));
 }
 
 std::string ColumnRef(Connection& connection, std::string_view table, std::string_view column) {
   const SqlDialect& dialect = connection.Dialect();
-  if (dialect.HostTexts()) return std::string(column);
+  if (!dialect.NamesFromCatalogue()) return std::string(column);
   return dialect.Quoted(connection.CatalogColumnName(table, column));
 }
 
 std::string AliasRef(Connection& connection, std::string_view alias, std::string_view hostText) {
   const SqlDialect& dialect = connection.Dialect();
-  if (dialect.HostTexts()) return std::string(hostText);
+  if (!dialect.NamesFromCatalogue()) return std::string(hostText);
   return dialect.Quoted(alias);
 }
 
 std::string ExpressionRef(Connection& connection, std::string_view table,
                           std::string_view expression) {
-  if (connection.Dialect().HostTexts()) return std::string(expression);
+  if (!connection.Dialect().NamesFromCatalogue()) return std::string(expression);
   std::string out;
   size_t i = 0;
   while (i < expression.size()) {

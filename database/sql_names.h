@@ -1,7 +1,7 @@
 #pragma once
-// Names inside the statements the plug-ins build, written for the connection's dialect. For
-// the host's own databases every function gives its input unchanged, so their statements stay
-// exactly as the host writes them.
+// Names inside the statements the plug-ins build, written for the connection's dialect. Where
+// the dialect keeps the host's texts every function gives its input unchanged, so those
+// statements stay exactly as the host writes them.
 
 #include <string>
 #include <string_view>

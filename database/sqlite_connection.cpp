@@ -7,7 +7,7 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/driver_error.h"
-#include "database/fault_injection.h"
+#include "database/statement_hook.h"
 #include "database/utf8_text.h"
 
 namespace tally::db {
@@ -190,7 +190,7 @@ std::string SqliteConnection::ConnectionString() const {
 }
 
 Recordset SqliteConnection::Execute(std::string_view sql, const std::vector<Variant>& params) {
-  CheckStatementFault(DriverName(), sql);
+  BeforeStatement(DriverName(), sql);
   return WhileWaiting([&] { return Run(sql, params); });
 }
 
@@ -241,6 +241,11 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
     rows.push_back(std::move(row));
   }
   return Recordset(std::move(columns), std::move(rows));
+}
+
+const SqlDialect& SqliteConnection::Dialect() const {
+  static const SqlDialect sqlite(DialectKind::Sqlite);
+  return sqlite;
 }
 
 }  // namespace tally::db

@@ -22,6 +22,7 @@ class SqliteConnection : public Connection {
   std::string ConnectionString() const override;  // "Provider=SQLite;Data Source=PATH"
   Recordset Execute(std::string_view sql, const std::vector<Variant>& params = {}) override;
   std::string DriverName() const override { return "sqlite"; }
+  const SqlDialect& Dialect() const override;
 
   const std::string& Path() const { return path_; }
   bool ReadOnly() const { return readOnly_; }

@@ -21,7 +21,12 @@ bool IsDigit(char c) {
 // token it read, or npos when the token is left open.
 class Lexer {
  public:
-  Lexer(std::string_view sql, DialectKind dialect) : sql_(sql), dialect_(dialect) {}
+  // PostgreSQL and MariaDB have rules of their own; every other database reads the host's.
+  Lexer(std::string_view sql, DialectKind dialect)
+      : sql_(sql),
+        dialect_(dialect == DialectKind::PostgreSql || dialect == DialectKind::MariaDb
+                     ? dialect
+                     : DialectKind::Host) {}
 
   std::optional<std::string> Check() {
     size_t i = 0;
@@ -114,6 +119,8 @@ class Lexer {
           const size_t end = sql_.find(']', i);
           return end == std::string_view::npos ? kOpen : end + 1;
         }
+        break;
+      default:
         break;
     }
     if (IsIdentifierStart(c)) return AfterWord(i);

@@ -12,46 +12,6 @@
 
 namespace tally::frame {
 
-namespace {}  // namespace
-
-bool MonthlyLeaversRule(std::string_view loweredTable) {
-  return loweredTable == "dimattenresult";
-}
-
-bool SummaryLeaversRule(std::string_view loweredTable) {
-  return loweredTable.substr(0, 3) == "dim";
-}
-
-std::filesystem::path AppFolderOfLibrary(const void* address) {
-  return LibraryPathOf(address).parent_path().parent_path();
-}
-
-PluginModule::PluginModule(Deliverable deliverable) : deliverable_(std::move(deliverable)) {
-  context_.Kind = deliverable_.kind;
-  if (deliverable_.messages) context_.Messages = &deliverable_.messages(res::UiLanguage());
-  try {
-    // This code is linked into each plug-in library, so the address lies in that library.
-    context_.AppFolder = AppFolderOfLibrary(reinterpret_cast<const void*>(&MonthlyLeaversRule));
-  } catch (const std::exception&) {
-    context_.AppFolder = std::filesystem::current_path();
-  }
-}
-
-PluginModule::~PluginModule() = default;
-
-std::shared_ptr<frmTallysheet> PluginModule::Window() {
-  if (!window_) {
-    if (deliverable_.makeWindow) {
-      window_ = deliverable_.makeWindow(*this);
-    }
-    if (!window_) {
-      window_ = std::make_shared<frmTallysheet>(
-          *this, deliverable_.kind == DeliverableKind::Summary ? SummaryLayout() : MonthlyLayout());
-    }
-  }
-  return window_;
-}
-
 void KQ::ShowA(std::string& VarUser, std::string& VarTitle, std::string varTable,
                std::string& VarCaption, const std::optional<Date>& varSysDate, int16_t vLanType) {
   (void)VarCaption;  // accepted and not used

@@ -1,9 +1,7 @@
 #pragma once
-// The plug-in entry: class KQ with its one method ShowA, and the module-level state of a
-// deliverable (context, period settings, the single selection window).
+// The plug-in entry: class KQ with its one method ShowA.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,58 +10,10 @@
 
 #include "automation/object.h"
 #include "automation/variant.h"
-#include "frame/period.h"
-#include "frame/plugin_context.h"
+#include "frame/plugin_module.h"
 #include "frame/window_driver.h"
-#include "resources/message_table.h"
 
 namespace tally::frame {
-
-class frmTallysheet;
-class PluginModule;
-
-// What differs between the deliverables; each plug-in library supplies one.
-struct Deliverable {
-  DeliverableKind kind = DeliverableKind::Monthly;
-  std::string progId;       // "Tallymonth.KQ", "Tallysum.KQ"
-  std::string resourceKey;  // LoadControlInfo's key: "Tallymonth", "Tallysum"
-  // The deliverable's own message table in a language version.
-  const res::MessageTable& (*messages)(int16_t language) = nullptr;
-  // Leavers' table rule on the lowered varTable.
-  bool (*isLeaversTable)(std::string_view loweredTable) = nullptr;
-  // Makes the deliverable's window (once per module); it installs its confirm handler.
-  std::function<std::shared_ptr<frmTallysheet>(PluginModule&)> makeWindow;
-};
-
-bool MonthlyLeaversRule(std::string_view loweredTable);  // the whole text is "dimattenresult"
-bool SummaryLeaversRule(std::string_view loweredTable);  // it begins with "dim"
-
-// Module-level state of one deliverable library. Each plug-in holds exactly one, e.g.
-//   PluginModule& Module() { static PluginModule module(MonthlyDeliverable()); return module; }
-class PluginModule {
- public:
-  explicit PluginModule(Deliverable deliverable);
-  ~PluginModule();
-  PluginModule(const PluginModule&) = delete;
-  PluginModule& operator=(const PluginModule&) = delete;
-
-  const Deliverable& GetDeliverable() const { return deliverable_; }
-  PluginContext& Context() { return context_; }
-  PeriodSettings& Period() { return period_; }
-  // The single window of the deliverable, made on first use.
-  std::shared_ptr<frmTallysheet> Window();
-  // The window when it has been made, else null.
-  std::shared_ptr<frmTallysheet> ExistingWindow() const { return window_; }
-
- private:
-  Deliverable deliverable_;
-  PluginContext context_;
-  PeriodSettings period_;
-  std::shared_ptr<frmTallysheet> window_;
-};
-
-// The application folder of the library that holds `address` (APP for APP/plugins/libX.so).
-std::filesystem::path AppFolderOfLibrary(const void* address);
 
 class KQ : public Object, public WindowSource {
  public:

@@ -34,16 +34,14 @@ std::optional<std::string> NodeConditionFor(int32_t depth, const std::string& no
   }
 }
 
-std::optional<std::string> DateDelimiterFor(const std::string& connectionString) {
+std::optional<std::string> DateDelimiterFor(const std::string& connectionString,
+                                            const db::SqlDialect& dialect) {
   const std::string cs = Lowered(connectionString);
   if (Contains(cs, "provider=microsoft.jet.oledb.4.0;")) return std::string("#");
   if (Contains(cs, "provider=sqloledb.1;")) return std::string("'");
-  // Our own drivers: without a delimiter date literals would stand bare and match nothing.
-  if (Contains(cs, "provider=sqlite")) return std::string("'");
-  if (Contains(cs, "provider=msdasql")) {
-    const bool access = Contains(cs, "access driver") || Contains(cs, "mdbtools") ||
-                        Contains(cs, ".mdb") || Contains(cs, ".accdb");
-    return std::string(access ? "#" : "'");
+  // Our own drivers: the database behind them knows how its date literals are written.
+  if (Contains(cs, "provider=sqlite") || Contains(cs, "provider=msdasql")) {
+    return dialect.DateDelimiter();
   }
   return std::nullopt;
 }

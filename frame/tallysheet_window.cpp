@@ -8,6 +8,7 @@
 #include "database/driver_error.h"
 #include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/plugin_module.h"
 #include "frame/qt_dialogs.h"
 #include "frame/qt_translations.h"
 #include "frame/tallysheet_view.h"
@@ -234,7 +235,8 @@ void frmTallysheet::ProviderTest() {
   PluginContext& context = Context();
   if (!context.Connection)
     throw Error(errc::kObjectVariableNotSet, "The plug-in holds no database connection");
-  if (auto delimiter = DateDelimiterFor(context.Connection->ConnectionString())) {
+  if (auto delimiter =
+          DateDelimiterFor(context.Connection->ConnectionString(), context.Connection->Dialect())) {
     context.DateDelimiter = *delimiter;
   }
 }

@@ -218,8 +218,10 @@ class frmTallysheet : public Object, public hostkit::ControlHost, public WindowD
 std::optional<std::string> NodeConditionFor(int32_t depth, const std::string& node,
                                             const std::string& parent,
                                             const std::string& grandparent);
-// Provider test: "#", "'" or nullopt (leave as it was) for a connection string.
-std::optional<std::string> DateDelimiterFor(const std::string& connectionString);
+// Provider test: "#", "'" or nullopt (leave as it was) for a connection string; behind our
+// own providers (SQLite, ODBC) the connection's dialect answers.
+std::optional<std::string> DateDelimiterFor(const std::string& connectionString,
+                                            const db::SqlDialect& dialect);
 // The employee number of a list item: trimmed text in front of the first five blanks.
 std::string EmployeeNumberOf(const std::string& item);
 

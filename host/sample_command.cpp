@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "automation/error.h"
@@ -16,6 +17,7 @@
 #include "host/install_layout.h"
 #include "host/options.h"
 #include "samples/sample_application.h"
+#include "samples/sample_database.h"
 #include "samples/server_copy.h"
 
 namespace tally::host {
@@ -40,13 +42,38 @@ const char* const kSampleHelp =
     "  --db odbc:CONN  also put the sample tables and data into this empty PostgreSQL or\n"
     "                  MariaDB database and make DIR use it: the connection text goes into\n"
     "                  DIR/system/host.connection, which show, run and demo read when no\n"
-    "                  --db is given (DIR/host.db stays as the same data in SQLite)\n\n"
+    "                  --db is given (DIR/host.db stays as the same data in SQLite). DIR is\n"
+    "                  written only once the server holds the sample: a failure leaves DIR\n"
+    "                  as it was and the server without the sample's tables\n\n"
     "Sample users: admin (everything), manager (台北廠 and 桃園廠), clerk (桃園廠/品管部 and\n"
     "台中廠/生產部), guest (nothing).\n";
 
 int Usage(const std::string& message) {
   return UsageFailure("sample", message);
 }
+
+// A private folder under the system's temporary folder, removed with everything in it.
+class StagingFolder {
+ public:
+  StagingFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tally-sample.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw Error(errc::kPathNotFound,
+                  "cannot make a temporary folder under " + fs::temp_directory_path().string());
+    }
+    path_ = pattern;
+  }
+  ~StagingFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 template <class T>
 bool ParseNumber(const std::string& text, T& value) {
@@ -84,6 +111,24 @@ int Sample(const std::vector<std::string>& args) {
   sources.registerPlugins = !options->Has("no-register");
 
   fs::path dir = fs::absolute(options->Positional().front()).lexically_normal();
+  // With a server, the folder is written only once the server holds the sample: a failure
+  // leaves the folder as it was (or none), so nothing points at a half-made database.
+  std::optional<samples::ServerCopyCounts> copied;
+  std::string dialect;
+  if (auto server = options->Value("db")) {
+    try {
+      const auto connection = db::OpenConnection(*server, /*readOnly=*/false);
+      dialect = connection->Dialect().Name();
+      StagingFolder staging;
+      samples::WriteSampleDatabase(staging.Path() / "host.db", sample);
+      std::cout << "copying the sample into " << db::MaskedConnectionText(*server) << "\n";
+      copied = samples::CopySampleToServer(staging.Path() / "host.db", *connection);
+    } catch (const Error& error) {
+      std::cerr << "tallyhost sample: " << ErrorText(error) << "\n"
+                << "tallyhost sample: nothing was written to " << dir.string() << "\n";
+      return 1;
+    }
+  }
   samples::ApplicationReport report = samples::WriteSampleApplication(dir, sample, sources);
   std::cout << "sample application folder " << dir.string() << "\n"
             << "  host.db: " << report.database.employees << " employees, "
@@ -91,28 +136,16 @@ int Sample(const std::vector<std::string>& args) {
             << " attendance rows, " << report.database.summaryRows << " monthly summaries\n"
             << "  plugins: " << report.plugins.size() << ", templates: " << report.templates.size()
             << "\n";
-  if (!options->Value("db")) {
+  if (auto server = options->Value("db")) {
+    WriteConnectionSetting(dir, *server);
+    std::cout << "  " << dialect << ": " << copied->tables << " tables, " << copied->rows
+              << " rows; " << ConnectionSettingFile(dir).string() << " names it\n";
+  } else {
     // A folder written again without a server reads its new host.db, not an older server.
     std::error_code ignored;
     if (fs::remove(ConnectionSettingFile(dir), ignored)) {
       std::cout << "  removed " << ConnectionSettingFile(dir).string() << ": DIR uses host.db\n";
     }
-  }
-  if (auto server = options->Value("db")) {
-    const std::string shown = db::MaskedConnectionText(*server);
-    std::shared_ptr<db::Connection> connection;
-    try {
-      connection = db::OpenConnection(*server, /*readOnly=*/false);
-    } catch (const Error& error) {
-      std::cerr << "tallyhost sample: " << ErrorText(error) << "\n";
-      return 1;
-    }
-    std::cout << "  copying the sample into " << shown << "\n";
-    const samples::ServerCopyCounts copied =
-        samples::CopySampleToServer(dir / "host.db", *connection);
-    WriteConnectionSetting(dir, *server);
-    std::cout << "  " << connection->Dialect().Name() << ": " << copied.tables << " tables, "
-              << copied.rows << " rows; " << ConnectionSettingFile(dir).string() << " names it\n";
   }
   for (const std::string& progId : report.registered) {
     std::cout << "  registered " << progId << "\n";

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "automation/calendar.h"
+#include "database/connection_text.h"
 #include "host/cli_text.h"
 
 namespace tally::frame {
@@ -46,6 +47,12 @@ void ScriptEvents::Write(const std::string& line) {
   if (!out_) return;  // the reader is gone: the run goes on and fails at its end
   out_ << line << '\n' << std::flush;
   if (!out_) host::NoteOutputError(errno);
+}
+
+void ScriptEvents::Database(const std::string& connectionText, const std::string& dialect) {
+  Write(Line(QJsonObject{{"event", "database"},
+                         {"connection", Q(db::MaskedConnectionText(connectionText))},
+                         {"dialect", Q(dialect)}}));
 }
 
 void ScriptEvents::Status(const std::string& text) {

@@ -33,6 +33,9 @@ class ScriptEvents {
  public:
   explicit ScriptEvents(std::ostream& out) : out_(out) {}
 
+  // {"event":"database","connection":...,"dialect":...}: the database the run reads, its
+  // connection text with every password as ***.
+  void Database(const std::string& connectionText, const std::string& dialect);
   // {"event":"status","text":...}
   void Status(const std::string& text);
   // {"event":"msgbox","title":...,"text":...,"buttons":"ok|okcancel|yesno","answer":...}

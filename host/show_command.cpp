@@ -11,10 +11,15 @@
 #include <iostream>
 #include <sstream>
 
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
 #include "automation/atomic_file.h"
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "database/connection_text.h"
 #include "database/sql_names.h"
 #include "frame/plugin_context.h"
 #include "host/cli_text.h"
@@ -69,10 +74,11 @@ const char* const kRunHelp =
     "  answer [TEXT] | answer-cancel   queue the next input-box answer\n"
     "  reply ok|cancel|yes|no       queue the next message-box button\n"
     "  confirm | dump | close\n\n"
-    "Events go to standard output, one JSON object a line: status, progress (value and\n"
-    "max, as often as the window would repaint its bar, the last at max), msgbox,\n"
-    "inputbox, report, state, and last done (the outcome of the last confirm, the\n"
-    "report's path, its block count, the employees sent that got no block).\n"
+    "Events go to standard output, one JSON object a line: database (first: the connection\n"
+    "text, passwords as ***, and the dialect), status, progress (value and max, as often as\n"
+    "the window would repaint its bar, the last at max), msgbox, inputbox, report, state,\n"
+    "and last done (the outcome of the last confirm, the report's path, its block count,\n"
+    "the employees sent that got no block).\n"
     "A box with only OK needs no reply; another box takes the next queued reply or its\n"
     "default button; an input box the next queued answer or its preset.\n"
     "Reports open in no viewer unless TALLY_VIEWER names one.\n"
@@ -87,7 +93,8 @@ const char* const kDemoHelp =
     "Writes the sample application folder DIR (default ./app) when it is missing, then runs\n"
     "the monthly plug-in (Tallysum with --summary) as the sample user admin for the latest\n"
     "sample month: the window when there is a display, otherwise a scripted export of one\n"
-    "department, printing the status text and the output path.\n\n"
+    "department, printing the database it reads (a JSON database event), the status text\n"
+    "and the output path.\n\n"
     "  --app DIR      the application folder\n"
     "  --summary      the summary plug-in instead of the monthly one\n"
     "  --title T      the host title (default 考勤月報表, or 考勤匯總報表 with --summary)\n"
@@ -156,6 +163,18 @@ void LogExport(const Session& session, const std::string& outcome, const std::st
   AppendExportLog(entry, std::cerr);
 }
 
+// The shown windows' title bars name the database they read (password as ***), so that a
+// window on the wrong database is seen as such.
+void NameDatabaseInTitles(const std::string& spec, const std::string& dialect) {
+  const QString suffix =
+      QString::fromStdString(" — " + db::MaskedConnectionText(spec) + " (" + dialect + ")");
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && !widget->windowTitle().endsWith(suffix)) {
+      widget->setWindowTitle(widget->windowTitle() + suffix);
+    }
+  }
+}
+
 // Shows the window and runs the event loop until it unloads.
 int ShowWindow(const Session& session) {
   if (!QtSession::HasDisplay()) {
@@ -186,6 +205,7 @@ int ShowWindow(const Session& session) {
   };
   try {
     PluginHost::ShowA(*plugin, session.show);
+    NameDatabaseInTitles(ConnectionSpec(session.host), host.Connection()->Dialect().Name());
     if (window->IsLoaded()) qt.Exec();
   } catch (...) {
     forget();
@@ -222,6 +242,7 @@ class ScriptedHost {
         events_(eventStream),
         dialogs_(std::make_shared<frame::ScriptedDialogs>(events_)),
         dialogsRegistration_(frame::kDialogsProgId, [dialogs = dialogs_] { return dialogs; }) {
+    events_.Database(ConnectionSpec(session.host), host_.Connection()->Dialect().Name());
     plugin_ = host_.Create(session.progId);
     window_ = PluginHost::WindowOf(plugin_);
     // Listeners first, so the statuses of the load are reported too.
@@ -455,6 +476,9 @@ int Demo(const std::vector<std::string>& args) {
   {
     auto connection = OpenHostDatabase(ConnectionSpec(session.host));
     session.show.date = LatestMonth(*connection);
+    // Which database the demo reads, so a run on the wrong one shows at once.
+    frame::ScriptEvents(std::cout).Database(ConnectionSpec(session.host),
+                                            connection->Dialect().Name());
   }
   if (QtSession::HasDisplay()) return ShowWindow(session);
 

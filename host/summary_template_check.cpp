@@ -5,10 +5,12 @@
 
 #include "automation/error.h"
 
+#include "frame/plugin_context.h"
 #include "host/template_check.h"
 #include "resources/message_table.h"
 #include "spreadsheet/range.h"
 #include "summary/message_ids.h"
+#include "summary/summary_generator.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
 #include "template/template_format.h"
@@ -105,6 +107,22 @@ int CheckSummary(const host::TemplateCheckRequest& request, std::ostream& out) {
         << error.Report(":") << "\n"
         << host::TableKindHint(connection, request.table, {"Yea", "Mon"}, "summary")
         << "Result: refused\n";
+    return 1;
+  }
+  // Everything else that can fail on the template alone is found by doing it. The title is
+  // the one the template's name starts with.
+  frame::PluginContext context;
+  context.Connection = request.connection;
+  context.Messages = &messages;
+  context.ResultTable = request.table;
+  const std::string stem = request.file.stem().string();
+  context.HostTitle = stem.substr(0, stem.find('_'));
+  const SummaryGenerator generator(context);
+  if (host::PrintTrial(
+          [&](const std::string& scratch) {
+            return generator.TrialRun(period, request.file.string(), scratch, request.table);
+          },
+          request.file, out) != 0) {
     return 1;
   }
   out << "Result: accepted\n";

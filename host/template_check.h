@@ -3,12 +3,14 @@
 // The monthly scan and, with `--summary`, the summary scan (in summary_template_check.cpp).
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "database/connection.h"
+#include "run/report_run.h"
 #include "spreadsheet/worksheet.h"
 
 namespace tally::host {
@@ -30,6 +32,12 @@ int CheckSummaryTemplate(const TemplateCheckRequest& request, std::ostream& out)
 // kind, or "" when the columns are there.
 std::string TableKindHint(db::Connection& connection, const std::string& table,
                           const std::vector<std::string>& columns, const std::string& kind);
+
+// Runs trial on a scratch copy of the template (a folder of its own, removed afterwards) and
+// prints what it showed: 0 when the run went through, else "Result: refused" with the run's
+// own messages (1). trial takes the scratch path.
+int PrintTrial(const std::function<run::TrialOutcome(const std::string&)>& trial,
+               const std::filesystem::path& file, std::ostream& out);
 
 // "Result: refused" and each refusal's lines, indented; returns 1, the refused status.
 int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out);

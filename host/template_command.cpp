@@ -1,6 +1,8 @@
 // tallyhost template check: scans a template the way the generator does, without filling it,
 // and prints what the scan found and every reason the generator would refuse the template.
 
+#include <stdlib.h>
+
 #include <exception>
 #include <iostream>
 #include <map>
@@ -12,6 +14,7 @@
 #include "database/connection.h"
 #include "database/driver_error.h"
 #include "database/sql_names.h"
+#include "frame/plugin_context.h"
 #include "host/cli_text.h"
 #include "host/command.h"
 #include "host/host_database.h"
@@ -19,6 +22,7 @@
 #include "host/template_check.h"
 #include "monthly/attendance_query.h"
 #include "monthly/message_ids.h"
+#include "monthly/monthly_generator.h"
 #include "monthly/template_scan.h"
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
@@ -69,6 +73,32 @@ std::string TableKindHint(db::Connection& connection, const std::string& table,
   } catch (const Error&) {
     return "  (" + table + " lacks " + list + ": it is no " + kind + " table)\n";
   }
+}
+
+int PrintTrial(const std::function<run::TrialOutcome(const std::string&)>& trial,
+               const std::filesystem::path& file, std::ostream& out) {
+  namespace fs = std::filesystem;
+  // The copy goes where nothing else writes, under the template's own name and extension.
+  std::string pattern = (fs::temp_directory_path() / "tally-check.XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    throw Error(errc::kPathFileAccessError,
+                "Path/File access error: cannot make a scratch folder in " +
+                    fs::temp_directory_path().string());
+  }
+  const fs::path folder = pattern;
+  run::TrialOutcome outcome;
+  try {
+    outcome = trial((folder / file.filename()).string());
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    throw;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (outcome.completed && outcome.boxes.empty()) return 0;
+  out << "The run on a scratch copy (row inserts, sheet names, a block, the save) ends with:\n";
+  return PrintRefused(outcome.boxes, out);
 }
 
 int PrintRefused(const std::vector<std::string>& refusals, std::ostream& out) {
@@ -208,6 +238,26 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
           << error.Report(":") << "\n"
           << TableKindHint(connection, request.table, {"EmpID", "WkDate"}, "attendance-result")
           << "Result: refused\n";
+      return 1;
+    }
+    // Everything else that can fail on the template alone is found by doing it.
+    frame::PluginContext context;
+    context.Connection = request.connection;
+    context.Messages = &messages;
+    context.ResultTable = request.table;
+    context.DateDelimiter = "'";
+    monthly::MonthlyPeriod period;  // the longest month, for the most day rows
+    period.BeginDate = MakeDate(2024, 1, 1);
+    period.EndDate = MakeDate(2024, 1, 31);
+    period.DayCount = 31;
+    period.YearText = "2024";
+    period.MonthText = "1";
+    const monthly::MonthlyGenerator generator(context);
+    if (PrintTrial(
+            [&](const std::string& scratch) {
+              return generator.TrialRun(period, request.file.string(), scratch, request.table);
+            },
+            request.file, out) != 0) {
       return 1;
     }
     out << "Result: accepted\n";

@@ -4,7 +4,8 @@
 #include "automation/error.h"
 #include "monthly/exchanged_rest.h"
 #include "monthly/message_ids.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
+#include "resources/template_texts.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
 
@@ -31,28 +32,12 @@ std::string MonthDay(Date date, const res::MessageTable& messages) {
 
 std::string TooManyRowsText(const res::MessageTable& messages, bool xls, int64_t needed,
                             int32_t blocks, int32_t blockRows, int32_t limit) {
-  const std::string n = std::to_string(needed), b = std::to_string(blocks),
-                    r = std::to_string(blockRows), m = std::to_string(limit);
-  const std::string format = xls ? ".xls" : ".xlsx";
-  if (messages.Language() == res::kSimplified) {
-    return "报表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超过 " + format +
-           " 格式的上限 " + m + " 行，无法输出。" +
-           (xls ? "请减少人数或改用 .xlsx 模版。" : "请减少人数。");
-  }
-  return "報表需要 " + n + " 行（" + b + " 人 × 每人 " + r + " 行），超過 " + format +
-         " 格式的上限 " + m + " 行，無法輸出。" +
-         (xls ? "請減少人數或改用 .xlsx 模版。" : "請減少人數。");
+  return res::TooManyRowsText(messages.Language(), xls, needed, blocks, blockRows, limit);
 }
 
 // The block is measured again once the day rows are in: the markers must still be found.
 std::string BlockTooTallText(const res::MessageTable& messages, int32_t days) {
-  const std::string d = std::to_string(days), limit = std::to_string(tmpl::kMarkerSearchLimit);
-  if (messages.Language() == res::kSimplified) {
-    return "加入 " + d + " 个日行后，模版的结束标志不在前 " + limit +
-           " 行（列）内，无法输出。请缩短日期范围或减少模版的行数。";
-  }
-  return "加入 " + d + " 個日行後，模版的結束標誌不在前 " + limit +
-         " 行（列）內，無法輸出。請縮短日期範圍或減少模版的行數。";
+  return res::BlockTooTallText(messages.Language(), days, tmpl::kMarkerSearchLimit);
 }
 
 class BlockFiller {
@@ -60,8 +45,8 @@ class BlockFiller {
   explicit BlockFiller(const BlockFillInput& in)
       : in_(in),
         layout_(in.Layout),
-        exchangedRest_(in.Connection, in.EmployeeIds, in.Period.BeginDate, in.Period.EndDate,
-                       in.DateDelimiter) {}
+        exchangedRest_(in.Connection, in.ResultTable, in.EmployeeIds, in.Period.BeginDate,
+                       in.Period.EndDate, in.DateDelimiter) {}
 
   FilledReport Run() {
     MeasureBlock();
@@ -111,7 +96,8 @@ class BlockFiller {
       report.Columns(c).SetColumnWidth(widths_[c - 1]);
     }
     report_.ReportSheet = &report;
-    copyRange_ = "A1:" + tmpl::ColumnLetters(report_.ColumnCount) + std::to_string(rowCount_);
+    copyRange_ =
+        "A1:" + tmpl::AbsoluteColumnLetters(report_.ColumnCount) + std::to_string(rowCount_);
   }
 
   void ResolveColumns() {
@@ -226,7 +212,7 @@ class BlockFiller {
     const int32_t totalsRow = firstDay + in_.Period.DayCount;
     for (const TemplateField& field : layout_.Fields) {
       if (field.Column <= layout_.TotalFromColumn) continue;
-      const std::string letters = tmpl::ColumnLetters(field.Column);
+      const std::string letters = tmpl::AbsoluteColumnLetters(field.Column);
       report.Cells(totalsRow, field.Column)
           .SetValue(Variant(SumFormula(letters, firstDay, lastDay)));
     }

@@ -26,6 +26,7 @@ struct BlockFillInput {
   const res::MessageTable& Messages;
   db::Connection& Connection;
   const std::string& DateDelimiter;
+  const std::string& ResultTable;               // as the attendance statement names it
   const db::Recordset& Rows;                    // ordered by EmpID, WkDate; at least one row
   const std::vector<std::string>& EmployeeIds;  // sent to the run; sizes BlockStartRows
   frame::ProgressBar& Progress;

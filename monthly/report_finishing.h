@@ -6,20 +6,15 @@
 
 #include "frame/dialogs.h"
 #include "monthly/block_filling.h"
-#include "resources/message_table.h"
-#include "spreadsheet/application.h"
+#include "run/report_run.h"
 
 namespace tally::monthly {
 
 struct FinishInput {
-  sheet::Application& App;
-  sheet::Workbook& Book;
-  sheet::Worksheet& TemplateSheet;
+  const run::ReportRun& Run;  // the application, the workbook and the hand-over
   const FilledReport& Report;
   bool PreviewAfterRun;
   frame::ProgressBar& Progress;
-  frame::Dialogs* UserDialogs;  // told when the viewer cannot show the saved report
-  const res::MessageTable& Messages;
 };
 
 // "A1:$L120": every row of every block (32-bit arithmetic, so large reports keep it).

@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "automation/ascii_case.h"
 #include "automation/variant.h"
 #include "monthly/message_ids.h"
+#include "resources/template_texts.h"
 #include "spreadsheet/range.h"
 #include "template/template_checks.h"
 
@@ -16,62 +18,49 @@ std::string TwoLines(const res::MessageTable& messages, int16_t first, int16_t s
 }
 
 // Day fields in columns c and c + 25 (from column 26 on) share an alias and would read the
-// same value; the template is refused before the query, naming both cells.
+// same value; with different expressions the template is refused before the query, naming
+// both cells.
 std::string AliasClashText(const res::MessageTable& messages, const TemplateField& first,
                            const TemplateField& second) {
-  const std::string a = CellName(first.Row, first.Column);
-  const std::string b = CellName(second.Row, second.Column);
-  if (messages.Language() == res::kSimplified) {
-    return "模版的日字段 " + a + " 与 " + b + " 别名相同（" + first.Name +
-           "），会读到同一个值，无法输出。\n第 c 列与第 c+25 "
-           "列（从第 26 列起）不能同时放日字段，请把其中一个移到别的列。";
-  }
-  return "模版的日欄位 " + a + " 與 " + b + " 別名相同（" + first.Name +
-         "），會讀到同一個值，無法輸出。\n第 c 列與第 c+25 "
-         "列（從第 26 列起）不能同時放日欄位，請把其中一個移到別的列。";
+  return res::AliasClashText(messages.Language(), CellName(first.Row, first.Column),
+                             CellName(second.Row, second.Column), first.Name);
 }
 
 // Without a reference point every field is a day field and the day rows cannot be built.
 std::string NoReferenceText(const res::MessageTable& messages) {
-  const std::string& word = messages.Text(msg::kReferencePoint);
-  if (messages.Language() == res::kSimplified) {
-    return "模版没有行基准点标志，无法输出。\n行基准点标志是：A 列中行结束标志之上的'" + word +
-           "'几个字，日字段写在它那一行。";
-  }
-  return "模版沒有行基準點標誌，無法輸出。\n行基準點標誌是：A 欄中行結束標誌之上的'" + word +
-         "'幾個字，日欄位寫在它那一行。";
+  return res::NoReferenceText(messages.Language(), messages.Text(msg::kReferencePoint));
 }
 
 // The blocks are told apart by EmpID: without a header field for it the run fails at the
 // first attendance row.
 std::string NoEmployeeFieldText(const res::MessageTable& messages) {
-  const std::string caption = "[" + messages.Text(msg::kEmployeeCaption) + "]";
-  if (messages.Language() == res::kSimplified) {
-    return "模版没有对应 EmpID 的表头字段（例如 " + caption +
-           "），无法输出。\n报表按 EmpID 分块：行基准点之上须有一个字段，其标题在字段目录 "
-           "TableInfo 中对应 EmpID。";
-  }
-  return "模版沒有對應 EmpID 的表頭欄位（例如 " + caption +
-         "），無法輸出。\n報表按 EmpID 分塊：行基準點之上須有一個欄位，其標題在欄位目錄 "
-         "TableInfo 中對應 EmpID。";
+  return res::NoEmployeeFieldText(messages.Language(),
+                                  "[" + messages.Text(msg::kEmployeeCaption) + "]");
 }
 
 bool HasEmployeeField(const TemplateLayout& layout) {
   for (int32_t f = 0; f < layout.HeaderFieldCount; ++f) {
-    if (layout.Fields[static_cast<size_t>(f)].Name == "EmpID") return true;
+    // Result columns are found by name without regard to letter case.
+    if (SameLetters(layout.Fields[static_cast<size_t>(f)].Name, "EmpID")) return true;
   }
   return false;
 }
 
-void CheckAliases(const TemplateLayout& layout, const res::MessageTable& messages,
+void CheckAliases(const MonthlyScan& scan, const res::MessageTable& messages,
                   std::vector<std::string>& refusals) {
-  std::map<std::string, const TemplateField*> seen;
+  const TemplateLayout& layout = scan.Layout;
+  std::map<std::string, size_t> seen;
   for (size_t f = static_cast<size_t>(layout.HeaderFieldCount); f < layout.Fields.size(); ++f) {
     const TemplateField& field = layout.Fields[f];
-    auto [at, added] = seen.emplace(field.Name, &field);
-    if (!added && at->second->Column != field.Column) {
-      refusals.push_back(AliasClashText(messages, *at->second, field));
+    auto [at, added] = seen.emplace(field.Name, f);
+    if (added) continue;
+    const TemplateField& first = layout.Fields[at->second];
+    // The same expression under the same alias reads the right value in both columns.
+    if (first.Column == field.Column ||
+        (f < scan.SelectItems.size() && scan.SelectItems[at->second] == scan.SelectItems[f])) {
+      continue;
     }
+    refusals.push_back(AliasClashText(messages, first, field));
   }
 }
 
@@ -145,7 +134,7 @@ MonthlyScan ScanMonthlyTemplate(sheet::Worksheet& sheet, const res::MessageTable
     scan.Refusals.push_back(TwoLines(messages, msg::kNoField, msg::kFieldHint));
     return scan;
   }
-  CheckAliases(layout, messages, scan.Refusals);
+  CheckAliases(scan, messages, scan.Refusals);
   if (layout.ReferenceRow == 0) {
     scan.Refusals.push_back(NoReferenceText(messages));
   } else if (!HasEmployeeField(layout)) {

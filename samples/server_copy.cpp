@@ -63,9 +63,9 @@ std::vector<TableDefinition> ReadTables(db::Connection& sqlite) {
 
 // The server's own types: REAL is single precision on PostgreSQL, so it becomes DOUBLE
 // PRECISION; text keeps its declared length (characters on both servers).
-std::string ServerType(const std::string& sqliteType, db::DialectKind kind) {
+std::string ServerType(const std::string& sqliteType, const db::SqlDialect& dialect) {
   if (sqliteType == "REAL" || sqliteType == "DOUBLE" || sqliteType == "FLOAT") {
-    return kind == db::DialectKind::PostgreSql ? "DOUBLE PRECISION" : "DOUBLE";
+    return dialect.DoubleType();
   }
   if (sqliteType.starts_with("VARCHAR") || sqliteType == "DATE" || sqliteType == "INTEGER") {
     return sqliteType;
@@ -74,13 +74,13 @@ std::string ServerType(const std::string& sqliteType, db::DialectKind kind) {
   return "VARCHAR(255)";
 }
 
-std::string CreateStatement(const TableDefinition& table, db::DialectKind kind) {
+std::string CreateStatement(const TableDefinition& table, const db::SqlDialect& dialect) {
   std::string sql = "CREATE TABLE " + table.name + " (";
   std::vector<const ColumnDefinition*> key;
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const ColumnDefinition& c = table.columns[i];
     if (i > 0) sql += ", ";
-    sql += c.name + " " + ServerType(c.type, kind);
+    sql += c.name + " " + ServerType(c.type, dialect);
     if (c.notNull || c.primaryKeyPosition > 0) sql += " NOT NULL";
     if (c.primaryKeyPosition > 0) key.push_back(&c);
   }
@@ -93,7 +93,7 @@ std::string CreateStatement(const TableDefinition& table, db::DialectKind kind) 
     sql += ")";
   }
   sql += ")";
-  if (kind == db::DialectKind::MariaDb) sql += " DEFAULT CHARSET=utf8mb4";
+  sql += dialect.TableOptions();
   return sql;
 }
 
@@ -140,12 +140,28 @@ int64_t CopyRows(db::Connection& sqlite, db::Connection& server, const TableDefi
   return copied;
 }
 
+// A refused CREATE says what to grant, naming the user and database as the server does.
+Error WithRightsAdvice(const Error& error, db::Connection& server) {
+  const db::SqlDialect& dialect = server.Dialect();
+  std::string user = "the connection's user", database = "this database";
+  auto advice = [&] { return dialect.CreateRightsAdvice(error.Description(), user, database); };
+  if (advice().empty()) return error;
+  try {
+    db::Recordset who = server.Execute(dialect.SessionIdentityStatement());
+    user = who.At(0, 0).ToText();
+    database = who.At(0, 1).ToText();
+  } catch (const Error&) {
+    // The advice stands without the names.
+  }
+  return Error(error.Number(), advice() + " (server: " + error.Description() + ")", error.Source());
+}
+
 }  // namespace
 
 ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db::Connection& server,
                                     const std::function<void(const std::string&)>& progress) {
-  const db::DialectKind kind = server.Dialect().Kind();
-  if (kind == db::DialectKind::Host) {
+  const db::SqlDialect& dialect = server.Dialect();
+  if (!dialect.TakesTheSampleCopy()) {
     throw Error(errc::kInvalidArgument,
                 "the sample goes onto PostgreSQL or MariaDB servers; this connection's driver "
                 "names neither");
@@ -167,17 +183,33 @@ ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db:
     }
   }
   ServerCopyCounts counts;
-  for (const TableDefinition& table : tables) {
-    if (progress) progress(table.name);
-    server.Execute(CreateStatement(table, kind));
-    for (size_t i = 0; i < table.indexes.size(); ++i) {
-      std::string columns;
-      for (const std::string& c : table.indexes[i]) columns += (columns.empty() ? "" : ", ") + c;
-      server.Execute("CREATE INDEX " + table.name + "_" + std::to_string(i + 1) + " ON " +
-                     table.name + " (" + columns + ")");
+  // All or nothing: a failure drops the tables made so far (MariaDB commits every CREATE
+  // at once, so a transaction would not take them back).
+  std::vector<std::string> created;
+  try {
+    for (const TableDefinition& table : tables) {
+      if (progress) progress(table.name);
+      server.Execute(CreateStatement(table, dialect));
+      created.push_back(table.name);
+      for (size_t i = 0; i < table.indexes.size(); ++i) {
+        std::string columns;
+        for (const std::string& c : table.indexes[i]) columns += (columns.empty() ? "" : ", ") + c;
+        server.Execute("CREATE INDEX " + table.name + "_" + std::to_string(i + 1) + " ON " +
+                       table.name + " (" + columns + ")");
+      }
+      counts.rows += CopyRows(*sqlite, server, table);
+      ++counts.tables;
     }
-    counts.rows += CopyRows(*sqlite, server, table);
-    ++counts.tables;
+  } catch (const Error& error) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      try {
+        server.Execute("DROP TABLE " + *it);
+      } catch (const Error&) {
+        // The first failure is the one to report; a table left behind is named by the next
+        // attempt's "already holds the table".
+      }
+    }
+    throw WithRightsAdvice(error, server);
   }
   return counts;
 }

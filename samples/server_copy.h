@@ -18,8 +18,9 @@ struct ServerCopyCounts {
 };
 
 // server must be writable and must not hold any of the sample's tables yet (Error 3010
-// naming the first one that exists: nothing is then written). progress, when given, hears
-// each table's name before it is copied.
+// naming the first one that exists: nothing is then written). All or nothing: any other
+// failure drops the tables made so far and is thrown; a refused CREATE says what to grant.
+// progress, when given, hears each table's name before it is copied.
 ServerCopyCounts CopySampleToServer(const std::filesystem::path& sqliteFile, db::Connection& server,
                                     const std::function<void(const std::string&)>& progress = {});
 

@@ -7,7 +7,7 @@ set -euo pipefail
 # What building and running need (`make demo`, `make build`, the Debian package's build).
 run_packages=(
   build-essential cmake pkg-config
-  libsqlite3-dev unixodbc-dev unixodbc odbcinst libsqliteodbc
+  libsqlite3-dev unixodbc-dev unixodbc odbcinst libsqliteodbc libpq-dev
   libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev zlib1g-dev
   qt6-base-dev libgl-dev qt6-translations-l10n xdg-utils fonts-noto-cjk
 )
@@ -18,7 +18,7 @@ test_packages=(
   postgresql odbc-postgresql mariadb-server odbc-mariadb
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
   gnumeric nodejs npm
-  libreoffice-calc-nogui python3-uno xvfb xauth
+  libreoffice-calc-nogui python3-uno xvfb xauth x11-utils
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format
   poppler-utils bash-completion man-db debootstrap

@@ -104,11 +104,13 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
       row.collapsed = src.collapsed;
     }
     if (src.cells.empty()) continue;
-    std::vector<Cell> cells;
-    cells.reserve(src.cells.size());
-    for (const Cell& from : src.cells) {
-      Cell& c = cells.emplace_back(from);
-      c.column = from.column + dc;
+    // The copies go straight into the row (its cells in these columns were taken away above)
+    // and are then moved to their place.
+    const auto first =
+        row.cells.insert(FirstCellFrom(row.cells, c0), src.cells.begin(), src.cells.end());
+    for (auto it = first; it != first + static_cast<ptrdiff_t>(src.cells.size()); ++it) {
+      Cell& c = *it;
+      c.column += dc;
       if (!sameBook) c.style = 0, c.rich = 0;
       if (c.kind == CellKind::Formula && c.formula && (dr != 0 || dc != 0)) {
         auto f = std::make_shared<Formula>(*c.formula);
@@ -122,17 +124,16 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
         }
         c.formula = std::move(f);
       }
-    }
-    auto at = FirstCellFrom(row.cells, c0);
-    row.cells.insert(at, std::make_move_iterator(cells.begin()),
-                     std::make_move_iterator(cells.end()));
-    for (const Cell& c : row.cells)
-      if (c.column >= c0 && c.column <= lastCol && c.kind == CellKind::Formula && c.formula)
+      if (c.kind == CellKind::Formula && c.formula)
         NoteFormula(s, row.index, c.column, c.formula->text);
+    }
   }
 
   Area dest{r0, c0, lastRow, lastCol};
-  std::erase_if(s.merged, [&](const Area& m) { return Overlaps(m, dest); });
+  // Blocks pasted one below the other land under every merge: the list is not looked at.
+  if (s.MergedBottom() >= r0 &&
+      std::erase_if(s.merged, [&](const Area& m) { return Overlaps(m, dest); }) > 0)
+    s.mergedReach.Reset();
   for (Area m : clip.merged) {
     m.firstRow += dr, m.lastRow += dr, m.firstColumn += dc, m.lastColumn += dc;
     s.merged.push_back(m);

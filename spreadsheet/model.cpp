@@ -19,6 +19,13 @@ auto CellIterator(Cells& cells, int32_t column) {
                           [](const Cell& c, int32_t n) { return c.column < n; });
 }
 
+// The row at or after the hint when it is the one asked for, else rows.size().
+size_t HintedRow(const std::vector<RowData>& rows, size_t hint, int32_t row) {
+  for (size_t i = hint; i < rows.size() && i <= hint + 1; ++i)
+    if (rows[i].index == row) return i;
+  return rows.size();
+}
+
 }  // namespace
 
 int32_t MaxRowsOf(FileFormat format) {
@@ -30,12 +37,16 @@ int32_t MaxColumnsOf(FileFormat format) {
 
 const RowData* SheetData::FindRow(int32_t row) const {
   if (!rows.empty() && rows.back().index == row) return &rows.back();
+  if (size_t i = HintedRow(rows, rowHint, row); i < rows.size()) return &rows[i];
   auto it = RowIterator(rows, row);
   return (it != rows.end() && it->index == row) ? &*it : nullptr;
 }
 
 RowData* SheetData::FindRow(int32_t row) {
-  return const_cast<RowData*>(static_cast<const SheetData*>(this)->FindRow(row));
+  auto* found = const_cast<RowData*>(static_cast<const SheetData*>(this)->FindRow(row));
+  // Only edits move the hint: readers of a const sheet leave it as it is.
+  if (found) rowHint = static_cast<size_t>(found - rows.data());
+  return found;
 }
 
 RowData& SheetData::RowAt(int32_t row) {
@@ -44,9 +55,8 @@ RowData& SheetData::RowAt(int32_t row) {
     return rows.back();
   }
   if (rows.back().index == row) return rows.back();
-  auto it = RowIterator(rows, row);
-  if (it != rows.end() && it->index == row) return *it;
-  it = rows.emplace(it);
+  if (RowData* found = FindRow(row)) return *found;
+  auto it = rows.emplace(RowIterator(rows, row));
   it->index = row;
   return *it;
 }
@@ -74,6 +84,15 @@ Cell& SheetData::CellAt(int32_t row, int32_t column) {
   it = cells.emplace(it);
   it->column = column;
   return *it;
+}
+
+int32_t SheetData::MergedBottom() {
+  MergedReach& m = mergedReach;
+  if (m.counted > merged.size() || (m.counted > 0 && !(merged[m.counted - 1] == m.last))) m.Reset();
+  for (; m.counted < merged.size(); ++m.counted)
+    m.bottom = std::max(m.bottom, merged[m.counted].lastRow);
+  if (m.counted > 0) m.last = merged[m.counted - 1];
+  return m.bottom;
 }
 
 int32_t SheetData::LastRow() const {

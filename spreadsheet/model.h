@@ -148,6 +148,16 @@ struct FormulaIndex {
   std::vector<Pos> otherSheets;   // formulas with a reference into another sheet
 };
 
+// The lowest row the sheet's merged areas reach, brought up to date over the areas appended
+// since it was last asked, so a paste below every merge does not look at them. Edits that
+// move or remove areas start it again (Reset).
+struct MergedReach {
+  size_t counted = 0;  // areas taken into account, from the list's start
+  Area last;           // the last of them, to notice a list changed behind its back
+  int32_t bottom = 0;
+  void Reset() { *this = MergedReach{}; }
+};
+
 struct SheetData {
   std::string name;
   Visibility visibility = Visibility::Visible;
@@ -157,6 +167,7 @@ struct SheetData {
   double defaultColumnWidth = 8.43;  // characters
   bool customDefaultRowHeight = false;
   std::vector<Area> merged;
+  MergedReach mergedReach;
   sheet::PageSetup pageSetup;         // print area and print title rows included
   std::string printTitleColumns;      // "" or "$A:$B"
   std::vector<int32_t> rowBreaks;     // a break above each listed row, ascending
@@ -165,6 +176,9 @@ struct SheetData {
   std::string tabColor;           // "" or ARGB hex
   ClonePtr<FormatExtras> extras;  // the codec's kept data of this sheet
   FormulaIndex formulaIndex;
+  // Where the last edit's row lookup ended: fills write cell after cell in one row, so the
+  // next lookup mostly asks for the same row or its neighbour. Checked before use.
+  size_t rowHint = 0;
 
   // Lookups; rows and cells are created on demand by the *At forms.
   const RowData* FindRow(int32_t row) const;
@@ -173,6 +187,8 @@ struct SheetData {
   const Cell* FindCell(int32_t row, int32_t column) const;
   Cell* FindCell(int32_t row, int32_t column);
   Cell& CellAt(int32_t row, int32_t column);
+  // The lowest row a merged area reaches (0 when there is none).
+  int32_t MergedBottom();
   // Last row / column holding a cell (0 when the sheet is empty).
   int32_t LastRow() const;
   int32_t LastColumn() const;

@@ -55,7 +55,8 @@ void Range::SetValue(const Variant& value) {
   sheet_->Parent().ThrowIfClosed();
   if (value.IsText() && (value.Text().empty() || value.Text()[0] != '=')) {
     const auto limit = MaxCellTextOf(sheet_->Parent().Format());
-    if (limit && Utf16Units(value.Text()) > *limit)
+    // A text has no more UTF-16 units than bytes: only long ones are counted.
+    if (limit && value.Text().size() > *limit && Utf16Units(value.Text()) > *limit)
       Fail(*this, "the file format holds at most " + std::to_string(*limit) +
                       " characters of text in a cell");
   }

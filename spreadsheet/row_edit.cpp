@@ -171,6 +171,7 @@ void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
       merged.push_back(*moved);
   }
   s.merged.swap(merged);
+  s.mergedReach.Reset();
   std::string area = s.pageSetup.PrintArea();
   ShiftPrintText(area, name, e);
   if (area != s.pageSetup.PrintArea()) s.pageSetup.SetPrintArea(area);
@@ -287,6 +288,7 @@ void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
         m && !(m->firstRow == m->lastRow && m->firstColumn == m->lastColumn))
       merged.push_back(*m);
   s.merged.swap(merged);
+  s.mergedReach.Reset();
 }
 
 }  // namespace

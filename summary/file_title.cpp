@@ -24,7 +24,6 @@ size_t Characters(std::string_view text) {
 
 std::optional<std::string> UnsafeFileTitle(const std::string& title) {
   if (Trim(title).empty()) return std::string();
-  if (title.find("..") != std::string::npos) return std::string("..");
   constexpr std::string_view kForbidden = "/\\:*?\"<>|[]";
   for (char ch : title) {
     const auto byte = static_cast<unsigned char>(ch);
@@ -49,13 +48,13 @@ std::string UnsafeFileTitleMessage(const std::string& title, const std::string& 
                             : empty            ? "标题为空"
                                                : "超过 " + limit + " 个字";
     return "报表标题“" + title + "”不能用作文件名称（" + why + "）。标题不可为空，不可超过 " +
-           limit + " 个字，也不可含有 \\ / : * ? \" < > | [ ]、“..”、控制字符或首尾的 '。";
+           limit + " 个字，也不可含有 \\ / : * ? \" < > | [ ]、控制字符或首尾的 '。";
   }
   const std::string why = !offending.empty() ? "含有「" + offending + "」"
                           : empty            ? "標題為空"
                                              : "超過 " + limit + " 個字";
   return "報表標題「" + title + "」不能用作檔案名稱（" + why + "）。標題不可為空，不可超過 " +
-         limit + " 個字，也不可含有 \\ / : * ? \" < > | [ ]、「..」、控制字元或首尾的 '。";
+         limit + " 個字，也不可含有 \\ / : * ? \" < > | [ ]、控制字元或首尾的 '。";
 }
 
 std::optional<std::string> SheetTitleClash(const std::string& title,

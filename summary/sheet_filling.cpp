@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "automation/error.h"
+#include "run/report_run.h"
 #include "spreadsheet/workbook.h"
 #include "summary/message_ids.h"
 #include "template/template_format.h"
@@ -32,14 +33,6 @@ bool ReadsAsZero(const Variant& value) {
   if (value.IsNumeric()) return value.ToDouble() == 0.0;
   if (value.IsText()) return IsNumericText(value.Text()) && value.ToDouble() == 0.0;
   return false;
-}
-
-template <class Step>
-void PassOver(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace
@@ -71,7 +64,8 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
   progressBar.SetVisible(true);
 
   templateSheet
-      .Range("A1:" + tmpl::ColumnLetters(layout.ColumnCount) + std::to_string(layout.RowCount))
+      .Range("A1:" + tmpl::AbsoluteColumnLetters(layout.ColumnCount) +
+             std::to_string(layout.RowCount))
       .Copy();
   out.Paste(out.Range("A1"));
   out.Cells(layout.TitleRow, layout.TitleColumn).SetValue(Variant(layout.TitleText));
@@ -118,7 +112,10 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
   out.Rows(RowsAddress(m)).Delete(sheet::Shift::Up);
   const int32_t lastDataRow = count + layout.ReferenceRow - 1;
   for (const tmpl::TemplateTotal& total : layout.Totals) {
-    out.Cells(m + total.Row - layout.ReferenceRow - 1, total.Column)
+    // Header rows stay where they are; footer rows moved down with the inserted data rows.
+    const int32_t row =
+        total.Row < layout.ReferenceRow ? total.Row : m + total.Row - layout.ReferenceRow - 1;
+    out.Cells(row, total.Column)
         .SetValue(Variant("=Sum(" + total.ColumnRef + std::to_string(layout.ReferenceRow) + ":" +
                           total.ColumnRef + std::to_string(lastDataRow) + ")"));
   }
@@ -129,12 +126,12 @@ void FinishSummarySheet(sheet::Application& app, const ReportSheets& sheets,
                         frame::ProgressBar& progressBar) {
   sheet::PageSetup& to = sheets.Output->PageSetup();
   const sheet::PageSetup& from = sheets.Template->PageSetup();
-  PassOver([&] { to.SetPrintTitleRows(from.PrintTitleRows()); });
-  PassOver([&] { app.ClearClipboard(); });
-  PassOver([&] { progressBar.SetVisible(false); });
-  PassOver([&] { to.SetPaperSize(from.PaperSize()); });
-  PassOver([&] { to.SetPrintQuality(from.PrintQuality()); });
-  PassOver([&] { to.SetOrientation(from.Orientation()); });
+  run::PassOver([&] { to.SetPrintTitleRows(from.PrintTitleRows()); });
+  run::PassOver([&] { app.ClearClipboard(); });
+  run::PassOver([&] { progressBar.SetVisible(false); });
+  run::PassOver([&] { to.SetPaperSize(from.PaperSize()); });
+  run::PassOver([&] { to.SetPrintQuality(from.PrintQuality()); });
+  run::PassOver([&] { to.SetOrientation(from.Orientation()); });
 }
 
 }  // namespace tally::summary

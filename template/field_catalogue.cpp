@@ -10,15 +10,11 @@ namespace tally::tmpl {
 
 namespace {
 
-// Servers compare the table's name without regard to case, as the host's databases do.
+// The table's name compares without regard to case, as on the host's databases; the caption
+// by the database's own rules, as the host's statement has it.
 std::string LookupStatement(db::Connection& connection) {
-  const db::SqlDialect& dialect = connection.Dialect();
-  if (dialect.HostTexts()) {
-    return "select FieldName, FieldType, FieldLength from TableInfo where TableName = ? and "
-           "Info = ?";
-  }
   return "select FieldName, FieldType, FieldLength from " + db::TableRef(connection, "TableInfo") +
-         " where " + dialect.CaseBlindEquals("TableName", "?") + " and Info = ?";
+         " where " + connection.Dialect().CaseBlindEquals("TableName", "?") + " and Info = ?";
 }
 
 }  // namespace
@@ -50,38 +46,7 @@ FieldCatalogue::FieldCatalogue(db::Connection& connection, std::string tableName
 
 std::string FieldCatalogue::Lookup(const std::string& caption, std::string& fieldType,
                                    int16_t& fieldLength) {
-  const db::SqlDialect& dialect = connection_->Dialect();
-  if (dialect.HostTexts())
-    return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
-  if (tableName_.empty()) return {};
-  if (!entries_) {
-    // As for one lookup, the database's failure goes to the caller; only a catalogue read in
-    // full is kept.
-    db::Recordset rows =
-        connection_->Execute("select Info, FieldName, FieldType, FieldLength from " +
-                                 db::TableRef(*connection_, "TableInfo") + " where " +
-                                 dialect.CaseBlindEquals("TableName", "?"),
-                             {Variant(tableName_)});
-    std::vector<Entry> entries;
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-      entries.push_back(
-          {rows.Fields().Item("Info").Value().ToText(), rows.Fields().Item("FieldName").Value(),
-           rows.Fields().Item("FieldType").Value(), rows.Fields().Item("FieldLength").Value()});
-    }
-    entries_ = std::move(entries);
-  }
-  std::string name;
-  for (const Entry& entry : *entries_) {
-    if (entry.caption != caption) continue;
-    try {
-      name = entry.name.ToText();
-      fieldType = entry.type.ToText();
-      fieldLength = entry.length.ToInt16();
-    } catch (const std::exception&) {
-    }
-    break;
-  }
-  return name;
+  return LookupField(*connection_, caption, fieldType, fieldLength, tableName_);
 }
 
 }  // namespace tally::tmpl

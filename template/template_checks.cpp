@@ -1,6 +1,7 @@
 #include "template/template_checks.h"
 
 #include "resources/message_table.h"
+#include "resources/template_texts.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/range.h"
 
@@ -61,19 +62,14 @@ std::vector<std::string> BadTotalColumns(const std::vector<TemplateTotal>& total
   std::vector<std::string> refusals;
   const std::string last = sheet::ColumnName(maxColumn);
   for (const TemplateTotal& total : totals) {
-    const int32_t column = ColumnOfLetters(total.ColumnRef);
+    // "$C" is column C too: the sum formula takes the reference as written.
+    std::string_view letters = total.ColumnRef;
+    if (!letters.empty() && letters.front() == '$') letters.remove_prefix(1);
+    const int32_t column = ColumnOfLetters(letters);
     if (column >= 1 && column <= maxColumn) continue;
     const std::string cell = sheet::ColumnName(total.Column) + std::to_string(total.Row);
     const std::string written = "{" + total.ColumnRef + "}";
-    if (language == res::kSimplified) {
-      refusals.push_back("模版的合计单元格 " + cell + " " + written +
-                         " 没有指向此格式可用的列（A 到 " + last + "），无法输出。\n" +
-                         "合计单元格的大括号内须是一个列字母，例如 {J}。");
-    } else {
-      refusals.push_back("模版的合計儲存格 " + cell + " " + written +
-                         " 沒有指向此格式可用的欄（A 到 " + last + "），無法輸出。\n" +
-                         "合計儲存格的大括號內須是一個欄字母，例如 {J}。");
-    }
+    refusals.push_back(res::BadTotalColumnText(language, cell, written, last));
   }
   return refusals;
 }
@@ -91,10 +87,8 @@ Error AboutTemplate(const Error& openFailure, const std::filesystem::path& templ
     reason.replace(at, copy.size(), original);
   }
   reason = InLanguage(reason, language);
-  const std::string text = language == res::kSimplified
-                               ? "无法读取模版文件 " + original + "：" + reason
-                               : "無法讀取模版文件 " + original + "：" + reason;
-  return Error(openFailure.Number(), text, openFailure.Source());
+  return Error(openFailure.Number(), res::UnreadableTemplateText(language, original, reason),
+               openFailure.Source());
 }
 
 }  // namespace tally::tmpl

@@ -1,7 +1,11 @@
 #include "template/template_format.h"
 
+#include "automation/error.h"
 #include "automation/variant.h"
 #include "database/sql_names.h"
+#include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/model.h"
+#include "spreadsheet/workbook.h"
 
 namespace tally::tmpl {
 
@@ -184,7 +188,7 @@ FieldScan ScanFields(sheet::Worksheet& sheet, const FieldScanOptions& options) {
 
 SelectListNames SelectListNamesFor(db::Connection& connection, const std::string& table) {
   SelectListNames names;
-  if (connection.Dialect().HostTexts()) return names;
+  if (!connection.Dialect().NamesFromCatalogue()) return names;
   db::Connection* cn = &connection;
   names.Column = [cn, table](const std::string& column) {
     return db::ColumnRef(*cn, table, column);
@@ -198,12 +202,12 @@ SelectListNames SelectListNamesFor(db::Connection& connection, const std::string
   return names;
 }
 
-std::string ColumnLetters(int32_t column) {
-  if (column < 1 || column > 70) column = 70;
-  std::string letters = "$";
-  if (column > 26) letters += static_cast<char>('A' + (column - 1) / 26 - 1);
-  letters += static_cast<char>('A' + (column - 1) % 26);
-  return letters;
+std::string AbsoluteColumnLetters(int32_t column) {
+  if (column < 1 || column > sheet::MaxColumnsOf(sheet::FileFormat::Xlsx)) {
+    throw Error(errc::kInvalidArgument,
+                "Invalid procedure call or argument: column " + std::to_string(column));
+  }
+  return "$" + sheet::formula::ColumnLetters(column);
 }
 
 }  // namespace tally::tmpl

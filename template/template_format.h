@@ -146,9 +146,9 @@ std::string LookupField(db::Connection& connection, const std::string& caption,
                         std::string& fieldType, int16_t& fieldLength,
                         const std::string& tableName = {});
 
-// The catalogue lookups of one generator run. For the host's databases every caption is one
-// LookupField statement, as the host's own code runs them; on a server, where each statement
-// is a round trip, the table's whole catalogue is read with its first lookup.
+// The catalogue lookups of one generator run: every caption is one LookupField statement, as
+// the host's own code runs them, so that the database's comparison (letter case, trailing
+// blanks) decides which catalogue row a caption names.
 class FieldCatalogue {
  public:
   FieldCatalogue(db::Connection& connection, std::string tableName);
@@ -157,15 +157,8 @@ class FieldCatalogue {
   std::string Lookup(const std::string& caption, std::string& fieldType, int16_t& fieldLength);
 
  private:
-  struct Entry {
-    std::string caption;
-    Variant name;
-    Variant type;
-    Variant length;
-  };
   db::Connection* connection_;
   std::string tableName_;
-  std::optional<std::vector<Entry>> entries_;
 };
 
 // Largest template file a run copies; a bigger one is refused before anything is written.
@@ -197,7 +190,9 @@ inline constexpr int kMaxReportNameAttempts = 100;
 std::filesystem::path CopyTemplate(const std::filesystem::path& from,
                                    const std::filesystem::path& to);
 
-// "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$BR" for 70; any other number gives "$BR".
-std::string ColumnLetters(int32_t column);
+// The absolute column reference of a 1-based column, as sum formulas, copy ranges and print
+// areas take it: "$A" for 1 ... "$Z" for 26, "$AA" for 27 ... "$XFD" for 16384. Error 5 for
+// a number that is no column.
+std::string AbsoluteColumnLetters(int32_t column);
 
 }  // namespace tally::tmpl

@@ -16,7 +16,7 @@
 #include "bench/common/run_support.h"
 #include "database/connection.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 #include "samples/sample_database.h"
 
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
       "'2024-02-25' order by EmpID");
   for (; !found.AtEnd(); found.MoveNext()) ids.push_back(found.Fields().Item(0).Value().ToText());
 
-  tally::monthly::modTallysheet module(context);
-  auto& period = module.Period();
+  tally::monthly::MonthlyGenerator module(context);
+  tally::monthly::MonthlyPeriod period;
   period.BeginDate = tally::MakeDate(2024, 1, 26);
   period.EndDate = tally::MakeDate(2024, 2, 25);
   period.DayCount = 31;
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   tally::bench::NoProgress progress;
   const auto start = std::chrono::steady_clock::now();
   const int16_t blocks =
-      module.GenerateMonthlyReport(ids, progress, argv[2], out.string(), "AttenResult");
+      module.GenerateMonthlyReport(period, ids, progress, argv[2], out.string(), "AttenResult")
+          .count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::remove(db);

@@ -13,7 +13,7 @@
 #include "bench/common/run_support.h"
 #include "database/connection.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 
 int main(int argc, char** argv) {
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
       context.Connection->Execute("select distinct EmpID from AttenResult order by EmpID");
   for (; !found.AtEnd(); found.MoveNext()) ids.push_back(found.Fields().Item(0).Value().ToText());
 
-  tally::monthly::modTallysheet module(context);
-  auto& period = module.Period();
+  tally::monthly::MonthlyGenerator module(context);
+  tally::monthly::MonthlyPeriod period;
   period.BeginDate = tally::MakeDate(2024, 1, 1);
   period.EndDate = tally::MakeDate(2024, 1, 31);
   period.DayCount = 31;
@@ -49,8 +49,11 @@ int main(int argc, char** argv) {
   const std::string output = dir + "/ours_" + std::to_string(n) + "." + format;
   std::remove(output.c_str());
   const auto start = std::chrono::steady_clock::now();
-  const int16_t blocks = module.GenerateMonthlyReport(ids, progress, dir + "/template." + format,
-                                                      output, "AttenResult");
+  const int16_t blocks =
+      module
+          .GenerateMonthlyReport(period, ids, progress, dir + "/template." + format, output,
+                                 "AttenResult")
+          .count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -3,6 +3,7 @@
 # PostgreSQL and MariaDB in one run, on private server instances started (and stopped) here.
 #   N=1000    employees of the sample
 #   RUNS=5    runs per database and template; the median is shown
+# With TALLY_BENCH_STATEMENTS=1 every run also lists its statements' times on standard error.
 # Each database runs the sample template as it is, and a copy without exchanged-rest marks
 # (whose look-up is one statement per empty day row).
 set -euo pipefail
@@ -25,6 +26,13 @@ while IFS='=' read -r key value; do
   esac
 done <"$WORK/servers/connections.env"
 export TALLY_REGISTRY="$WORK/registry.reg"
+# The test servers are made small; a server that holds 10,000 employees' attendance (190 MB
+# at N=10000) in 64 MB of buffer pool reads it from disk on every run, which is no office's
+# setup. PostgreSQL reads through the system's page cache and needs nothing.
+maria_port=$(sed -n 's/.*Port=\([0-9]*\).*/\1/p' <<<"$TALLY_TEST_MARIADB")
+MYSQL_PWD=$(sed -n 's/.*Pwd=\([^;]*\).*/\1/p' <<<"$TALLY_TEST_MARIADB") \
+  mariadb --no-defaults -h 127.0.0.1 -P "$maria_port" -u tally \
+  -e "SET GLOBAL innodb_buffer_pool_size = 536870912" >/dev/null
 
 "$HOST" sample "$WORK/pg" --employees "$N" --no-register --db "odbc:$TALLY_TEST_POSTGRES" > /dev/null
 "$HOST" sample "$WORK/maria" --employees "$N" --no-register --db "odbc:$TALLY_TEST_MARIADB" > /dev/null

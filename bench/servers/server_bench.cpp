@@ -1,9 +1,11 @@
 // tally_server_bench CONNECTION TEMPLATE OUTPUT: one whole monthly run for every employee of
 // the sample (26 January to 25 February 2024) over the given host database. Prints one JSON
-// line: the generator's wall time, the statements it ran and the catalogue look-ups.
+// line: the generator's wall time, the statements it ran and the catalogue look-ups. With
+// TALLY_BENCH_STATEMENTS set, each statement's time and row count go to standard error.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@
 #include "database/connection.h"
 #include "database/connection_text.h"
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
 
 namespace {
@@ -30,7 +32,13 @@ class CountingConnection : public tally::db::Connection {
     ++statements;
     const auto start = std::chrono::steady_clock::now();
     tally::db::Recordset rows = inner_->Execute(sql, params);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += took;
+    if (traceStatements) {
+      std::fprintf(stderr, "%8.4f s %7d rows  %.90s\n", took, rows.RecordCount(),
+                   std::string(sql).c_str());
+    }
     return rows;
   }
   std::string DriverName() const override { return inner_->DriverName(); }
@@ -46,7 +54,8 @@ class CountingConnection : public tally::db::Connection {
 
   int statements = 0;
   int catalogue = 0;
-  double seconds = 0;  // in Execute: statement, round trips and fetching the rows
+  bool traceStatements = false;  // each statement's time on standard error
+  double seconds = 0;            // in Execute: statement, round trips and fetching the rows
 
  private:
   std::shared_ptr<tally::db::Connection> inner_;
@@ -74,9 +83,10 @@ int main(int argc, char** argv) {
   for (; !found.AtEnd(); found.MoveNext()) ids.push_back(found.Fields().Item(0).Value().ToText());
   counting->statements = 0;
   counting->seconds = 0;
+  counting->traceStatements = std::getenv("TALLY_BENCH_STATEMENTS") != nullptr;
 
-  tally::monthly::modTallysheet module(context);
-  auto& period = module.Period();
+  tally::monthly::MonthlyGenerator module(context);
+  tally::monthly::MonthlyPeriod period;
   period.BeginDate = tally::MakeDate(2024, 1, 26);
   period.EndDate = tally::MakeDate(2024, 2, 25);
   period.DayCount = 31;
@@ -87,7 +97,7 @@ int main(int argc, char** argv) {
   std::remove(argv[3]);
   const auto start = std::chrono::steady_clock::now();
   const int16_t blocks =
-      module.GenerateMonthlyReport(ids, progress, argv[2], argv[3], "AttenResult");
+      module.GenerateMonthlyReport(period, ids, progress, argv[2], argv[3], "AttenResult").count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

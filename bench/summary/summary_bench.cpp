@@ -15,7 +15,7 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::string(argv[3]) != "xlsx" && std::string(argv[3]) != "xls")) {
@@ -38,15 +38,19 @@ int main(int argc, char** argv) {
   tally::db::Recordset found = context.Connection->Execute("select EmpID from SumBench");
   for (; !found.AtEnd(); found.MoveNext()) ids.push_back(found.Fields().Item(0).Value().ToText());
 
-  tally::summary::modTallysheet module(context);
-  module.Period() = tally::summary::MakeSummaryPeriod("2024", "3", "考勤匯總");
+  tally::summary::SummaryGenerator module(context);
+  const tally::summary::SummaryPeriod period =
+      tally::summary::MakeSummaryPeriod("2024", "3", "考勤匯總");
   tally::bench::NoProgress progress;
   const std::filesystem::path output = dir / ("report_" + std::to_string(n) + "." + format);
   std::filesystem::remove(output);
 
   const auto start = std::chrono::steady_clock::now();
-  const int16_t rows = module.GenerateSummaryReport(
-      ids, progress, (dir / ("template." + format)).string(), output.string(), "SumBench", "");
+  const int16_t rows =
+      module
+          .GenerateSummaryReport(period, ids, progress, (dir / ("template." + format)).string(),
+                                 output.string(), "SumBench", "")
+          .count;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(

@@ -18,9 +18,9 @@
 #include "database/recordset.h"
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
+#include "summary/summary_generator.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ int Run(int argc, char** argv) {
   if (kind == "monthly") {
     context.Messages = &res::MonthlyMessages(res::kTraditional);
     context.ResultTable = "AttenResult";
-    monthly::modTallysheet module(context);
-    auto& period = module.Period();
+    monthly::MonthlyGenerator module(context);
+    monthly::MonthlyPeriod period;
     const auto begin = ParseDate(argv[5]);
     const auto end = ParseDate(argv[6]);
     if (!begin || !end) return Usage();
@@ -73,14 +73,17 @@ int Run(int argc, char** argv) {
     period.DayCount = static_cast<int16_t>(DayDifference(*begin, *end) + 1);
     period.YearText = argv[7];
     period.MonthText = argv[8];
-    result = module.GenerateMonthlyReport(ids, progress, templatePath, output, "AttenResult");
+    result =
+        module.GenerateMonthlyReport(period, ids, progress, templatePath, output, "AttenResult")
+            .count;
   } else {
     context.Messages = &res::SummaryMessages(res::kTraditional);
     context.HostTitle = argv[7];
     context.ResultTable = argv[8];
-    summary::modTallysheet module(context);
-    module.Period() = summary::MakeSummaryPeriod(argv[5], argv[6], argv[7]);
-    result = module.GenerateSummaryReport(ids, progress, templatePath, output, argv[8], "");
+    summary::SummaryGenerator module(context);
+    const summary::SummaryPeriod period = summary::MakeSummaryPeriod(argv[5], argv[6], argv[7]);
+    result = module.GenerateSummaryReport(period, ids, progress, templatePath, output, argv[8], "")
+                 .count;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -4,8 +4,8 @@
 #include "automation/error.h"
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
-#include "frame/kq.h"
 #include "frame/messages.h"
+#include "frame/plugin_module.h"
 #include "frame/tallysheet_window.h"
 #include "monthly/message_ids.h"
 
@@ -99,7 +99,7 @@ void Run(frame::frmTallysheet& window, const GenerateFunction& generate) {
   window.SetStatusText(FillFirst(window, message(msg::kProcessing), std::to_string(count)));
   const MonthlyRunResult run = generate(period, employeeIds, window.ProgressBar(), templatePath,
                                         outputPath, context.ResultTable);
-  const int16_t result = run.blocks;
+  const int16_t result = run.count;
   window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
 
   if (result < 0) {

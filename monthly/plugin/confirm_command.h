@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "frame/dialogs.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 
 namespace tally::frame {
 class frmTallysheet;
 }
 
 namespace tally::monthly {
-
-// What a generator run hands back to the command.
-struct MonthlyRunResult {
-  int16_t blocks = -1;     // blocks written; -1 when the run ended without a report
-  std::string statusText;  // the generator's status text, shown when it ended so
-  std::string reportPath;  // where the report went, when not at the output path asked for
-};
 
 // The generator as the command calls it: the period goes in, the result comes back (tests
 // hand in their own to watch the arguments).

@@ -9,20 +9,13 @@
 #include "frame/plugin_exports.h"
 #include "frame/tallysheet_window.h"
 #include "frame/window_layout.h"
-#include "monthly/mod_tallysheet.h"
+#include "monthly/monthly_generator.h"
 #include "monthly/plugin/confirm_command.h"
 #include "resources/message_table.h"
 
 namespace {
 
 constexpr const char* kProgId = "Tallymonth.KQ";
-
-tally::frame::PluginModule& Module();
-
-tally::monthly::modTallysheet& Generator() {
-  static tally::monthly::modTallysheet generator(Module().Context());
-  return generator;
-}
 
 tally::frame::Deliverable MonthlyDeliverable() {
   tally::frame::Deliverable deliverable;
@@ -34,17 +27,17 @@ tally::frame::Deliverable MonthlyDeliverable() {
   deliverable.makeWindow = [](tally::frame::PluginModule& module) {
     auto window =
         std::make_shared<tally::frame::frmTallysheet>(module, tally::frame::MonthlyLayout());
-    window->SetConfirmHandler([](tally::frame::frmTallysheet& form) {
+    // The confirm command owns the generator; each run gets the period as a value.
+    auto generator = std::make_shared<tally::monthly::MonthlyGenerator>(module.Context());
+    window->SetConfirmHandler([generator](tally::frame::frmTallysheet& form) {
       tally::monthly::ConfirmMonthlyReport(
-          form, [](const tally::monthly::MonthlyPeriod& period, const std::vector<std::string>& ids,
-                   tally::frame::ProgressBar& bar, const std::string& templatePath,
-                   const std::string& outputPath, const std::string& table) {
-            auto& generator = Generator();
-            generator.Period() = period;
-            const int16_t blocks =
-                generator.GenerateMonthlyReport(ids, bar, templatePath, outputPath, table);
-            return tally::monthly::MonthlyRunResult{blocks, generator.StatusText(),
-                                                    generator.ReportPath()};
+          form,
+          [&generator = *generator](const tally::monthly::MonthlyPeriod& period,
+                                    const std::vector<std::string>& ids,
+                                    tally::frame::ProgressBar& bar, const std::string& templatePath,
+                                    const std::string& outputPath, const std::string& table) {
+            return generator.GenerateMonthlyReport(period, ids, bar, templatePath, outputPath,
+                                                   table);
           });
     });
     return window;

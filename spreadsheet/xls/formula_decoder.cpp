@@ -103,7 +103,8 @@ class Decoder {
       if (rowRel) r = (site_.row + int16_t(row)) & 0xFFFF;
       if (colRel) c = (site_.column + int8_t(colField & 0xFF)) & 0xFF;
     }
-    return (colRel ? "" : "$") + ColumnLetters(c) + (rowRel ? "" : "$") + std::to_string(r + 1);
+    return (colRel ? "" : "$") + ZeroBasedColumnLetters(c) + (rowRel ? "" : "$") +
+           std::to_string(r + 1);
   }
 
   std::string AreaText(uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2, bool offsets) const {
@@ -116,17 +117,17 @@ class Decoder {
     int32_t row1 = rowOf(r1, c1), row2 = rowOf(r2, c2);
     int32_t col1 = colOf(c1), col2 = colOf(c2);
     if (row1 == 0 && row2 == 0xFFFF) {  // whole columns
-      return std::string(c1 & 0x4000 ? "" : "$") + ColumnLetters(col1) + ":" +
-             (c2 & 0x4000 ? "" : "$") + ColumnLetters(col2);
+      return std::string(c1 & 0x4000 ? "" : "$") + ZeroBasedColumnLetters(col1) + ":" +
+             (c2 & 0x4000 ? "" : "$") + ZeroBasedColumnLetters(col2);
     }
     if (col1 == 0 && col2 == 0xFF) {  // whole rows
       return std::string(c1 & 0x8000 ? "" : "$") + std::to_string(row1 + 1) + ":" +
              (c2 & 0x8000 ? "" : "$") + std::to_string(row2 + 1);
     }
-    std::string a = (c1 & 0x4000 ? "" : "$") + ColumnLetters(col1) + (c1 & 0x8000 ? "" : "$") +
-                    std::to_string(row1 + 1);
-    std::string b = (c2 & 0x4000 ? "" : "$") + ColumnLetters(col2) + (c2 & 0x8000 ? "" : "$") +
-                    std::to_string(row2 + 1);
+    std::string a = (c1 & 0x4000 ? "" : "$") + ZeroBasedColumnLetters(col1) +
+                    (c1 & 0x8000 ? "" : "$") + std::to_string(row1 + 1);
+    std::string b = (c2 & 0x4000 ? "" : "$") + ZeroBasedColumnLetters(col2) +
+                    (c2 & 0x8000 ? "" : "$") + std::to_string(row2 + 1);
     return a + ":" + b;
   }
 
@@ -537,7 +538,7 @@ std::string DecodeFormula(std::span<const uint8_t> tokens, std::span<const uint8
   return Decoder(tokens, extra, context, site).Run();
 }
 
-std::string ColumnLetters(int32_t column) {
+std::string ZeroBasedColumnLetters(int32_t column) {
   std::string s;
   int32_t n = column + 1;
   while (n > 0) {

@@ -31,7 +31,7 @@ inline uint8_t BaseToken(uint8_t ptg) {
 std::optional<size_t> TokenSize(std::span<const uint8_t> tokens, size_t i);
 
 // 0-based column to letters: 0 -> "A".
-std::string ColumnLetters(int32_t column);
+std::string ZeroBasedColumnLetters(int32_t column);
 // Quotes a sheet name for use in front of "!" when it is not a plain identifier.
 std::string QuoteSheetName(const std::string& name);
 // The text of a BIFF error code ("#REF!" for 0x17); nullptr for a code BIFF8 does not define.

@@ -149,10 +149,12 @@ void ApplyEdit(XlsSheetExtras& x, const RowShift& e) {
 }  // namespace
 
 void XlsSheetExtras::RowsInserted(int32_t at, int32_t count) {
+  index = XlsKeptIndex{};
   ApplyEdit(*this, {at - 1, count});
 }
 
 void XlsSheetExtras::RowsDeleted(int32_t first, int32_t count) {
+  index = XlsKeptIndex{};
   ApplyEdit(*this, {first - 1, -count});
 }
 

@@ -14,7 +14,7 @@
 namespace tally::sheet::xls {
 
 std::string CellName(int32_t row, int32_t column) {
-  return ColumnLetters(column) + std::to_string(row + 1);
+  return ZeroBasedColumnLetters(column) + std::to_string(row + 1);
 }
 
 std::vector<uint8_t> CopySubstream(std::span<const uint8_t> stream, size_t offset) {

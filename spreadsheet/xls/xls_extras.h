@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spreadsheet/model.h"
+#include "spreadsheet/row_bands.h"
 #include "spreadsheet/xls/compound_file.h"
 
 namespace tally::sheet::xls {
@@ -103,6 +104,27 @@ struct SheetDrawing {
 // Stands in body where the drawing's records go, so edits of body keep their order.
 inline constexpr uint16_t kDrawingPlace = 0xFFFE;
 
+// Where a sheet's kept records stand, so that a paste below them looks at what it adds only.
+// Bookkeeping: rebuilt when the lists changed other than by a paste it saw, never copied.
+struct XlsKeptIndex {
+  XlsKeptIndex() = default;
+  XlsKeptIndex(const XlsKeptIndex&) {}
+  XlsKeptIndex& operator=(const XlsKeptIndex&) {
+    *this = XlsKeptIndex{};
+    return *this;
+  }
+  XlsKeptIndex& operator=(XlsKeptIndex&&) = default;
+  bool valid = false;
+  RowBands bands;  // 0-based rows of notes, links, rule ranges, objects' top-left cells
+  size_t items = 0;
+  size_t bodySize = 0, tailSize = 0, objectCount = 0;  // when last indexed
+  int32_t maxId = 0;                                   // largest object or note id
+  int linkList = -1;                                   // 0 tail, 1 body: where links stand
+  size_t linkEnd = 0;                                  // just after the last of them
+  // The first rule of each kind with room for more ranges: (0 tail / 1 body, index).
+  std::map<std::vector<uint8_t>, std::pair<int, size_t>> openRules;
+};
+
 struct XlsSheetExtras final : FormatExtras {
   std::unique_ptr<FormatExtras> Clone() const override {
     return std::make_unique<XlsSheetExtras>(*this);
@@ -123,6 +145,10 @@ struct XlsSheetExtras final : FormatExtras {
   SheetDrawing drawing;
   // Records the model holds only in part; written back with the model's values patched in.
   KeptRecord setup, wsBool, window2;
+  XlsKeptIndex index;
+  // Kept records pastes looked at: bounded by what a paste adds when it lands below the
+  // others, however many blocks came before (tests read it).
+  uint64_t pasteVisits = 0;
 };
 
 }  // namespace tally::sheet::xls

@@ -228,6 +228,43 @@ bool MergeInto(const std::vector<pugi::xml_node>& rules, const pugi::xml_node& c
   return false;
 }
 
+// The captured links moved by (rows, columns) with their relationships on this sheet, as
+// text; their areas go to *covered when given.
+std::string MovedLinks(pugi::xml_node el, int32_t rows, int32_t columns,
+                       const std::function<std::string(const std::string&)>& newLinkId,
+                       std::vector<Area>* covered) {
+  std::string added;
+  for (pugi::xml_node link : el.children()) {
+    Area at;
+    if (LocalName(link) != "hyperlink" || !LinkAt(link, &at)) continue;
+    Sqref s = ParseSqref(link.attribute("ref").value());
+    for (Area& a : s.areas) {
+      a.firstRow += rows, a.lastRow += rows;
+      a.firstColumn += columns, a.lastColumn += columns;
+    }
+    link.attribute("ref").set_value(RenderSqref(s).c_str());
+    if (pugi::xml_attribute id = RelIdOf(link)) {
+      std::string mapped = newLinkId(id.value());
+      if (mapped.empty()) continue;
+      id.set_value(mapped.c_str());
+    }
+    if (covered) covered->insert(covered->end(), s.areas.begin(), s.areas.end());
+    added += PrintNode(link);
+  }
+  return added;
+}
+
+// A rule's areas moved by (rows, columns), its formulas following.
+void MoveRule(pugi::xml_node rule, int32_t rows, int32_t columns) {
+  Sqref before = AreasOf(rule);
+  Sqref after = before;
+  for (Area& a : after.areas) {
+    a.firstRow += rows, a.lastRow += rows;
+    a.firstColumn += columns, a.lastColumn += columns;
+  }
+  Reanchor(rule, before, after, nullptr);
+}
+
 pugi::xml_node FindOrAdd(ParsedList& list, What what, const pugi::xml_node& like) {
   for (auto& p : list)
     if (p->what == what && p->el()) return p->el();
@@ -376,15 +413,7 @@ void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, 
                 const std::function<std::string(const std::string&)>& newLinkId) {
   ParsedList list = Parse(kept, true);
   ParsedList from = Parse(captured);
-  auto move = [&](pugi::xml_node rule) {
-    Sqref before = AreasOf(rule);
-    Sqref after = before;
-    for (Area& a : after.areas) {
-      a.firstRow += rows, a.lastRow += rows;
-      a.firstColumn += columns, a.lastColumn += columns;
-    }
-    Reanchor(rule, before, after, nullptr);
-  };
+  auto move = [&](pugi::xml_node rule) { MoveRule(rule, rows, columns); };
   std::set<long long> priorities;
   long long maxPriority = 0;
   for (auto& p : list)
@@ -425,23 +454,7 @@ void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, 
       }
       UpdateCount(target);
     } else if (c->what == What::Links) {
-      std::string added;
-      for (pugi::xml_node link : el.children()) {
-        Area at;
-        if (LocalName(link) != "hyperlink" || !LinkAt(link, &at)) continue;
-        Sqref s = ParseSqref(link.attribute("ref").value());
-        for (Area& a : s.areas) {
-          a.firstRow += rows, a.lastRow += rows;
-          a.firstColumn += columns, a.lastColumn += columns;
-        }
-        link.attribute("ref").set_value(RenderSqref(s).c_str());
-        if (pugi::xml_attribute id = RelIdOf(link)) {
-          std::string mapped = newLinkId(id.value());
-          if (mapped.empty()) continue;
-          id.set_value(mapped.c_str());
-        }
-        added += PrintNode(link);
-      }
+      std::string added = MovedLinks(el, rows, columns, newLinkId, nullptr);
       // The sheet's list only grows here: the links go in at its end, as text.
       auto existing = std::find_if(list.begin(), list.end(), [](const auto& p) {
         return p->order == WorksheetElementOrder("hyperlinks") && !p->raw.empty();
@@ -456,6 +469,140 @@ void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, 
   kept = Print(list);
   std::stable_sort(kept.begin(), kept.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void IndexRules(const KeptElements& kept, KeptIndex& index) {
+  index.rules.clear();
+  index.rulesUsable = true;
+  for (size_t e = 0; e < kept.size() && index.rulesUsable; ++e) {
+    const auto& [order, xml] = kept[e];
+    if (order != WorksheetElementOrder("conditionalFormatting") &&
+        order != WorksheetElementOrder("dataValidations"))
+      continue;
+    pugi::xml_document doc;
+    const What what = LoadXml(doc, xml) ? KindOf(doc.document_element()) : What::Other;
+    if (what != What::Conditional && what != What::Validations) {
+      index.rulesUsable = false;
+      break;
+    }
+    for (pugi::xml_node rule : RulesOf(doc.document_element(), what)) {
+      // The list's text inside the rule's own start tag, checked against what was parsed.
+      const size_t start = static_cast<size_t>(std::max<ptrdiff_t>(rule.offset_debug(), 0));
+      const size_t tagEnd = xml.find('>', start);
+      size_t at = xml.find(" sqref=\"", start);
+      const std::string_view value = rule.attribute("sqref").value();
+      Sqref list = ParseSqref(value);
+      if (at == std::string::npos || at > tagEnd || list.areas.empty() || !list.other.empty()) {
+        index.rulesUsable = false;
+        break;
+      }
+      at += 8;
+      const size_t end = xml.find('"', at);
+      if (end == std::string::npos || std::string_view(xml).substr(at, end - at) != value) {
+        index.rulesUsable = false;
+        break;
+      }
+      IndexedRule r;
+      r.validation = what == What::Validations;
+      r.entry = e;
+      r.valueAt = at;
+      r.valueLength = end - at;
+      const size_t space = value.rfind(' ');
+      r.lastAt = space == std::string_view::npos ? 0 : space + 1;
+      r.anchor = list.areas.front();
+      r.minColumn = r.anchor.firstColumn;
+      for (const Area& a : list.areas) r.minColumn = std::min(r.minColumn, a.firstColumn);
+      auto probe = std::make_shared<pugi::xml_document>();
+      pugi::xml_node copy = probe->append_copy(rule);
+      copy.attribute("sqref").set_value(RenderArea(r.anchor).c_str());
+      r.probe = std::move(probe);
+      index.rules.push_back(std::move(r));
+    }
+  }
+  if (!index.rulesUsable) index.rules.clear();
+}
+
+bool AppendRules(KeptElements& kept, KeptIndex& index, const KeptElements& captured, int32_t rows,
+                 int32_t columns, const std::function<std::string(const std::string&)>& newLinkId,
+                 std::vector<Area>* covered, uint64_t* visits) {
+  if (!index.rulesUsable) return false;
+  struct Join {
+    IndexedRule* rule;
+    std::string lastPiece;  // the list's last piece with the added areas after it
+    std::vector<Area> added;
+  };
+  std::vector<Join> joins;
+  ParsedList from = Parse(captured);
+  pugi::xml_node links;
+  for (auto& c : from) {
+    pugi::xml_node el = c->el();
+    if (c->what == What::Links) {
+      if (links || !el) return false;
+      links = el;
+      continue;
+    }
+    if (c->what != What::Conditional && c->what != What::Validations) return false;
+    for (pugi::xml_node rule : RulesOf(el, c->what)) {
+      MoveRule(rule, rows, columns);
+      Sqref moved = AreasOf(rule);
+      if (moved.areas.empty() || !moved.other.empty()) return false;
+      // The first equal rule takes it, as PasteRules would choose; it must take it at its end.
+      IndexedRule* match = nullptr;
+      for (IndexedRule& r : index.rules) {
+        if (r.validation != (c->what == What::Validations)) continue;
+        ++*visits;
+        const int32_t dr = r.anchor.firstRow - moved.areas.front().firstRow;
+        const int32_t dc = r.anchor.firstColumn - moved.areas.front().firstColumn;
+        if (SameNode(r.probe->document_element(), rule, dr, dc, {"sqref"})) {
+          match = &r;
+          break;
+        }
+      }
+      if (!match || match->minColumn != match->anchor.firstColumn ||
+          moved.areas.front().firstColumn < match->anchor.firstColumn)
+        return false;
+      for (const Join& j : joins)
+        if (j.rule == match) return false;
+      const std::string& text = kept[match->entry].second;
+      Join join{match,
+                text.substr(match->valueAt + match->lastAt, match->valueLength - match->lastAt),
+                moved.areas};
+      if (!AppendToSqref(join.lastPiece, join.added)) return false;
+      joins.push_back(std::move(join));
+    }
+  }
+  size_t linkEntry = kept.size();
+  if (links) {
+    for (size_t e = 0; e < kept.size(); ++e)
+      if (kept[e].first == WorksheetElementOrder("hyperlinks")) linkEntry = e;
+    if (linkEntry == kept.size() || RootEndTag(kept[linkEntry].second) == std::string::npos)
+      return false;
+  }
+
+  for (Join& j : joins) {
+    IndexedRule& r = *j.rule;
+    std::string& text = kept[r.entry].second;
+    const size_t pieceAt = r.valueAt + r.lastAt, pieceLength = r.valueLength - r.lastAt;
+    text.replace(pieceAt, pieceLength, j.lastPiece);
+    const ptrdiff_t grown =
+        static_cast<ptrdiff_t>(j.lastPiece.size()) - static_cast<ptrdiff_t>(pieceLength);
+    for (IndexedRule& other : index.rules)
+      if (other.entry == r.entry && other.valueAt > r.valueAt) other.valueAt += grown;
+    r.valueLength += grown;
+    if (const size_t space = j.lastPiece.rfind(' '); space != std::string::npos)
+      r.lastAt += space + 1;
+    for (const Area& a : j.added) r.minColumn = std::min(r.minColumn, a.firstColumn);
+    covered->insert(covered->end(), j.added.begin(), j.added.end());
+    *visits += j.added.size();
+  }
+  if (links) {
+    std::string added = MovedLinks(links, rows, columns, newLinkId, covered);
+    AppendToRoot(kept[linkEntry].second, added);
+    *visits += 1;
+  }
+  index.sizes.resize(kept.size());
+  for (size_t e = 0; e < kept.size(); ++e) index.sizes[e] = kept[e].second.size();
+  return true;
 }
 
 std::vector<std::string> LinkRelIds(const KeptElements& kept) {

@@ -10,6 +10,7 @@
 
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/range.h"
+#include "spreadsheet/xlsx/kept_index.h"
 
 namespace tally::sheet::xlsx {
 
@@ -32,6 +33,18 @@ bool ClearRules(KeptElements& kept, const Area& area);
 // this sheet for its id in the capture ("" drops the link).
 void PasteRules(KeptElements& kept, const KeptElements& captured, int32_t rows, int32_t columns,
                 const std::function<std::string(const std::string&)>& newLinkId);
+
+// The sheet's rules with where their lists stand in the texts; index.rulesUsable is false
+// when some rule cannot be indexed (its text is no XML, its list holds whole columns).
+void IndexRules(const KeptElements& kept, KeptIndex& index);
+
+// PasteRules for a paste whose captured rules each join a rule of the sheet at the end of
+// its list, and whose links go at the end of the sheet's list: the texts change in place,
+// the areas added go to *covered and the rules compared to *visits. False, with nothing
+// changed, when some item does not go that way.
+bool AppendRules(KeptElements& kept, KeptIndex& index, const KeptElements& captured, int32_t rows,
+                 int32_t columns, const std::function<std::string(const std::string&)>& newLinkId,
+                 std::vector<Area>* covered, uint64_t* visits);
 
 // Relationship ids the kept links use.
 std::vector<std::string> LinkRelIds(const KeptElements& kept);

@@ -350,29 +350,36 @@ OwnedPart* SheetExtras::FindOwned(std::string_view kind, std::string_view elemen
 }
 
 std::string SheetExtras::NewRelId() {
-  // Pastes ask for one id per link: count on from the last one given.
-  auto taken = [&](const std::string& id) {
-    for (const Relationship& r : rels)
-      if (r.id == id) return true;
-    for (const OwnedPart& o : owned)
-      if (o.rel.id == id) return true;
-    return false;
-  };
+  // Pastes ask for one id per link: count on from the last one given, against a set of the
+  // ids in use that is built again only when the lists grew other than through here.
+  if (index.relCount != rels.size() + owned.size()) {
+    index.relIds.clear();
+    for (const Relationship& r : rels) index.relIds.insert(r.id);
+    for (const OwnedPart& o : owned) index.relIds.insert(o.rel.id);
+  }
   int32_t n =
       lastRelNumber ? lastRelNumber + 1 : static_cast<int32_t>(rels.size() + owned.size()) + 1;
-  while (taken("rId" + std::to_string(n))) ++n;
+  while (index.relIds.count("rId" + std::to_string(n))) ++n;
   lastRelNumber = n;
-  return "rId" + std::to_string(n);
+  std::string id = "rId" + std::to_string(n);
+  index.relIds.insert(id);
+  // The caller adds one relationship or part with it.
+  index.relCount = rels.size() + owned.size() + 1;
+  return id;
 }
 
 void SheetExtras::RowsInserted(int32_t at, int32_t count) {
   RowEdit e{at, count, formula::kMaxRowsXlsx};
+  index.Reset();
+  captureMemo.Reset();
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
 }
 
 void SheetExtras::RowsDeleted(int32_t first, int32_t count) {
   RowEdit e{first, -count, formula::kMaxRowsXlsx};
+  index.Reset();
+  captureMemo.Reset();
   ShiftKept(kept, e);
   ShiftOwned(owned, e);
   DropUnusedLinks(*this);

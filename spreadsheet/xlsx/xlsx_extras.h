@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spreadsheet/model.h"
+#include "spreadsheet/xlsx/kept_index.h"
 
 namespace tally::sheet::xlsx {
 
@@ -87,6 +88,17 @@ struct SheetExtras : FormatExtras {
   // A relationship id no relationship of the sheet uses yet.
   std::string NewRelId();
   int32_t lastRelNumber = 0;  // of the ids NewRelId gave, 0 until it did
+
+  // Where the kept rules, links and notes stand, brought up to date with the texts.
+  void IndexKept();
+  KeptIndex index;
+  // Kept items pastes looked at: what a paste below the others looks at is bounded by what
+  // it adds, however many blocks came before (tests read it).
+  uint64_t pasteVisits = 0;
+  mutable CaptureMemo captureMemo;
+  std::unique_ptr<SheetExtras> Capture(const Area& area) const;  // CaptureArea, unremembered
+  // Sizes of the texts a capture reads (kept elements, relationships, owned parts).
+  std::vector<size_t> CapturedSizes() const;
 };
 
 // Link relationships no kept link uses any more (their cells were deleted or pasted over) go.

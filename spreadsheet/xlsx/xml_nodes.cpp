@@ -1,7 +1,6 @@
 #include "spreadsheet/xlsx/xml_nodes.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "automation/error.h"
 
@@ -36,16 +35,28 @@ bool LoadXml(pugi::xml_document& doc, std::string_view xml) {
       doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
 }
 
+namespace {
+
+// Printing into a string straight, without a stream and its locale for every small piece.
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+}  // namespace
+
 std::string PrintNode(const pugi::xml_node& node) {
-  std::ostringstream out;
-  node.print(out, "", pugi::format_raw);
-  return out.str();
+  StringWriter writer;
+  node.print(writer, "", pugi::format_raw);
+  return std::move(writer.out);
 }
 
 std::string SaveXml(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  StringWriter writer;
+  doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(writer.out);
 }
 
 size_t RootEndTag(std::string_view xml) {

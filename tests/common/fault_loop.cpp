@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/write_faults.h"
-#include "database/fault_injection.h"
+#include "tests/common/statement_faults.h"
 
 namespace tally::testing {
 

@@ -9,10 +9,10 @@
 #include "automation/calendar.h"
 #include "automation/error.h"
 #include "database/connection.h"
-#include "database/fault_injection.h"
 #include "tests/automation/variant_printer.h"
 #include "tests/common/error_of.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/common/statement_faults.h"
 
 namespace tally::db {
 namespace {

@@ -14,6 +14,7 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
+#include "tests/common/statement_faults.h"
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
 #include "samples/server_copy.h"
@@ -170,6 +171,50 @@ TEST_P(ServerDriverTest, FieldNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(ErrorOf([&] { rs.Fields().Item("WkDate"); }).Number(), 3265);
 }
 
+// The dialect's session settings are in effect on every connection.
+TEST_P(ServerDriverTest, EverySessionHasTheDialectsSettings) {
+  if (GetParam() != "mariadb") GTEST_SKIP() << "no settings on " << GetParam();
+  for (const bool readOnly : {true, false}) {
+    EXPECT_EQ(database_->Open(readOnly)
+                  ->Execute("SELECT @@in_predicate_conversion_threshold AS t")
+                  .Fields()
+                  .Item("t")
+                  .Value()
+                  .ToInt32(),
+              0)
+        << (readOnly ? "read-only" : "writable");
+  }
+}
+
+// A read-only session may read its rows past the ODBC driver (libpq on PostgreSQL): every
+// value comes back of the same type and value as the driver gives it to a writable session.
+TEST_P(ServerDriverTest, RowsReadPastTheDriverEqualTheDriversOwn) {
+  const std::string numeric = GetParam() == "postgresql" ? "NUMERIC" : "DECIMAL(20,0)";
+  const std::string text = GetParam() == "postgresql" ? "VARCHAR" : "CHAR";
+  auto writable = database_->Open(false);
+  for (const std::string& sql :
+       {std::string("SELECT * FROM PersInfo ORDER BY EmpID"),
+        std::string("SELECT EmpID, WkDate, Hours FROM AttenResult ORDER BY EmpID, WkDate"),
+        "SELECT CAST(1.50 AS DECIMAL(10,2)) AS money, CAST(5 AS " + numeric +
+            ") AS whole, CAST(NULL AS DECIMAL(10,2)) AS nothing, 1=1 AS yes, CAST('ab' AS CHAR(4)) "
+            "AS padded, CAST(7 AS " +
+            text + "(3)) AS seven, '王' AS wang"}) {
+    SCOPED_TRACE(sql);
+    const Recordset mine = Run(sql);
+    const Recordset drivers = writable->Execute(sql);
+    ASSERT_EQ(mine.ColumnNames(), drivers.ColumnNames());
+    ASSERT_EQ(mine.RecordCount(), drivers.RecordCount());
+    ASSERT_GT(mine.RecordCount(), 0);
+    for (size_t r = 0; r < static_cast<size_t>(mine.RecordCount()); ++r) {
+      for (size_t c = 0; c < mine.ColumnNames().size(); ++c) {
+        EXPECT_EQ(mine.At(r, c).GetType(), drivers.At(r, c).GetType())
+            << mine.ColumnNames()[c] << " row " << r;
+        EXPECT_EQ(mine.At(r, c), drivers.At(r, c)) << mine.ColumnNames()[c] << " row " << r;
+      }
+    }
+  }
+}
+
 TEST_P(ServerDriverTest, AFailingStatementCarriesTheServersCodeAndMessage) {
   const std::string sql = "SELECT NoSuchColumn FROM PersInfo WHERE EmpID = 'A001'";
   const Error e = ErrorOf([&] { Run(sql); });
@@ -216,7 +261,7 @@ TEST_P(ServerDriverTest, TheDialectQuotesNamesAsTheServerStoresThem) {
   const SqlDialect& dialect = connection_->Dialect();
   const std::string q = GetParam() == "postgresql" ? "\"" : "`";
   EXPECT_EQ(dialect.Name(), GetParam());
-  EXPECT_FALSE(dialect.HostTexts());
+  EXPECT_TRUE(dialect.NamesFromCatalogue());
   // PostgreSQL folded the unquoted names to lower case; MariaDB kept them as written.
   const std::string table = GetParam() == "postgresql" ? "persinfo" : "PersInfo";
   const std::string column = GetParam() == "postgresql" ? "empid" : "EmpID";
@@ -318,6 +363,36 @@ TEST(ServerConnection, FailuresNameTheConnectionWithoutItsPassword) {
       EXPECT_NE(e.Description().find("Pwd=***"), std::string::npos) << e.Description();
       EXPECT_NE(e.Description().find("127.0.0.1"), std::string::npos) << e.Description();
     }
+  }
+}
+
+// A copy that fails part way takes back the tables it made: the next copy into the same
+// database runs as into an empty one.
+TEST(ServerCopy, AFailurePartWayLeavesNoTableBehind) {
+  testing::ScratchFolder folder;
+  const auto sample = folder / "host.db";
+  samples::SampleOptions options;
+  options.employees = 3;
+  samples::WriteSampleDatabase(sample, options);
+  for (const std::string& server : testing::TestServers()) {
+    SCOPED_TRACE(server);
+    ServerDatabase database(server);
+    auto writable = database.Open(false);
+    for (const int failing : {1, 70, 80}) {
+      {
+        ScopedStatementFault fault(failing);
+        EXPECT_NE(ErrorOf([&] { samples::CopySampleToServer(sample, *writable); }).Number(), 0)
+            << "statement " << failing;
+      }
+      // Each table of the sample is gone again: selecting from it fails.
+      for (const char* table : {"TableInfo", "PersInfo", "AttenResult", "Ex_Rest"}) {
+        EXPECT_NE(
+            ErrorOf([&] { writable->Execute(std::string("SELECT 1 FROM ") + table); }).Number(), 0)
+            << table << " is left after a failure at statement " << failing;
+      }
+    }
+    const samples::ServerCopyCounts counts = samples::CopySampleToServer(sample, *writable);
+    EXPECT_GT(counts.tables, 10);
   }
 }
 

@@ -93,6 +93,15 @@ TEST_P(ServerSafetyTest, NoTextRunsASecondStatementOrWrites) {
         << e;
     EXPECT_NE(ErrorOf([&] { connection_->Execute("UPDATE PersInfo SET Dept = 'z'"); }).Number(), 0)
         << e;
+    // A SELECT that writes keeps nothing (PostgreSQL's rows come through libpq, on a session
+    // of their own).
+    if (Postgres()) {
+      ErrorOf([&] { connection_->Execute("SELECT lo_create(0) AS n"); });
+      EXPECT_EQ(
+          admin_->Execute("SELECT count(*) AS n FROM pg_largeobject_metadata").At(0, 0).ToText(),
+          "0")
+          << e;
+    }
     EXPECT_EQ(State(), before) << e;
   }
 }

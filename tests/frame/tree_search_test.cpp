@@ -246,25 +246,27 @@ TEST_F(TreeAndSearch, SearchBoxesKeepTheirLimitsAndSelectAllOnFocus) {
 }
 
 TEST(DateDelimiter, ProviderTest) {
+  using db::DialectKind;
   struct Case {
     std::string connection;
+    DialectKind dialect;  // what the connection's driver reported
     std::optional<std::string> delimiter;
   };
   const std::vector<Case> cases = {
-      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\hr.mdb", "#"},
-      {"provider=microsoft.jet.oledb.4.0;data source=x", "#"},
-      {"Provider=SQLOLEDB.1;Server=hr;Database=att", "'"},
-      {"Provider=SQLite;Data Source=/app/host.db", "'"},
-      {"Provider=MSDASQL;Driver={ODBC Driver 18 for SQL Server};Server=hr", "'"},
-      {"Provider=MSDASQL;DSN=hrpg", "'"},
-      {"Provider=MSDASQL;Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=hr.mdb", "#"},
-      {"Provider=Microsoft.Jet.OLEDB.4.0", std::nullopt},  // no ';' after the name
-      {"Provider=SQLNCLI11;Server=hr", std::nullopt},
-      {"", std::nullopt},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\hr.mdb", DialectKind::Host, "#"},
+      {"provider=microsoft.jet.oledb.4.0;data source=x", DialectKind::Host, "#"},
+      {"Provider=SQLOLEDB.1;Server=hr;Database=att", DialectKind::Host, "'"},
+      {"Provider=SQLite;Data Source=/app/host.db", DialectKind::Sqlite, "'"},
+      {"Provider=MSDASQL;Driver=FreeTDS;Server=hr", DialectKind::SqlServer, "'"},
+      {"Provider=MSDASQL;DSN=hrpg", DialectKind::PostgreSql, "'"},
+      {"Provider=MSDASQL;DSN=hr", DialectKind::Access, "#"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0", DialectKind::Host, std::nullopt},  // no ';' after it
+      {"Provider=SQLNCLI11;Server=hr", DialectKind::Access, std::nullopt},
+      {"", DialectKind::Host, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connection);
-    EXPECT_EQ(frame::DateDelimiterFor(c.connection), c.delimiter);
+    EXPECT_EQ(frame::DateDelimiterFor(c.connection, db::SqlDialect(c.dialect)), c.delimiter);
   }
 }
 

@@ -10,6 +10,7 @@ equal cell for cell (compare_workbooks.py: openpyxl / xlrd). Failing connections
 one message naming the connection with its password masked, exit non-zero and write nothing.
 """
 
+import glob
 import json
 import os
 import re
@@ -57,7 +58,12 @@ def session(app, db, progid, title, table, date, script):
     if proc.returncode != 0:
         raise AssertionError("tallyhost run failed (%d): %s" % (proc.returncode, proc.stderr))
     shown, reports = [], []
-    for event in events(proc):
+    all_events = events(proc)
+    # The run names its database first, password masked; the rest is what the window did.
+    database = all_events.pop(0)
+    if database["event"] != "database" or PASSWORD in database["connection"]:
+        raise AssertionError("no database event first: %r" % database)
+    for event in all_events:
         if event["event"] == "report":
             kept = os.path.join(TMP, "report-%d%s" % (len(os.listdir(TMP)),
                                                       os.path.splitext(event["path"])[1]))
@@ -72,6 +78,42 @@ def session(app, db, progid, title, table, date, script):
             event["items"] = sorted(event["items"])
         shown.append(event)
     return shown, reports
+
+
+def database_event(app, db):
+    args = ["run", "Tallymonth.KQ", "--app", app, "--user", "admin", "--title", "考勤月報表",
+            "--table", "AttenResult", "--script", "-"] + (["--db", db] if db else [])
+    proc = tallyhost(*args, script="close\n")
+    if proc.returncode != 0:
+        raise AssertionError("tallyhost run failed (%d): %s" % (proc.returncode, proc.stderr))
+    return events(proc)[0]
+
+
+def admin_sql(server, spec, sql):
+    """Runs SQL with the server's own client as the test run's administrator."""
+    port = re.search(r"Port=(\d+)", spec).group(1)
+    e = dict(os.environ, PGPASSWORD=PASSWORD, MYSQL_PWD=PASSWORD)
+    if server == "postgresql":
+        database = re.search(r"Database=([^;]*)", spec).group(1)
+        command = ["psql", "-h", "127.0.0.1", "-p", port, "-U", "tally", "-d", database,
+                   "-v", "ON_ERROR_STOP=1", "-q", "-c", sql]
+        pg = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))
+        if pg:
+            command[0] = pg[-1]
+    else:
+        command = ["mariadb", "--no-defaults", "-h", "127.0.0.1", "-P", port, "-u", "tally",
+                   "-e", sql]
+    subprocess.run(command, check=True, capture_output=True, text=True, env=e, timeout=120)
+
+
+def snapshot(folder):
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            st = os.stat(path)
+            files[os.path.relpath(path, folder)] = (st.st_size, st.st_mtime_ns)
+    return files
 
 
 def node_key(state, text):
@@ -166,6 +208,102 @@ class OverServers(unittest.TestCase):
         proc = tallyhost("sample", app, "--employees", "40", "--no-register")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertFalse(os.path.exists(setting))
+
+    def test_each_run_names_its_database_first(self):
+        for server, spec in SERVERS.items():
+            with self.subTest(server=server):
+                app = APPS[server]
+                on_server = database_event(app, None)
+                self.assertEqual(on_server["dialect"], server)
+                self.assertEqual(on_server["connection"],
+                                 spec.replace("Pwd=" + PASSWORD, "Pwd=***"))
+                local = "sqlite:" + os.path.join(app, "host.db")
+                self.assertEqual(database_event(app, local),
+                                 {"event": "database", "connection": local,
+                                  "dialect": "sqlite"})
+                demo = tallyhost("demo", "--app", app)
+                self.assertEqual(demo.returncode, 0, demo.stderr)
+                first = json.loads(demo.stdout.splitlines()[0])
+                self.assertEqual(first, on_server)
+
+    def test_a_failed_sample_onto_a_server_writes_nothing(self):
+        for server, spec in SERVERS.items():
+            down = re.sub(r"Port=\d+", "Port=1", spec)
+            for existing in (False, True):
+                with self.subTest(server=server, existing=existing):
+                    app = os.path.join(TMP, "failed-%s-%d" % (server, existing))
+                    if existing:
+                        shutil.copytree(APPS[server], app)
+                        before = snapshot(app)
+                    proc = tallyhost("sample", app, "--employees", "5", "--no-register", "--db",
+                                     down)
+                    self.assertNotEqual(proc.returncode, 0)
+                    self.assertIn("Port=1", proc.stderr)
+                    self.assertIn("nothing was written", proc.stderr)
+                    self.assertNotIn(PASSWORD, proc.stdout + proc.stderr)
+                    if existing:
+                        self.assertEqual(snapshot(app), before)
+                    else:
+                        self.assertFalse(os.path.exists(app))
+                    # Into the database that already holds the sample: refused, nothing made.
+                    proc = tallyhost("sample", app, "--employees", "5", "--no-register", "--db",
+                                     spec)
+                    self.assertNotEqual(proc.returncode, 0)
+                    self.assertIn("already holds the table", proc.stderr)
+                    self.assertEqual(os.path.exists(app), existing)
+
+    def test_a_user_without_rights_on_the_schema_is_told_what_to_grant(self):
+        spec = SERVERS["postgresql"]
+        admin_sql("postgresql", spec, "CREATE ROLE tally_newcomer LOGIN PASSWORD 'newcomer-pw'")
+        admin_sql("postgresql", spec, "CREATE DATABASE tally_rights")
+        rights = re.sub(r"Database=[^;]*", "Database=tally_rights", spec)
+        # As PostgreSQL 15 and later set up every new database.
+        admin_sql("postgresql", rights, "REVOKE CREATE ON SCHEMA public FROM PUBLIC")
+        newcomer = re.sub(r"Uid=[^;]*", "Uid=tally_newcomer",
+                          rights.replace("Pwd=" + PASSWORD, "Pwd=newcomer-pw"))
+        try:
+            app = os.path.join(TMP, "no-rights")
+            proc = tallyhost("sample", app, "--employees", "5", "--no-register", "--db", newcomer)
+            self.assertNotEqual(proc.returncode, 0)
+            self.assertIn('GRANT USAGE, CREATE ON SCHEMA public TO "tally_newcomer"', proc.stderr)
+            self.assertNotIn("newcomer-pw", proc.stdout + proc.stderr)
+            self.assertFalse(os.path.exists(app))
+            # What the message says to run is enough.
+            admin_sql("postgresql", rights,
+                      'GRANT USAGE, CREATE ON SCHEMA public TO "tally_newcomer"')
+            proc = tallyhost("sample", app, "--employees", "5", "--no-register", "--db", newcomer)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            self.assertEqual(database_event(app, None)["dialect"], "postgresql")
+        finally:
+            admin_sql("postgresql", spec, "DROP DATABASE IF EXISTS tally_rights")
+            admin_sql("postgresql", spec, "DROP ROLE IF EXISTS tally_newcomer")
+
+    def test_a_data_source_name_from_the_users_odbc_ini(self):
+        for server, spec in SERVERS.items():
+            with self.subTest(server=server):
+                keys = dict(part.split("=", 1) for part in spec[len("odbc:"):].split(";") if part)
+                ini = os.path.join(TMP, "odbc-%s.ini" % server)
+                with open(ini, "w", encoding="utf-8") as f:
+                    f.write("[tally]\n")
+                    for key in ("Driver", "Server", "Port", "Database"):
+                        f.write("%s = %s\n" % (key, keys[key]))
+                    f.write("Servername = %s\n" % keys["Server"])  # psqlODBC's own key
+                dsn = "odbc:DSN=tally;Uid=%s;Pwd=%s;" % (keys["Uid"], keys["Pwd"])
+                os.environ["ODBCINI"] = ini
+                try:
+                    event = database_event(APPS[server], dsn)
+                    self.assertEqual(event["dialect"], server)
+                    self.assertEqual(event["connection"], "odbc:DSN=tally;Uid=tally;Pwd=***;")
+                    by_name = session(APPS[server], dsn, "Tallymonth.KQ", "考勤月報表",
+                                      "AttenResult", "2024-02-01", "node Root.0\nconfirm\n")
+                    in_full = session(APPS[server], spec, "Tallymonth.KQ", "考勤月報表",
+                                      "AttenResult", "2024-02-01", "node Root.0\nconfirm\n")
+                    self.assertEqual(by_name[0], in_full[0])
+                    proc = subprocess.run(["/usr/bin/python3", COMPARE, in_full[1][0],
+                                           by_name[1][0]], capture_output=True, text=True)
+                    self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+                finally:
+                    del os.environ["ODBCINI"]
 
     def test_failing_connections_are_named_with_the_password_masked(self):
         app = os.path.join(TMP, "untouched")

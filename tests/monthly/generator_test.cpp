@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <new>
 #include <regex>
 #include <string>
@@ -17,6 +19,7 @@
 #include "template/template_format.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/shell_command.h"
 #include "tests/monthly/monthly_run.h"
 
 namespace tally::testing {
@@ -344,11 +347,145 @@ TEST_P(MonthlyInBothFormats, DayFieldsSharingAnAliasAreRefusedNamingBothCells) {
   EXPECT_EQ(run.Dialogs().boxes[0].buttons, frame::Buttons::Ok);
 }
 
+// Templates the host handled that were refused or went wrong here, each on the small
+// template of the alias case with what it gives now (the former outcome in its comment).
+// The reports are read by openpyxl.
+TEST(MonthlyRun, FormerRefusalsAndFaultsOfTheRun) {
+  struct Case {
+    const char* what;
+    std::function<void(sheet::Worksheet&)> edit;
+    std::string change;                        // a statement on the sample data, or none
+    std::map<std::string, std::string> cells;  // of the report, as openpyxl reads them
+  };
+  const std::vector<Case> cases = {
+      // Was refused: "沒有指向此格式可用的欄".
+      {"a total over an absolute column",
+       [](sheet::Worksheet& sheet) { sheet.Cells(6, 4).SetValue(Variant("{$C}")); },
+       "",
+       {{"D34", "=Sum($C3:$C33)"}}},
+      // Was refused: "模版沒有對應 EmpID 的表頭欄位".
+      {"a catalogue that spells the employee column EMPID",
+       {},
+       "update TableInfo set FieldName = 'EMPID' where TableName = 'AttenResult' and "
+       "FieldName = 'EmpID'",
+       {{"B2", "{first employee}"}}},
+      // Was refused as an alias clash: the same expression reads the same value.
+      {"one expression in columns Z and AY",
+       [](sheet::Worksheet& sheet) { sheet.Cells(3, 51).SetValue(Variant("[加班時數]")); },
+       "",
+       {{"Z34", "=Sum($Z3:$Z33)"}, {"AY34", "=Sum($AY3:$AY33)"}}},
+      // Was =Sum($BR3:$BR33) as column BT's total, and BU's text lost.
+      {"a template of 76 columns",
+       [](sheet::Worksheet& sheet) {
+         sheet.Cells(1, 53).SetValue(Variant(std::string()));
+         sheet.Cells(1, 77).SetValue(Variant("結束"));
+         sheet.Cells(3, 72).SetValue(Variant("[工作時數]"));
+         sheet.Cells(2, 73).SetValue(Variant("BU 欄"));
+       },
+       "",
+       {{"BT34", "=Sum($BT3:$BT33)"}, {"BU2", "BU 欄"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    MonthlyRun run(folder);
+    if (!c.change.empty()) run.Change(c.change);
+    const std::filesystem::path templatePath = folder / "考勤月報表_case.xlsx";
+    std::filesystem::copy_file(Fixture("alias_clash.xlsx"), templatePath);
+    {
+      sheet::Application editor;
+      sheet::Workbook& book = editor.Open(templatePath);
+      sheet::Worksheet& sheet = book.ActiveSheet();
+      sheet.Cells(3, 51).SetValue(Variant(std::string()));  // no clash unless the case makes one
+      if (c.edit) c.edit(sheet);
+      book.Save();
+    }
+    const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+    ASSERT_EQ(run.Generate(ids, templatePath, "case.xlsx"), static_cast<int16_t>(ids.size()))
+        << (run.Dialogs().boxes.empty() ? run.Module().StatusText() : run.Dialogs().boxes[0].text);
+    std::string command = "/usr/bin/python3 " + ShellQuoted(TALLY_MONTHLY_READ_CELLS) + " " +
+                          ShellQuoted(run.Output("case.xlsx").string());
+    for (const auto& [cell, expected] : c.cells) command += " " + cell;
+    const CommandResult read = RunCommand(command);
+    ASSERT_EQ(read.status, 0) << read.output;
+    for (auto [cell, expected] : c.cells) {
+      if (expected == "{first employee}") expected = ids[0];
+      EXPECT_NE(read.output.find(cell + "\t" + expected + "\n"), std::string::npos)
+          << cell << " should read " << expected << "; the report has\n"
+          << read.output;
+    }
+  }
+}
+
+// Templates every run refuses although their scan is clean: the trial of the template check
+// refuses each with the run's own reason, because it does the run's steps (row inserts,
+// sheet names, a block, the save) on a scratch copy.
+TEST_P(MonthlyInBothFormats, TheTrialRefusesWhatTheRunRefusesWithTheRunsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(sheet::Workbook&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"content in the last row of the format",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Cells(sheet.MaxRows(), 1).SetValue(Variant("底"));
+       }},
+      {"a second sheet named as the template sheet becomes",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Copy(sheet);
+         book.ActiveSheet().SetName(Traditional().Text(1033));
+         book.Activate(sheet);
+       }},
+      {"a second sheet named as the report sheet becomes",
+       [](sheet::Workbook& book) {
+         sheet::Worksheet& sheet = book.ActiveSheet();
+         sheet.Copy(sheet);
+         book.ActiveSheet().SetName(Traditional().Text(1015));
+         book.Activate(sheet);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    MonthlyRun run(folder);
+    const std::filesystem::path templatePath = folder / ("考勤月報表_case" + GetParam());
+    std::filesystem::copy_file(Fixture("alias_clash" + GetParam()), templatePath);
+    {
+      sheet::Application editor;
+      sheet::Workbook& book = editor.Open(templatePath);
+      book.ActiveSheet().Cells(3, 51).SetValue(Variant(std::string()));  // no alias clash
+      c.edit(book);
+      book.Save();
+    }
+    const std::vector<std::string> ids = run.Column(kPeriodEmployees);
+    ASSERT_EQ(run.Generate(ids, templatePath, "run" + GetParam()), -1);
+    ASSERT_FALSE(run.Dialogs().boxes.empty());
+    std::vector<std::string> shown;
+    for (const auto& box : run.Dialogs().boxes) shown.push_back(box.text);
+
+    const monthly::MonthlyGenerator generator(run.Context());
+    const std::string scratch = run.Output("trial" + GetParam()).string();
+    const run::TrialOutcome trial =
+        generator.TrialRun(run.Module().Period(), templatePath.string(), scratch, "AttenResult");
+    EXPECT_FALSE(trial.completed);
+    // The same texts but for the copy's path, which differs.
+    std::vector<std::string> told = trial.boxes;
+    for (std::string& text : told) {
+      for (size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch)) {
+        text.replace(at, scratch.size(), run.Output("run" + GetParam()).string());
+      }
+    }
+    EXPECT_EQ(told, shown);
+  }
+}
+
 TEST(MonthlyRun, MissingTemplateIsReportedWithItsPathAndTheSpreadsheetNeverStarts) {
   ScratchFolder folder;
   MonthlyRun run(folder);
   int started = 0;
-  monthly::modTallysheet generator(run.Context(), [&] {
+  monthly::GeneratorRunner generator(run.Context(), [&] {
     ++started;
     return std::make_shared<sheet::Application>();
   });
@@ -381,7 +518,7 @@ TEST(MonthlyRun, ATakenOutputNameGivesTheNextFreeOne) {
 TEST(MonthlyRun, OutOfMemoryNamesTheTemplate) {
   ScratchFolder folder;
   MonthlyRun run(folder);
-  monthly::modTallysheet generator(
+  monthly::GeneratorRunner generator(
       run.Context(), []() -> std::shared_ptr<sheet::Application> { throw std::bad_alloc(); });
   const std::string templatePath = SampleTemplate(".xlsx").string();
   EXPECT_EQ(

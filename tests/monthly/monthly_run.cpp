@@ -59,7 +59,7 @@ MonthlyRun::MonthlyRun(const ScratchFolder& folder, int employees, int16_t langu
   context_.ResultTable = "AttenResult";
   dialogs_ = std::make_shared<RecordingDialogs>();
   context_.UserDialogs = dialogs_;
-  module_ = std::make_unique<monthly::modTallysheet>(context_);
+  module_ = std::make_unique<monthly::GeneratorRunner>(context_);
   SetPeriod("2024-01-26", "2024-02-25", "2024", "1");
 }
 

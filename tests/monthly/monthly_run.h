@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "frame/plugin_context.h"
-#include "monthly/mod_tallysheet.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/test_servers.h"
+#include "tests/monthly/generator_runner.h"
 
 namespace tally::testing {
 
@@ -49,7 +49,7 @@ class MonthlyRun {
 
   std::filesystem::path Output(const std::string& name) const { return folder_ / name; }
   const std::filesystem::path& Database() const { return database_; }
-  monthly::modTallysheet& Module() { return *module_; }
+  monthly::GeneratorRunner& Module() { return *module_; }
   RecordingDialogs& Dialogs() { return *dialogs_; }
   RecordingProgressBar& Progress() { return progress_; }
   frame::PluginContext& Context() { return context_; }
@@ -62,7 +62,7 @@ class MonthlyRun {
   frame::PluginContext context_;
   std::shared_ptr<RecordingDialogs> dialogs_;
   RecordingProgressBar progress_;
-  std::unique_ptr<monthly::modTallysheet> module_;
+  std::unique_ptr<monthly::GeneratorRunner> module_;
   std::unique_ptr<ServerDatabase> server_;
 };
 

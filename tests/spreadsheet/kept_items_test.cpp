@@ -251,6 +251,56 @@ TEST(KeptItems, PastedOntoABareSheetTheBlockBringsItsParts) {
   EXPECT_EQ(images, 1);
 }
 
+// Blocks pasted one below the other, as the monthly report does: what a paste looks at of
+// the sheet's kept items stays the same however many blocks came before, and every block
+// still gets its rules, links and notes.
+TEST(KeptItems, PastingBelowEarlierBlocksLooksOnlyAtWhatItAdds) {
+  constexpr int kBlocks = 300, kHeight = 36;
+  for (const char* fixture : {"kept_items.xlsx", "kept_items_lo.xlsx"}) {
+    tally::testing::ScratchFolder tmp;
+    fs::path file = tmp / "book.xlsx";
+    fs::copy_file(kMonthlyFixtures / fixture, file);
+    std::vector<uint64_t> work;  // items looked at by each paste
+    {
+      Application app;
+      Workbook& book = app.Open(file);
+      Worksheet& tpl = book.Sheet(1);
+      Worksheet& report = book.Sheet(2);
+      auto* extras = dynamic_cast<SheetExtras*>(report.Data().extras.get());
+      ASSERT_NE(extras, nullptr) << fixture;
+      for (int k = 0; k < kBlocks; ++k) {
+        tpl.Range("A1:M8").Copy();
+        const uint64_t before = extras->pasteVisits;
+        report.Paste(report.Range("A" + std::to_string(k * kHeight + 1)));
+        work.push_back(extras->pasteVisits - before);
+      }
+      book.Save();
+    }
+    // The first pastes set the parts and rules up; from then on each costs the same.
+    for (int k = 10; k < kBlocks; ++k)
+      ASSERT_LE(work[k], work[9]) << fixture << ": paste " << k + 1 << " looked at " << work[k]
+                                  << " items, paste 10 at " << work[9];
+    auto entries = ReadZip(file);
+    std::string sheet = PartOf(entries, "xl/worksheets/sheet2.xml");
+    auto count = [&](const std::string& text, const std::string& what) {
+      size_t n = 0;
+      for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    // Each rule lists every block's area once, in order; every block has both links and notes.
+    const std::string last = std::to_string((kBlocks - 1) * kHeight + 4);
+    EXPECT_NE(sheet.find("H" + last + ":H" + std::to_string((kBlocks - 1) * kHeight + 6) + "\""),
+              std::string::npos)
+        << fixture;
+    EXPECT_EQ(count(sheet, "<hyperlink "), 2u * kBlocks) << fixture;
+    EXPECT_EQ(count(sheet, "<conditionalFormatting"), 2u) << fixture;
+    std::string notes;
+    for (const ZipEntry& e : entries)
+      if (e.name.find("xl/comments") == 0 && count(e.data, "<comment ") > 2) notes = e.data;
+    EXPECT_EQ(count(notes, "<comment "), 2u * kBlocks) << fixture;
+  }
+}
+
 // Other readers open a package whose _rels/.rels is damaged by the usual part names.
 TEST(KeptItems, DamagedRootRelationshipsFallBackToTheUsualWorkbookPart) {
   tally::testing::ScratchFolder tmp;

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "summary/confirm_command.h"
-#include "summary/field_exists.h"
+#include "summary/plugin/confirm_command.h"
+#include "summary/plugin/field_exists.h"
 #include "tests/common/file_bytes.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/window_fixture.h"
@@ -30,7 +30,7 @@ class ConfirmTest : public SummaryWindowTest {
     std::ofstream(app.Path() / folder / name) << "x";
   }
   // Every text the first status panel showed, in order.
-  std::vector<std::string>& Watch(summary::frmTallysheet& window) {
+  std::vector<std::string>& Watch(summary::SummaryForm& window) {
     window.SetStatusListener([this](const std::string& text) { statuses.push_back(text); });
     window.SetReportListener(
         [this](int32_t result, const std::string& path) { reports.emplace_back(result, path); });

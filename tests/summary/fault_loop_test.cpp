@@ -13,10 +13,10 @@
 #include "resources/message_table.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
-#include "summary/mod_tallysheet.h"
 #include "tests/common/fault_loop.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::summary {
@@ -61,7 +61,7 @@ class SummaryFaultLoop : public ::testing::TestWithParam<LoopCase> {
   frame::PluginContext context_;
   std::shared_ptr<testing::RecordingDialogs> dialogs_;
   testing::RecordingProgressBar progress_;
-  modTallysheet report_{context_};
+  GeneratorRunner report_{context_};
 };
 
 TEST_P(SummaryFaultLoop, EveryFailurePointEndsCleanly) {

@@ -19,10 +19,10 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
-#include "summary/mod_tallysheet.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 
@@ -96,7 +96,7 @@ class SummaryGeneratorTest : public ::testing::TestWithParam<std::string> {
   frame::PluginContext context_;
   std::shared_ptr<testing::RecordingDialogs> dialogs_;
   testing::RecordingProgressBar progress_;
-  modTallysheet report_{context_};
+  GeneratorRunner report_{context_};
   fs::path templatePath_;
   fs::path outputPath_;
 };
@@ -379,9 +379,8 @@ TEST_P(SummaryGeneratorTest, BodyFieldsInKeywordColumnsStillQuery) {
   }
 }
 
-// The template area copied is capped at column 70 (BR): header text beyond it stays behind,
-// while fields beyond it are written all the same.
-TEST_P(SummaryGeneratorTest, TemplateAreaReachesColumn70Only) {
+// The template area copied reaches the column end marker, past column 70 (BR) too.
+TEST_P(SummaryGeneratorTest, TemplateAreaReachesEveryColumn) {
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 1);
   ASSERT_EQ(Run("keyword_columns", ids, {},
                 [](sheet::Worksheet& sheet) {
@@ -391,7 +390,7 @@ TEST_P(SummaryGeneratorTest, TemplateAreaReachesColumn70Only) {
             1);
   const ReadBook book = ReadReport(outputPath_);
   EXPECT_EQ(book.Text(kTitle, "BR2"), "在第七十欄");
-  EXPECT_EQ(book.Text(kTitle, "BS2"), "");
+  EXPECT_EQ(book.Text(kTitle, "BS2"), "在第七十一欄");
   EXPECT_EQ(book.Text(kTitle, "B3"), ids[0]);
   EXPECT_NE(book.Text(kTitle, Cell(240, 3)), "");  // [遲到次數] in column IF
   EXPECT_EQ(book.Text("模版", "BS2"), "在第七十一欄");
@@ -495,11 +494,15 @@ TEST_P(SummaryGeneratorTest, NothingToOutputLeavesTheEmptiedCopy) {
 }
 
 // Neither a condition nor an employee: the clear outcome "no records", not a subscript error.
-TEST_P(SummaryGeneratorTest, NoConditionAndNoEmployeesIsNothingToOutput) {
+// Nothing restricts the rows: the employee list cannot be read (error 9), which is not the
+// same as a result without records.
+TEST_P(SummaryGeneratorTest, NoConditionAndNoEmployeesIsSubscriptOutOfRange) {
   context_.ResultTable = "DeptPaySum";
   EXPECT_EQ(Run("team_pay", {}, ""), -1);
-  EXPECT_TRUE(dialogs_->boxes.empty());
-  EXPECT_EQ(report_.StatusText(), Msg(1035));
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text.rfind("9:", 0), 0u) << dialogs_->boxes[0].text;
+  EXPECT_EQ(dialogs_->boxes[0].buttons, frame::Buttons::OkCancel);
+  EXPECT_TRUE(report_.StatusText().empty());
 }
 
 TEST_P(SummaryGeneratorTest, MissingOutputFolderIsPathNotFound) {
@@ -615,7 +618,74 @@ TEST_P(SummaryGeneratorTest, ATitleThatIsAlreadyASheetNameIsRefusedBeforeTheFill
         "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath_.string() +
             " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。");
     EXPECT_EQ(dialogs_->boxes[0].title, Msg(101));
-    EXPECT_FALSE(fs::exists(outputPath_));
+    EXPECT_TRUE(fs::exists(outputPath_));  // the copy stays, as after any refused template
+  }
+}
+
+// Runs the host handled that were refused or went wrong here: each case with what it gives
+// now (the former outcome in its comment). Outputs are read by openpyxl, .xls by LibreOffice.
+TEST_P(SummaryGeneratorTest, FormerRefusalsAndFaultsOfTheRun) {
+  struct Case {
+    const char* what;
+    std::string fixture;
+    std::function<void(sheet::Worksheet&)> edit;
+    int employees;
+    int16_t rows;  // the run's result
+    std::function<void(const ReadBook*, const std::vector<std::string>& boxes)> check;
+  };
+  const auto upper = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+    return text;
+  };
+  const std::vector<Case> cases = {
+      // Was refused: "沒有指向此格式可用的欄".
+      {"a total over an absolute column", "minimal",
+       [](sheet::Worksheet& sheet) { sheet.Cells(4, 3).SetValue(Variant("{$C}")); }, 1, 1,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(upper(book->Formula(kTitle, "C4")), "=SUM($C3:$C3)");
+       }},
+      // Was a circular =Sum(G5:G24) over G22, an employee's value.
+      {"a total above the base row", "edge_case",
+       [](sheet::Worksheet& sheet) { sheet.Cells(3, 7).SetValue(Variant("{G}")); }, 20, 20,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(upper(book->Formula(kTitle, "G3")), "=SUM(G5:G24)");
+         EXPECT_EQ(book->Formula(kTitle, "G22"), "");
+         EXPECT_NE(book->Text(kTitle, "G22"), "");
+       }},
+      // Was cut at column 70: BS and beyond never reached the report.
+      {"a template wider than 70 columns", "keyword_columns",
+       [](sheet::Worksheet& sheet) { sheet.Cells(2, 73).SetValue(Variant("BU")); }, 1, 1,
+       [&](const ReadBook* book, const std::vector<std::string>&) {
+         EXPECT_EQ(book->Text(kTitle, "BU2"), "BU");
+       }},
+      // Was status 1035 ("no records"): nothing restricts the rows, which is error 9.
+      {"no condition and no employee",
+       "team_pay",
+       {},
+       0,
+       -1,
+       [&](const ReadBook*, const std::vector<std::string>& boxes) {
+         ASSERT_EQ(boxes.size(), 1u);
+         EXPECT_EQ(boxes[0].rfind("9:", 0), 0u) << boxes[0];
+         EXPECT_TRUE(report_.StatusText().empty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_->boxes.clear();
+    context_.ResultTable = c.fixture == "team_pay" ? "DeptPaySum" : "AttenSum";
+    const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", c.employees);
+    ASSERT_EQ(Run(c.fixture, c.employees > 0 ? ids : std::vector<std::string>{}, {}, c.edit),
+              c.rows)
+        << (dialogs_->boxes.empty() ? report_.StatusText() : dialogs_->boxes[0].text);
+    if (c.rows < 0) {
+      c.check(nullptr, BoxTexts());
+      continue;
+    }
+    EXPECT_TRUE(dialogs_->boxes.empty());
+    const ReadBook book = ReadReport(report_.ReportPath(), Ext() == "xls");
+    c.check(&book, BoxTexts());
+    fs::remove(report_.ReportPath());
   }
 }
 

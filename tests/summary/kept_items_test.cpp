@@ -9,9 +9,9 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::summary {
@@ -42,7 +42,7 @@ TEST(SummaryKeptItems, DataRowsCarryTheBaseRowsRulesAndTheFooterKeepsItsOwn) {
   context.AppFolder = app.Path();
   context.Connection = testing::OpenSample();
   hostkit::RegisterHostComponents(context.Connection);
-  modTallysheet report(context);
+  GeneratorRunner report(context);
   report.Period() = MakeSummaryPeriod("2024", "3", "考勤匯總");
   testing::RecordingProgressBar progress;
 

@@ -13,9 +13,9 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
 #include "summary/summary_period.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/report_reader.h"
 #include "tests/summary/summary_support.h"
 
@@ -97,7 +97,7 @@ TEST_P(SampleTemplatesTest, FillFromTheSampleDatabase) {
   context.UserDialogs = dialogs;
   context.AppFolder = app.Path();
   context.Connection = connection;
-  modTallysheet report(context);
+  GeneratorRunner report(context);
   report.Period() = MakeSummaryPeriod("2024", "3", sample.stem);
   testing::RecordingProgressBar progress;
 

@@ -4,11 +4,11 @@
 
 #include "resources/message_table.h"
 #include "summary/column_alias.h"
-#include "summary/confirm_command.h"
 #include "summary/file_title.h"
+#include "summary/plugin/confirm_command.h"
+#include "summary/plugin/summary_form.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
-#include "summary/summary_window.h"
 
 namespace tally::summary {
 namespace {
@@ -76,8 +76,10 @@ TEST(FileTitleTest, TitlesThatCannotNameFiles) {
       {"Report.v2", std::nullopt},
       {"", ""},
       {"   ", ""},
-      {"../考勤", ".."},
-      {"考勤..", ".."},
+      // Dots are harmless: without a slash no title leaves the folder.
+      {"../考勤", "/"},
+      {"考勤..", std::nullopt},
+      {"..", std::nullopt},
       {"a/b", "/"},
       {"a\\b", "\\"},
       {"*", "*"},

@@ -14,8 +14,8 @@
 #include "frame/kq.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/plugin.h"
-#include "summary/summary_window.h"
+#include "summary/plugin/summary_deliverable.h"
+#include "summary/plugin/summary_form.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/summary_support.h"
 
@@ -43,10 +43,9 @@ class SummaryWindowTest : public ::testing::Test {
   }
 
   // ShowA on a fresh module (or the current one), as the host calls it.
-  summary::frmTallysheet& Open(const std::string& title = "考勤匯總報表",
-                               const std::string& table = "AttenSum",
-                               Date date = MakeDate(2024, 3, 15),
-                               const std::string& user = "admin") {
+  summary::SummaryForm& Open(const std::string& title = "考勤匯總報表",
+                             const std::string& table = "AttenSum",
+                             Date date = MakeDate(2024, 3, 15), const std::string& user = "admin") {
     if (!module) {
       module = std::make_unique<frame::PluginModule>(summary::SummaryDeliverable());
       auto& context = module->Context();
@@ -57,7 +56,7 @@ class SummaryWindowTest : public ::testing::Test {
     frame::KQ kq(*module);
     std::string u = user, t = title, caption = "caption";
     kq.ShowA(u, t, table, caption, date, 0);
-    return dynamic_cast<summary::frmTallysheet&>(*module->Window());
+    return dynamic_cast<summary::SummaryForm&>(*module->Window());
   }
 
   std::string Msg(int16_t number) const {

@@ -8,7 +8,7 @@
 
 #include "automation/registry.h"
 #include "frame/controls.h"
-#include "summary/dictionary_tree.h"
+#include "summary/plugin/dictionary_tree.h"
 #include "tests/summary/window_fixture.h"
 
 namespace tally::summary {
@@ -123,12 +123,14 @@ TEST_F(SummaryWindowTest, FirstInitialisationFailureStopsTheRest) {
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].text.substr(0, 3), "13:") << dialogs->boxes[0].text;
   EXPECT_EQ(dialogs->boxes[0].buttons, frame::Buttons::Ok);
+  EXPECT_EQ(dialogs->boxes[0].title, "Tallysum");  // the default title, not message 101
   EXPECT_TRUE(window.tvwGroup().Nodes().empty());
   EXPECT_TRUE(window.CmbWageType().Items().empty());
   EXPECT_NE(window.Caption(), "考勤匯總報表_v5.2");
 }
 
-// A table the window reads at load is missing: every box it shows carries the notice title.
+// A table the window reads at load is missing: the initialisation's own error box (number:text)
+// has no title of its own and carries the library's name; every other box the notice title.
 TEST_F(SummaryWindowTest, BoxesAboutAMissingTableHaveATitle) {
   for (const char* table : {"Dict_Pub", "TableInfo", "ControlInfo"}) {
     SCOPED_TRACE(table);
@@ -141,7 +143,9 @@ TEST_F(SummaryWindowTest, BoxesAboutAMissingTableHaveATitle) {
     UseConnection(db::OpenConnection("sqlite:" + file.string()));
     auto& window = Open();
     for (const auto& box : dialogs->boxes) {
-      EXPECT_EQ(box.title, Msg(101)) << box.text;
+      const size_t digits = box.text.find_first_not_of("0123456789");
+      const bool guardBox = digits > 0 && digits != std::string::npos && box.text[digits] == ':';
+      EXPECT_EQ(box.title, guardBox ? std::string("Tallysum") : Msg(101)) << box.text;
     }
     window.Close();
   }

@@ -12,11 +12,11 @@
 #include "frame/plugin_context.h"
 #include "hostkit/components.h"
 #include "resources/message_table.h"
-#include "summary/mod_tallysheet.h"
 #include "tests/common/recording_dialogs.h"
 #include "tests/common/recording_progress.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/common/shell_command.h"
+#include "tests/summary/generator_runner.h"
 #include "tests/summary/summary_support.h"
 
 namespace tally::summary {
@@ -42,7 +42,7 @@ TEST(SummaryXlsExtras, TheTemplatesNotesLinksRulesAndPictureKeepTheirPlaces) {
   context.Connection = testing::OpenSample();
   hostkit::RegisterHostComponents(context.Connection);
   testing::RecordingProgressBar progress;
-  modTallysheet report{context};
+  GeneratorRunner report{context};
   report.Period() = MakeSummaryPeriod("2024", "3", "考勤匯總");
 
   const fs::path templatePath = app.Path() / "Model" / (std::string(kTitle) + ".xls");

@@ -17,8 +17,20 @@ namespace {
 TEST(TotalColumns, OnlyColumnsOfTheFormatAreAccepted) {
   const std::vector<std::tuple<std::string, int32_t, int32_t>> cases = {
       // letters, column, refused in .xls / .xlsx (1 = refused in .xls only, 2 = in both)
-      {"A", 1, 0},       {"j", 10, 0},   {"IV", 256, 0}, {"IW", 257, 1}, {"XFD", 16384, 1},
-      {"XFE", 16385, 2}, {"ZZZZ", 0, 2}, {"A1", 0, 2},   {"$J", 0, 2},   {"總", 0, 2},
+      {"A", 1, 0},
+      {"j", 10, 0},
+      {"IV", 256, 0},
+      {"IW", 257, 1},
+      {"XFD", 16384, 1},
+      {"XFE", 16385, 2},
+      {"ZZZZ", 0, 2},
+      {"A1", 0, 2},
+      {"總", 0, 2},
+      // An absolute column is that column: the sum formula takes "$J" as written.
+      {"$J", 0, 0},
+      {"$IW", 0, 1},
+      {"$$J", 0, 2},
+      {"$", 0, 2},
   };
   for (const auto& [letters, column, refused] : cases) {
     SCOPED_TRACE(letters);

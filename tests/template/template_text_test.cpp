@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/error.h"
 #include "template/template_format.h"
 
 namespace tally::tmpl {
@@ -65,12 +66,18 @@ TEST(TemplateText, BracketWalkReplacesKnownCaptionsAndKeepsTheBrackets) {
   EXPECT_EQ(asked, (std::vector<std::string>{"上班1"}));
 }
 
-TEST(TemplateText, ColumnLettersCoverSeventyColumnsThenStayAtBR) {
+// Every column has letters of its own, up to the widest format; no number stands for a
+// column it is not.
+TEST(TemplateText, AbsoluteColumnLettersForEveryColumn) {
   const std::vector<std::pair<int32_t, std::string>> cases = {
-      {1, "$A"},   {2, "$B"},   {26, "$Z"},  {27, "$AA"}, {52, "$AZ"}, {53, "$BA"},
-      {69, "$BQ"}, {70, "$BR"}, {71, "$BR"}, {0, "$BR"},  {-3, "$BR"}, {255, "$BR"},
+      {1, "$A"},    {2, "$B"},    {26, "$Z"},    {27, "$AA"},     {52, "$AZ"}, {53, "$BA"},
+      {69, "$BQ"},  {70, "$BR"},  {71, "$BS"},   {72, "$BT"},     {73, "$BU"}, {255, "$IU"},
+      {256, "$IV"}, {702, "$ZZ"}, {703, "$AAA"}, {16384, "$XFD"},
   };
-  for (const auto& [column, letters] : cases) EXPECT_EQ(ColumnLetters(column), letters);
+  for (const auto& [column, letters] : cases) EXPECT_EQ(AbsoluteColumnLetters(column), letters);
+  for (const int32_t notAColumn : {0, -3, 16385}) {
+    EXPECT_THROW(AbsoluteColumnLetters(notAColumn), Error) << notAColumn;
+  }
 }
 
 }  // namespace

@@ -396,6 +396,38 @@ TEST_F(XlsWorkbook, TwoCellPictureStretchesAndShrinksWithItsRows) {
   }
 }
 
+// Blocks pasted one below the other, as the monthly report does: what a paste looks at of
+// the sheet's kept records stays the same however many blocks came before, and every block
+// gets its notes, link, rules and picture.
+TEST_F(XlsWorkbook, PastingBelowEarlierBlocksLooksOnlyAtWhatItAdds) {
+  constexpr int kBlocks = 400, kHeight = 36;
+  fs::path file = Copy("lo_monthly_extras.xls");
+  Workbook& book = app.Open(file);
+  Worksheet& sheet = book.Sheet(1);
+  auto* extras = dynamic_cast<xls::XlsSheetExtras*>(sheet.Data().extras.get());
+  ASSERT_NE(extras, nullptr);
+  std::vector<uint64_t> work;  // records looked at by each paste
+  std::string starts = "1";
+  for (int k = 1; k < kBlocks; ++k) {
+    sheet.Range("A1:M8").Copy();
+    const uint64_t before = extras->pasteVisits;
+    sheet.Paste(sheet.Range("A" + std::to_string(k * kHeight + 1)));
+    work.push_back(extras->pasteVisits - before);
+    starts += ", " + std::to_string(k * kHeight + 1);
+  }
+  // The first pastes set the lists up; from then on each costs the same.
+  for (size_t k = 10; k < work.size(); ++k)
+    ASSERT_LE(work[k], work[9]) << "paste " << k + 1 << " looked at " << work[k]
+                                << " records, paste 10 at " << work[9];
+  book.Save();
+  app.CloseAll();
+  std::ofstream(tmp / "blocks.json") << R"([{"sheet": "考勤月報表", "starts": [)" << starts
+                                     << R"(], "notes": {"B3": "第一次上班打卡", "K8": "主管簽名"},
+      "links": {"M8": "https://example.com/rules"}, "pictures": ["C1"]}])";
+  PyRun r = Python("check_blocks.py", Q(file) + " " + Q(tmp / "blocks.json"), tmp.Path());
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
 // A block pasted onto a sheet that has no drawing yet brings one: its picture and notes,
 // with the book's drawing group counting the new drawing and the picture's second use.
 TEST_F(XlsWorkbook, BlockPastedOntoASheetWithoutDrawingBringsOne) {

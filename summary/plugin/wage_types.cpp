@@ -1,19 +1,12 @@
-#include "summary/wage_types.h"
+#include "summary/plugin/wage_types.h"
 
 #include "database/sql_literal.h"
 #include "database/sql_names.h"
 
 namespace tally::summary {
 
-std::string WageTypeStatement(const std::string& personTable) {
-  return "SELECT C.SubItem FROM (TableInfo AS B INNER JOIN Dict_Pub AS A ON B.Info = A.SubItem) "
-         "INNER JOIN Dict_Pub AS C ON A.ChiID = C.ParID Where B.TableName = '" +
-         db::QuoteLiteral(personTable) + "' And B.FieldName = 'WageType' ORDER BY C.SubItem";
-}
-
 std::string WageTypeStatement(db::Connection& connection, const std::string& personTable) {
   const db::SqlDialect& dialect = connection.Dialect();
-  if (dialect.HostTexts()) return WageTypeStatement(personTable);
   const std::string tableInfo = db::TableRef(connection, "TableInfo");
   const std::string dictionary = db::TableRef(connection, "Dict_Pub");
   return "SELECT C.SubItem FROM (" + tableInfo + " AS B INNER JOIN " + dictionary +

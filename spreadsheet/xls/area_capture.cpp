@@ -191,15 +191,57 @@ SheetDrawing* DrawingFor(XlsSheetExtras& x) {
   return &d;
 }
 
+int32_t LargestId(const XlsSheetExtras& x) {
+  int32_t id = 0;
+  for (const DrawingObject& o : x.drawing.objects) id = std::max(id, o.id);
+  for (const KeptRecord& k : x.body)
+    if (k.type == rec::kNote && k.data.size() >= 8) id = std::max<int32_t>(id, Load16(&k.data[6]));
+  return id;
+}
+
+// Brings the index up to date with the lists when they changed behind it.
+void IndexKept(XlsSheetExtras& x) {
+  XlsKeptIndex& ix = x.index;
+  if (ix.valid && ix.bodySize == x.body.size() && ix.tailSize == x.tail.size() &&
+      ix.objectCount == x.drawing.objects.size())
+    return;
+  ix = XlsKeptIndex{};
+  for (const auto* list : {&x.body, &x.tail}) {
+    for (const KeptRecord& k : *list) {
+      ++ix.items;
+      if (k.type == rec::kNote && k.data.size() >= 8) {
+        ix.bands.Cover(Load16(&k.data[0]), Load16(&k.data[0]));
+      } else if (k.type == rec::kHLink && k.data.size() >= 8) {
+        const Ref8 r = LoadRef(&k.data[0]);
+        ix.bands.Cover(r.r1, r.r2);
+      } else if (IsRule(k)) {
+        auto at = SqrefAt(k);
+        auto refs = at ? ReadSqref(k.data, *at) : std::nullopt;
+        if (!refs) ix.bands.Cover(0, 65535);
+        if (refs)
+          for (const Ref8& r : *refs) ix.bands.Cover(r.r1, r.r2);
+      }
+    }
+  }
+  for (const DrawingObject& o : x.drawing.objects) {
+    ++ix.items;
+    if (o.anchored) ix.bands.Cover(o.anchor[3], o.anchor[3]);
+  }
+  ix.maxId = LargestId(x);
+  ix.bodySize = x.body.size();
+  ix.tailSize = x.tail.size();
+  ix.objectCount = x.drawing.objects.size();
+  ix.valid = true;
+}
+
 void PasteDrawing(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t dc) {
   if (c.drawing.objects.empty()) return;
+  const bool hadDrawing = x.drawing.present;
   SheetDrawing* d = DrawingFor(x);
   if (!d) return;
-  int32_t nextId = 0;
-  for (const DrawingObject& o : d->objects) nextId = std::max(nextId, o.id);
-  for (const KeptRecord& k : x.body)
-    if (k.type == rec::kNote && k.data.size() >= 8)
-      nextId = std::max<int32_t>(nextId, Load16(&k.data[6]));
+  XlsKeptIndex& ix = x.index;
+  if (!hadDrawing) ix.valid = false;
+  int32_t nextId = ix.valid ? ix.maxId : LargestId(x);
   for (const DrawingObject& from : c.drawing.objects) {
     if (nextId >= 0xFFFE) break;
     DrawingObject o = from;
@@ -211,6 +253,7 @@ void PasteDrawing(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_
       Store16(&note.data[0], uint16_t(std::clamp(Load16(&k.data[0]) + dr, 0, 65535)));
       Store16(&note.data[2], uint16_t(std::clamp(Load16(&k.data[2]) + dc, 0, 255)));
       Store16(&note.data[6], id);
+      ix.bands.Cover(Load16(&note.data[0]), Load16(&note.data[0]));
       x.body.push_back(std::move(note));
     }
     if (from.id >= 0) SetObjectId(o, id);
@@ -222,8 +265,11 @@ void PasteDrawing(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_
       a->col2 = uint16_t(std::clamp(a->col2 + dc, 0, 255));
       SetAnchor(o, *a);
     }
+    if (o.anchored) ix.bands.Cover(o.anchor[3], o.anchor[3]);
     d->objects.push_back(std::move(o));
+    ++x.pasteVisits;
   }
+  ix.maxId = nextId;
 }
 
 void PasteLinks(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t dc) {
@@ -236,6 +282,17 @@ void PasteLinks(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t 
     links.push_back(std::move(moved));
   }
   if (links.empty()) return;
+  XlsKeptIndex& ix = x.index;
+  for (const KeptRecord& k : links)
+    if (k.type == rec::kHLink) ix.bands.Cover(LoadRef(&k.data[0]).r1, LoadRef(&k.data[0]).r2);
+  if (ix.valid && ix.linkList >= 0) {
+    // Where the last paste put its links, as long as nothing else went into the list.
+    std::vector<KeptRecord>& list = ix.linkList == 0 ? x.tail : x.body;
+    list.insert(list.begin() + static_cast<ptrdiff_t>(ix.linkEnd), links.begin(), links.end());
+    ix.linkEnd += links.size();
+    x.pasteVisits += links.size();
+    return;
+  }
   std::vector<KeptRecord>* list = ListWith(x, rec::kHLink);
   if (!list) list = &x.tail;
   // After the last link, else before the validations, else at the end.
@@ -247,6 +304,9 @@ void PasteLinks(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t 
     where = std::find_if(list->begin(), list->end(),
                          [](const KeptRecord& k) { return k.type == rec::kDval; });
   }
+  x.pasteVisits += list->size();
+  ix.linkList = list == &x.tail ? 0 : 1;
+  ix.linkEnd = static_cast<size_t>(where - list->begin()) + links.size();
   list->insert(where, links.begin(), links.end());
 }
 
@@ -292,10 +352,17 @@ void PasteRules(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t 
     std::vector<Ref8> moved;
     for (const Ref8& r : *refs) moved.push_back(Moved(r, dr, dc));
     std::vector<uint8_t> key = RuleKey(rule);
-    // The same rule on this sheet takes the new ranges.
+    // The same rule on this sheet takes the new ranges: the first with room, where the last
+    // paste found it when the index knows.
     bool merged = false;
-    for (auto* list : {&x.tail, &x.body}) {
-      for (size_t i = 0; i < list->size() && !merged; ++i) {
+    XlsKeptIndex& ix = x.index;
+    auto open = ix.valid ? ix.openRules.find(key) : ix.openRules.end();
+    const int firstList = open != ix.openRules.end() ? open->second.first : 0;
+    for (int l = firstList; l < 2; ++l) {
+      std::vector<KeptRecord>* list = l == 0 ? &x.tail : &x.body;
+      size_t from = open != ix.openRules.end() && l == firstList ? open->second.second : 0;
+      for (size_t i = from; i < list->size() && !merged; ++i) {
+        ++x.pasteVisits;
         KeptRecord& k = (*list)[i];
         if (k.type != head.type) continue;
         Rule mine{{k}};
@@ -314,10 +381,13 @@ void PasteRules(XlsSheetExtras& x, const XlsSheetExtras& c, int32_t dr, int32_t 
         WriteSqref(k.data, *mineAt, *mineRefs);
         if (k.type == rec::kCondFmt) UpdateBounds(k);
         merged = true;
+        if (ix.valid) ix.openRules[key] = {l, i};
       }
       if (merged) break;
     }
+    for (const Ref8& r : moved) ix.bands.Cover(r.r1, r.r2);
     if (merged) continue;
+    ix.valid = false;  // a rule of its own goes in among the records
     WriteSqref(head.data, *at, moved);
     if (head.type == rec::kCondFmt) {
       UpdateBounds(head);
@@ -423,17 +493,31 @@ std::unique_ptr<FormatExtras> XlsSheetExtras::CaptureArea(const Area& area) cons
 
 void XlsSheetExtras::PasteArea(const FormatExtras* captured, const Area& from, const Area& to) {
   const Ref8 cut = RefOf(to);
-  CutDrawing(*this, cut);
-  CutLinks(body, cut);
-  CutLinks(tail, cut);
-  CutRules(body, cut);
-  CutRules(tail, cut);
+  IndexKept(*this);
+  ++pasteVisits;
+  // Only a paste onto rows some kept record covers has anything of the sheet's to take away.
+  if (index.bands.Meets(cut.r1, cut.r2)) {
+    pasteVisits += index.items;
+    CutDrawing(*this, cut);
+    CutLinks(body, cut);
+    CutLinks(tail, cut);
+    CutRules(body, cut);
+    CutRules(tail, cut);
+    index = XlsKeptIndex{};
+    IndexKept(*this);
+  }
   const auto* c = dynamic_cast<const XlsSheetExtras*>(captured);
   if (!c) return;
   const int32_t dr = to.firstRow - from.firstRow, dc = to.firstColumn - from.firstColumn;
   PasteDrawing(*this, *c, dr, dc);
   PasteLinks(*this, *c, dr, dc);
   PasteRules(*this, *c, dr, dc);
+  // What the paste added is in the index already; the lists' new sizes are its own.
+  if (!index.valid) return;
+  index.bodySize = body.size();
+  index.tailSize = tail.size();
+  index.objectCount = drawing.objects.size();
+  index.items = body.size() + tail.size() + drawing.objects.size();
 }
 
 }  // namespace tally::sheet::xls

@@ -1,22 +1,20 @@
 #pragma once
-// frmTallysheet of Tallysum: the shared selection window with the summary's own steps
+// The Tallysum form: the shared selection window with the summary's own steps
 // (wage-type list, report title, the tree from the dictionary, its node statement and
 // search) and its confirm command.
 
 #include <memory>
 #include <string>
 
-#include "frame/kq.h"
+#include "frame/plugin_module.h"
 #include "frame/tallysheet_window.h"
-#include "summary/mod_tallysheet.h"
 
 namespace tally::summary {
 
-class frmTallysheet : public frame::frmTallysheet {
+class SummaryForm : public frame::frmTallysheet {
  public:
-  explicit frmTallysheet(frame::PluginModule& module);
+  explicit SummaryForm(frame::PluginModule& module);
 
-  modTallysheet& Report() { return report_; }
   frame::TextBoxModel& TextTitle() { return TextBox("TextTitle"); }
   frame::ComboBoxModel& CmbWageType() { return ComboBox("CmbWageType"); }
 
@@ -33,7 +31,7 @@ class frmTallysheet : public frame::frmTallysheet {
   void ExtendState(frame::WindowState& state) const override;
 
  private:
-  modTallysheet report_;
+  std::string DefaultBoxTitle();
 };
 
 // The summary search statement: the number contained in EmpID, the name in Employee. The

@@ -1,4 +1,4 @@
-#include "summary/confirm_command.h"
+#include "summary/plugin/confirm_command.h"
 
 #include "automation/calendar.h"
 #include "automation/error.h"
@@ -6,11 +6,11 @@
 #include "frame/export_helpers.h"
 #include "frame/file_helpers.h"
 #include "frame/messages.h"
-#include "summary/field_exists.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
+#include "summary/plugin/field_exists.h"
+#include "summary/plugin/wage_types.h"
 #include "summary/replace_res.h"
-#include "summary/wage_types.h"
 
 namespace tally::summary {
 
@@ -110,7 +110,7 @@ void ConfirmSummaryExport(frame::frmTallysheet& window, const SummaryGenerateFun
     const SummaryRunResult run =
         generate(period, restriction.EmployeeIds, window.ProgressBar(), templatePath, outputPath,
                  context.ResultTable, restriction.Condition);
-    const int16_t result = run.rows;
+    const int16_t result = run.count;
     window.NotifyReport(result, run.reportPath.empty() ? outputPath : run.reportPath);
     if (result >= 0) {
       window.SetStatusText(messages.Text(msg::kReportDone) + std::to_string(result));

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "frame/plugin_exports.h"
-#include "summary/plugin.h"
+#include "summary/plugin/summary_deliverable.h"
 
 extern "C" {
 

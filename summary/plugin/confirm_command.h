@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/tallysheet_window.h"
+#include "summary/summary_generator.h"
 #include "summary/summary_period.h"
 
 namespace tally::summary {
@@ -27,13 +28,6 @@ struct Restriction {
 // Which rows the command exports, from the window's state: the chosen employees for a table
 // with EmpID (an empty list is the caller's refusal), else the node's group and wage type.
 Restriction RestrictionFor(frame::frmTallysheet& window);
-
-// What a generator run hands back to the command.
-struct SummaryRunResult {
-  int16_t rows = -1;       // data rows written; -1 when the run ended without a report
-  std::string statusText;  // the generator's status text, shown when it ended so
-  std::string reportPath;  // where the report went, when not at the output path asked for
-};
 
 // The generator as the command calls it (GenerateSummaryReport): the period goes in, the
 // result comes back.

@@ -1,4 +1,4 @@
-#include "database/fault_injection.h"
+#include "tests/common/statement_faults.h"
 
 #include <mutex>
 
@@ -40,7 +40,7 @@ bool StatementFaultPending() {
   return s.failures > 0 && s.untilFailure > 0;
 }
 
-void CheckStatementFault(std::string_view driver, std::string_view sql) {
+void BeforeStatement(std::string_view driver, std::string_view sql) {
   auto& s = State();
   {
     std::lock_guard lock(s.mutex);

@@ -1,4 +1,4 @@
-#include "summary/field_exists.h"
+#include "summary/plugin/field_exists.h"
 
 #include <exception>
 
@@ -14,12 +14,9 @@ bool FieldExists(db::Connection& connection, const std::string& fieldName,
     const std::string table = "'" + db::QuoteLiteral(tableName) + "'";
     const std::string field = "'" + db::QuoteLiteral(fieldName) + "'";
     const db::SqlDialect& dialect = connection.Dialect();
-    const std::string sql =
-        dialect.HostTexts() ? "SELECT  FieldName From TableInfo  WHERE (TableName = " + table +
-                                  ") AND (FieldName = " + field + ")"
-                            : "SELECT  FieldName From " + db::TableRef(connection, "TableInfo") +
-                                  "  WHERE (" + dialect.CaseBlindEquals("TableName", table) +
-                                  ") AND (" + dialect.CaseBlindEquals("FieldName", field) + ")";
+    const std::string sql = "SELECT  FieldName From " + db::TableRef(connection, "TableInfo") +
+                            "  WHERE (" + dialect.CaseBlindEquals("TableName", table) + ") AND (" +
+                            dialect.CaseBlindEquals("FieldName", field) + ")";
     return connection.Execute(sql).RecordCount() > 0;
   } catch (const Error& error) {
     // A database busy elsewhere says nothing about the table: waiting out each lookup and then

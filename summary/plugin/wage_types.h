@@ -10,10 +10,8 @@
 namespace tally::summary {
 
 // The wage types: the children, in Dict_Pub, of the dictionary item that the catalogue row of
-// the person table's field WageType names in Info; in SubItem order.
-std::string WageTypeStatement(const std::string& personTable);
-// The same for the connection's dialect: on a server the tables are quoted as stored and the
-// catalogue names compare without regard to case.
+// the person table's field WageType names in Info; in SubItem order. Written for the
+// connection's dialect: the catalogue names compare without regard to case.
 std::string WageTypeStatement(db::Connection& connection, const std::string& personTable);
 
 // Empties the list, adds the empty entry and then every wage type; nothing is picked.

@@ -1,4 +1,4 @@
-#include "summary/dictionary_tree.h"
+#include "summary/plugin/dictionary_tree.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,10 +22,9 @@ Variant ItemIdentifier(const DictionaryTreeFill& fill, const std::string& item) 
   try {
     db::Connection& cn = fill.connection;
     const std::string literal = "'" + db::QuoteLiteral(item) + "'";
-    db::Recordset found = cn.Execute(
-        cn.Dialect().HostTexts() ? "SELECT ChiID FROM Dict_Pub WHERE SubItem=" + literal + " "
-                                 : "SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
-                                       cn.Dialect().CaseBlindEquals("SubItem", literal) + " ");
+    db::Recordset found =
+        cn.Execute("SELECT ChiID FROM " + db::TableRef(cn, "Dict_Pub") + " WHERE " +
+                   cn.Dialect().CaseBlindEquals("SubItem", literal, "=") + " ");
     if (found.RecordCount() > 0) return found.Fields().Item("ChiID").Value();
     fill.dialogs.MessageBox(fill.messages.Text(msg::kNoDictionaryItem), frame::Buttons::Ok,
                             fill.messages.Text(msg::kNoticeTitle), frame::Icon::Information);
@@ -73,12 +72,10 @@ void FillDictionaryTree(const DictionaryTreeFill& fill, const std::string& perso
     db::Connection& cn = fill.connection;
     const db::SqlDialect& dialect = cn.Dialect();
     const std::string table = "'" + db::QuoteLiteral(personTable) + "'";
-    db::Recordset factory = cn.Execute(
-        dialect.HostTexts()
-            ? "SELECT Info FROM TableInfo WHERE TableName=" + table + " AND FieldName='Factory'"
-            : "SELECT Info FROM " + db::TableRef(cn, "TableInfo") + " WHERE " +
-                  dialect.CaseBlindEquals("TableName", table) + " AND " +
-                  dialect.CaseBlindEquals("FieldName", "'Factory'"));
+    db::Recordset factory =
+        cn.Execute("SELECT Info FROM " + db::TableRef(cn, "TableInfo") + " WHERE " +
+                   dialect.CaseBlindEquals("TableName", table, "=") + " AND " +
+                   dialect.CaseBlindEquals("FieldName", "'Factory'", "="));
     fill.tree.Clear();
     const std::string info = factory.Fields().Item("Info").Value().ToText();
     fill.tree.AddNode("", "Root", info, 1);

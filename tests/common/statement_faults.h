@@ -1,8 +1,10 @@
 #pragma once
-// Fault injection for tests of the layers above: make the N-th statement fail the way a
-// driver fails when the database goes away in the middle of a report.
+// Fault injection for the tests: make the N-th statement fail the way a driver fails when the
+// database goes away in the middle of a report. Linked only into test programs.
 
 #include <string_view>
+
+#include "database/statement_hook.h"
 
 namespace tally::db {
 
@@ -22,8 +24,8 @@ class ScopedStatementFault {
   ~ScopedStatementFault() { ResetStatementFaults(); }
 };
 
-// Called by each driver at the start of Execute: throws the injected error when due.
-// driver is "sqlite" or "odbc"; the error looks like that driver's own.
-void CheckStatementFault(std::string_view driver, std::string_view sql);
+// The drivers' seam (database/statement_hook.h), defined again here: throws the injected
+// error when due, looking like that driver's own.
+void BeforeStatement(std::string_view driver, std::string_view sql);
 
 }  // namespace tally::db

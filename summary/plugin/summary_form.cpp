@@ -1,13 +1,13 @@
-#include "summary/summary_window.h"
+#include "summary/plugin/summary_form.h"
 
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "database/sql_literal.h"
 #include "frame/messages.h"
-#include "summary/dictionary_tree.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
-#include "summary/wage_types.h"
+#include "summary/plugin/dictionary_tree.h"
+#include "summary/plugin/wage_types.h"
 
 namespace tally::summary {
 
@@ -29,14 +29,20 @@ std::string InitialTitle(const std::string& stored, const std::string& hostTitle
   return stored.empty() ? hostTitle : stored;
 }
 
-frmTallysheet::frmTallysheet(frame::PluginModule& module)
-    : frame::frmTallysheet(module, frame::SummaryLayout()), report_(module.Context()) {}
+SummaryForm::SummaryForm(frame::PluginModule& module)
+    : frame::frmTallysheet(module, frame::SummaryLayout()) {}
 
-void frmTallysheet::BeforeInitialise() {
+void SummaryForm::BeforeInitialise() {
   ControlByName("lblWageType").SetText(Msg(msg::kWageTypeLabel));
 }
 
-void frmTallysheet::Initialise() {
+// The initialisation's box has no title of its own: it carries the library's name, as a box
+// without a title did in the original runtime.
+std::string SummaryForm::DefaultBoxTitle() {
+  return Module().GetDeliverable().resourceKey;
+}
+
+void SummaryForm::Initialise() {
   frame::PluginContext& context = Context();
   // One guard for every step: the first failure is shown and the rest stays undone.
   try {
@@ -57,14 +63,14 @@ void frmTallysheet::Initialise() {
     SetCaption(context.HostTitle + kCaptionSuffix);
     FillWageTypes(*context.Connection, context.PersonTable, CmbWageType());
   } catch (const Error& error) {
-    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, BoxTitle());
+    UserDialogs().MessageBox(error.Report(":"), frame::Buttons::Ok, DefaultBoxTitle());
   } catch (const std::exception& failure) {
     UserDialogs().MessageBox(Error(errc::kInternalError, failure.what()).Report(":"),
-                             frame::Buttons::Ok, BoxTitle());
+                             frame::Buttons::Ok, DefaultBoxTitle());
   }
 }
 
-void frmTallysheet::WriteSettings() {
+void SummaryForm::WriteSettings() {
   const std::string& section = Context().HostTitle;
   // The confirm command refuses such a title; its section would only litter the file (and
   // "]" cannot stand in a section name).
@@ -73,31 +79,30 @@ void frmTallysheet::WriteSettings() {
   classModule_->writeinifile(section, kTitleKey, TextTitle().Text(), SettingsPath().string());
 }
 
-std::string frmTallysheet::SettingsSection() const {
+std::string SummaryForm::SettingsSection() const {
   return Context().HostTitle;
 }
 
-std::string frmTallysheet::NodeStatementSuffix() const {
+std::string SummaryForm::NodeStatementSuffix() const {
   const std::string wageType = Trim(ChosenWageType(*this));
   if (wageType.empty()) return {};
   return " and WageType='" + db::QuoteLiteral(wageType) + "' ";
 }
 
-void frmTallysheet::DeepNodeClicked() {
+void SummaryForm::DeepNodeClicked() {
   SetNodeCondition({});
 }
 
-std::string frmTallysheet::SearchStatement(const std::string& number,
-                                           const std::string& name) const {
+std::string SummaryForm::SearchStatement(const std::string& number, const std::string& name) const {
   return SummarySearchStatement(frame::PersonTableRef(Context()), number, name,
                                 Context().Connection.get());
 }
 
-std::shared_ptr<hostkit::Auth> frmTallysheet::AuthForCall() {
+std::shared_ptr<hostkit::Auth> SummaryForm::AuthForCall() {
   return CreateObjectAs<hostkit::Auth>(hostkit::kAuthProgId);
 }
 
-void frmTallysheet::ExtendState(frame::WindowState& state) const {
+void SummaryForm::ExtendState(frame::WindowState& state) const {
   const auto& wageTypes = dynamic_cast<const frame::ComboBoxModel&>(ControlByName("CmbWageType"));
   state.wageTypes = wageTypes.Items();
   state.wageType = wageTypes.Text();
