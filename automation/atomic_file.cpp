@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -27,10 +28,12 @@ constexpr size_t kChunkBytes = 1 << 20;
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // Taken when the library loads, at the start of the process that uses it: a temporary older
-// than this belongs to an earlier run.
+// than this belongs to an earlier run. The kernel stamps file times from its coarse clock,
+// which lags the fine one by up to a tick; read from the same clock, a file written after
+// this moment can never look older than it.
 const timespec kLoadedAt = [] {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return now;
 }();
 
@@ -74,6 +77,53 @@ bool Faulted(int& errorNumber) {
   return true;
 }
 
+// Creates the temporary at candidate, locked before its name shows, so that no cleanup can
+// find a live writer's file unlocked. Falls back to creating it by name where the file
+// system has no unnamed files; -1 with errno on failure (EEXIST: the name is taken).
+int CreateLockedTemporary(const fs::path& folder, const fs::path& candidate) {
+  const int unnamed = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (unnamed >= 0) {
+    ::flock(unnamed, LOCK_EX | LOCK_NB);
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return unnamed;
+    }
+    const int reason = errno;
+    ::close(unnamed);
+    errno = reason;
+    if (reason == EEXIST) return -1;
+  }
+  const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens a regular file for reading without ever blocking: FIFOs, devices and sockets are not
+// opened at all, and a name swapped between the look and the open is caught by fstat.
+// -1 with errno (EINVAL for a file that is not a regular one).
+int OpenRegularForReading(const fs::path& path, bool followLinks, struct stat& info) {
+  struct stat named {};
+  const int look = followLinks ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named);
+  if (look != 0) return -1;
+  if (!S_ISREG(named.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !SameFile(info, named)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 FileWriteError::FileWriteError(const fs::path& target, const std::string& what, int errorNumber)
@@ -91,11 +141,10 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     fs::path candidate = folder / (std::string(kTemporaryPrefix) + RandomPart() + "~" + kept);
     int injected = 0;
     if (Faulted(injected)) Fail("cannot create a temporary file in " + folder.string(), injected);
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The lock is held until the file is in place: a lock nobody holds marks a dead writer's.
+    fd_ = CreateLockedTemporary(folder, candidate);
     if (fd_ >= 0) {
       temporary_ = std::move(candidate);
-      // Held until the file is in place: a lock nobody holds marks a dead writer's file.
-      ::flock(fd_, LOCK_EX | LOCK_NB);
       return;
     }
     if (errno != EEXIST) Fail("cannot create a temporary file in " + folder.string(), errno);
@@ -160,7 +209,12 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
 }
 
 void CopyFileAtomically(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  const int in = OpenRegularForReading(from, true, info);
+  if (in < 0 && errno == EINVAL) {
+    throw Error(errc::kPathFileAccessError,
+                "Path/File access error reading " + from.string() + ": not a regular file");
+  }
   if (in < 0) {
     throw Error(errc::kFileNotFound,
                 "File not found: " + from.string() + ": " + std::strerror(errno));
@@ -198,11 +252,14 @@ int RemoveStaleTemporaries(const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!IsAtomicTemporaryName(name)) continue;
-    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
     struct stat info {};
-    const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                       Before(info.st_mtim, kLoadedAt) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int fd = OpenRegularForReading(it->path(), false, info);
+    if (fd < 0) continue;
+    // Live writers hold their lock from before the name shows; the time keeps a file of a
+    // writer without working locks (some network file systems) from going.
+    bool stale = Before(info.st_mtim, kLoadedAt) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat now {};
+    stale = stale && ::lstat(it->path().c_str(), &now) == 0 && SameFile(now, info);
     if (stale && ::unlink(it->path().c_str()) == 0) ++removed;
     ::close(fd);
   }

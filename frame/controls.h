@@ -13,7 +13,7 @@
 #include "automation/variant.h"
 #include "frame/dialogs.h"
 #include "frame/window_layout.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::frame {
 

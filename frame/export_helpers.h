@@ -12,7 +12,7 @@
 
 #include "automation/variant.h"
 #include "frame/dialogs.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::frame {
 

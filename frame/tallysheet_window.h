@@ -22,7 +22,7 @@
 #include "frame/window_driver.h"
 #include "frame/window_layout.h"
 #include "hostkit/components.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::frame {
 

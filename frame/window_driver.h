@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automation/variant.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::frame {
 

@@ -165,11 +165,10 @@ int CheckMonthly(const TemplateCheckRequest& request, std::ostream& out) {
   if (layout.ColumnCount >= 1 && layout.RowCount >= 1) {
     out << "  report area: A1:" << monthly::CellName(layout.RowCount, layout.ColumnCount) << "\n";
   }
-  if (request.sheet->Parent().Format() == sheet::FileFormat::Xls) {
-    // The report keeps the breaks it has and is saved; the format simply holds no more.
-    out << "  page breaks: one before each employee block from the second on; an .xls sheet "
-           "holds 1,026, so from block 1,028 on blocks start without a page break\n";
-  }
+  // The report keeps the breaks it has and is saved; a sheet simply holds no more, in either
+  // format (sheet::MaxPageBreaksOf).
+  out << "  page breaks: one before each employee block from the second on; a sheet holds "
+         "1,026, so from block 1,028 on blocks start without a page break\n";
   if (layout.ReferenceRow > 0) {
     out << "  row reference point " << Quote(messages.Text(monthly::msg::kReferencePoint)) << ": A"
         << layout.ReferenceRow << " (weekday pattern row " << layout.ReferenceRow

@@ -9,7 +9,7 @@
 
 #include "automation/object.h"
 #include "database/connection.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::hostkit {
 

@@ -17,6 +17,7 @@ test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   postgresql odbc-postgresql mariadb-server odbc-mariadb
   python3 python3-openpyxl python3-xlrd python3-xlwt python3-pil
+  gnumeric nodejs npm
   libreoffice-calc-nogui python3-uno xvfb xauth x11-utils
   libxlsxwriter-dev
   clang libclang-rt-14-dev clang-format

@@ -2,9 +2,9 @@
 
 namespace tally::sheet {
 
-std::optional<size_t> MaxPageBreaksOf(FileFormat format) {
-  if (format == FileFormat::Xls) return 1026;
-  return std::nullopt;
+std::optional<size_t> MaxPageBreaksOf(FileFormat) {
+  // The spreadsheet application's own limit, the same in both formats.
+  return 1026;
 }
 
 std::optional<size_t> MaxCellTextOf(FileFormat) {

@@ -117,20 +117,14 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       continue;
     }
     out += '>';
-    int32_t written = 0;  // column of the row's last cell written
     for (const Cell& cell : row.cells) {
       const bool isFormula = cell.kind == CellKind::Formula && cell.formula;
       if (cell.kind == CellKind::Empty && cell.style == 0) continue;
-      out += "<c";
-      // A cell right after the one before needs no reference (readers count on from it):
-      // the references are most of what the compressor cannot squeeze out of a sheet.
-      if (cell.column != written + 1) {
-        out += " r=\"";
-        out += lettersOf(cell.column);
-        out += rowText;
-        out += '"';
-      }
-      written = cell.column;
+      // Every cell carries its reference: several readers drop or misplace a cell without one.
+      out += "<c r=\"";
+      out += lettersOf(cell.column);
+      out += rowText;
+      out += '"';
       if (cell.style) {
         out += " s=\"";
         AppendInt(out, cell.style);

@@ -14,6 +14,7 @@
 #include "spreadsheet/codec.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/xlsx/drawing_prefixes.h"
 #include "spreadsheet/xlsx/package.h"
 #include "spreadsheet/xlsx/shared_string_table.h"
 #include "spreadsheet/xlsx/sheet_part.h"
@@ -223,7 +224,9 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
           owned.rel = r;
           owned.part.name = target->name;
           owned.part.contentType = contentTypeOf(target->name);
-          owned.part.data = std::move(target->data);
+          owned.part.data = kind == "drawing"
+                                ? WithConventionalDrawingPrefixes(std::move(target->data))
+                                : std::move(target->data);
           pkg.consumed.insert(target->name);
           std::string subRels = RelsPathOf(target->name);
           if (ZipEntry* sr = pkg.Find(subRels)) {

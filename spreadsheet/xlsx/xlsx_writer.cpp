@@ -33,6 +33,18 @@ constexpr const char* kCtRels = "application/vnd.openxmlformats-package.relation
 constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kStrictRelNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+// A Strict workbook names its relationships in the Strict namespace: the ones written here
+// must use it too, or readers find no sheets.
+bool IsStrict(const BookExtras* extras) {
+  return extras && extras->workbookXml.find(kStrictRelNs) != std::string::npos &&
+         extras->workbookXml.find(kRelNs) == std::string::npos;
+}
+
+std::string RelBaseOf(const BookExtras* extras) {
+  return IsStrict(extras) ? std::string(kStrictRelNs) + "/" : std::string(kRelBase);
+}
 
 constexpr const char* kMinimalStyles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -91,6 +103,22 @@ class Names {
 struct Override {
   std::string part, type;
 };
+
+// Notes, their shapes and drawings under the names spreadsheet applications give them: some
+// readers find these parts by name alone. A part with relationships of its own keeps its
+// folder, which they are relative to.
+std::string ConventionalName(const OwnedPart& o, const std::string& wbFolder, size_t sheet) {
+  const std::string_view kind = RelKind(o.rel.type);
+  const std::string base = wbFolder.empty() ? "" : wbFolder + "/";
+  const std::string number = std::to_string(sheet);
+  std::string name;
+  if (kind == "comments") name = base + "comments" + number + ".xml";
+  if (kind == "vmlDrawing") name = base + "drawings/vmlDrawing" + number + ".vml";
+  if (kind == "drawing") name = base + "drawings/drawing" + number + ".xml";
+  if (name.empty() || (!o.relsXml.empty() && FolderOf(name) != FolderOf(o.part.name)))
+    return o.part.name;
+  return name;
+}
 
 std::string ContentTypesXml(const std::vector<std::pair<std::string, std::string>>& defaults,
                             const std::vector<Override>& overrides) {
@@ -153,11 +181,12 @@ std::string WorkbookXml(const BookData& book, const BookExtras* extras,
   pugi::xml_node root = doc.document_element();
   std::string p = PrefixOf(root, kMainNs);
   if (p == "\x01") p.clear();
-  std::string r = PrefixOf(root, kRelNs);
+  const char* relNs = IsStrict(extras) ? kStrictRelNs : kRelNs;
+  std::string r = PrefixOf(root, relNs);
   if (r == "\x01") {
     std::string prefix = "r";
     while (root.attribute(("xmlns:" + prefix).c_str())) prefix += "x";
-    root.append_attribute(("xmlns:" + prefix).c_str()) = kRelNs;
+    root.append_attribute(("xmlns:" + prefix).c_str()) = relNs;
     r = prefix + ":";
   }
   auto name = [&](const char* local) { return p + local; };
@@ -271,6 +300,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
 
   std::string workbookPart = extras ? extras->workbookPart : "xl/workbook.xml";
   std::string wbFolder = FolderOf(workbookPart);
+  const std::string relBase = RelBaseOf(extras);
   names.Reserve("[Content_Types].xml");
   names.Reserve("_rels/.rels");
   names.Reserve(workbookPart);
@@ -305,7 +335,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
 
     std::string partName;
     std::string bytes;
-    std::string relType = std::string(kRelBase) + "worksheet";
+    std::string relType = relBase + "worksheet";
     std::string contentType = kCtWorksheet;
     bool dropTables = false;
     if (sx)
@@ -331,7 +361,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
     for (const OwnedPart& o : sx->owned) {
       bool isTable = RelKind(o.rel.type) == "table";
       if (isTable && dropTables) continue;
-      std::string ownedName = names.Claim(o.part.name);
+      std::string ownedName = names.Claim(ConventionalName(o, wbFolder, i + 1));
       if (isTable) tablesWritten.insert(o.part.name);
       Relationship rel = o.rel;
       rel.target = ownedName;
@@ -357,7 +387,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
         names.Claim(wbFolder.empty() ? "sharedStrings.xml" : wbFolder + "/sharedStrings.xml");
     parts.emplace_back(sst, strings.Xml());
     overrides.push_back({sst, kCtSharedStrings});
-    wbRels.push_back(Relationship{"rIdSst", std::string(kRelBase) + "sharedStrings", sst, false});
+    wbRels.push_back(Relationship{"rIdSst", relBase + "sharedStrings", sst, false});
   }
 
   // A book made from nothing still needs styles.
@@ -367,7 +397,7 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
     std::string styles = names.Claim(wbFolder.empty() ? "styles.xml" : wbFolder + "/styles.xml");
     parts.emplace_back(styles, kMinimalStyles);
     overrides.push_back({styles, kCtStyles});
-    wbRels.push_back(Relationship{"rIdStyles", std::string(kRelBase) + "styles", styles, false});
+    wbRels.push_back(Relationship{"rIdStyles", relBase + "styles", styles, false});
   }
 
   std::string wbType = kCtWorkbook;
@@ -391,9 +421,8 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
   if (extras)
     for (const KeptPart& k : extras->parts) keptRootRels = keptRootRels || k.name == "_rels/.rels";
   if (!keptRootRels)
-    zip.Add("_rels/.rels", WriteRels({Relationship{"rId1", std::string(kRelBase) + "officeDocument",
-                                                   workbookPart, false}},
-                                     ""));
+    zip.Add("_rels/.rels",
+            WriteRels({Relationship{"rId1", relBase + "officeDocument", workbookPart, false}}, ""));
   zip.Add(workbookPart, WorkbookXml(book, extras, sheets, sheetRelIds, sheetIds, hasFormulas));
   zip.Add(RelsPathOf(workbookPart), WriteRels(wbRels, wbFolder));
   for (auto& [name, bytes] : parts) zip.Add(name, std::move(bytes));

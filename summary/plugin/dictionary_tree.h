@@ -6,7 +6,7 @@
 #include "database/connection.h"
 #include "frame/dialogs.h"
 #include "hostkit/components.h"
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 #include "resources/message_table.h"
 
 namespace tally::summary {

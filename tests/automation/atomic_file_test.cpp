@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <cerrno>
 #include <fstream>
@@ -141,43 +146,122 @@ TEST(AtomicFile, CopyReplacesTheTargetAndAMissingSourceIsError53) {
 // Which leftovers the next write into a folder removes.
 struct Leftover {
   std::string name;
-  bool held;       // a live writer still has it open
   bool beforeRun;  // last written before this process started
-  bool removed;
+  bool removed;    // as a regular file; every other kind of file stays
 };
 
+enum class Kind { kRegular, kFifo, kSymlinkToOld };
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kRegular:
+      return "regular file";
+    case Kind::kFifo:
+      return "FIFO";
+    case Kind::kSymlinkToOld:
+      return "symbolic link";
+  }
+  return "";
+}
+
+void MakeLeftover(const fs::path& folder, const Leftover& c, Kind kind) {
+  const fs::path path = folder / c.name;
+  const utimbuf old{1700000000, 1700000000};
+  switch (kind) {
+    case Kind::kRegular:
+      WriteText(path, "partial");
+      if (c.beforeRun) ::utime(path.c_str(), &old);
+      return;
+    case Kind::kFifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+      if (c.beforeRun) ::utime(path.c_str(), &old);
+      return;
+    case Kind::kSymlinkToOld:
+      WriteText(folder / "old-target", "kept");
+      ::utime((folder / "old-target").c_str(), &old);
+      fs::create_symlink("old-target", path);
+      return;
+  }
+}
+
+// Run many times over by tests/automation/stale_temporaries_loop.sh on two cores: a file
+// written just after the process started must never look like a dead run's.
 TEST(AtomicFile, TheNextWriteRemovesOnlyDeadWritersTemporaries) {
   const std::vector<Leftover> cases = {
-      {".tally~k3x9q2mz~考勤月報表_20240301.xlsx", false, true, true},
-      {".tally~a1b2c3d4~", false, true, true},
-      {".tally~k3x9q2mz~recent.xlsx", false, false, false},
-      {".tally~ABCDEFGH~upper.xlsx", false, true, false},
-      {".tally~short~x.xlsx", false, true, false},
-      {".考勤月報表_20240301.xlsx.Ab12Cd", false, true, false},
-      {"考勤月報表_20240301.xlsx", false, true, false},
+      {".tally~k3x9q2mz~考勤月報表_20240301.xlsx", true, true},
+      {".tally~a1b2c3d4~", true, true},
+      {".tally~k3x9q2mz~recent.xlsx", false, false},
+      {".tally~ABCDEFGH~upper.xlsx", true, false},
+      {".tally~short~x.xlsx", true, false},
+      {".考勤月報表_20240301.xlsx.Ab12Cd", true, false},
+      {"考勤月報表_20240301.xlsx", true, false},
   };
-  testing::ScratchFolder folder;
-  for (const Leftover& c : cases) {
-    WriteText(folder / c.name, "partial");
-    if (c.beforeRun) {
-      const utimbuf old{1700000000, 1700000000};
-      ::utime((folder / c.name).c_str(), &old);
+  // A FIFO or a link named like a temporary is never opened, so the write cannot hang on it.
+  for (const Kind kind : {Kind::kRegular, Kind::kFifo, Kind::kSymlinkToOld}) {
+    SCOPED_TRACE(KindName(kind));
+    testing::ScratchFolder folder;
+    for (const Leftover& c : cases) MakeLeftover(folder.Path(), c, kind);
+    // A writer of this process, which must keep its temporary even when it looks old.
+    AtomicFile live(folder / "live.xlsx");
+    live.Write("half");
+    const utimbuf old{1700000000, 1700000000};
+    ::utime(live.TemporaryPath().c_str(), &old);
+
+    WriteFileAtomically(folder / "next.xlsx", "report");
+    for (const Leftover& c : cases) {
+      const bool removed = kind == Kind::kRegular && c.removed;
+      EXPECT_EQ(fs::symlink_status(folder / c.name).type() != fs::file_type::not_found, !removed)
+          << c.name;
+    }
+    EXPECT_TRUE(fs::exists(live.TemporaryPath()));
+    live.Commit();
+    EXPECT_EQ(FileBytes(folder / "live.xlsx"), "half");
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 0);
+    if (kind == Kind::kSymlinkToOld) {
+      EXPECT_EQ(FileBytes(folder / "old-target"), "kept");
     }
   }
-  // A writer of this process, which must keep its temporary even when it looks old.
-  AtomicFile live(folder / "live.xlsx");
-  live.Write("half");
-  const utimbuf old{1700000000, 1700000000};
-  ::utime(live.TemporaryPath().c_str(), &old);
+}
 
-  WriteFileAtomically(folder / "next.xlsx", "report");
-  for (const Leftover& c : cases) {
-    EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+// A writer in another process keeps its temporary, however old it looks, until it dies.
+TEST(AtomicFile, AnotherLiveProcesssTemporaryStaysUntilItDies) {
+  testing::ScratchFolder folder;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    AtomicFile file(folder / "other.xlsx");
+    const utimbuf old{1700000000, 1700000000};
+    ::utime(file.TemporaryPath().c_str(), &old);
+    const char byte = 1;
+    (void)!::write(ready[1], &byte, 1);
+    ::pause();  // killed below, holding its temporary
+    ::_exit(0);
   }
-  EXPECT_TRUE(fs::exists(live.TemporaryPath()));
-  live.Commit();
-  EXPECT_EQ(FileBytes(folder / "live.xlsx"), "half");
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
   EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 0);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 1);
+  EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+TEST(AtomicFile, CopyRefusesASourceThatIsNotARegularFile) {
+  testing::ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "from.xls").c_str(), 0600), 0);
+  try {
+    CopyFileAtomically(folder / "from.xls", folder / "to.xls");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 75);
+    EXPECT_NE(e.Description().find("not a regular file"), std::string::npos) << e.Description();
+  }
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"from.xls"}));
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ if bad:
 PY
 }
 
+# Now on the clock that stamps file times (the kernel's coarse one; the fine clock runs up to a
+# tick ahead of it): the time of a file written this moment, so any file written later is not
+# older.
+file_clock_ns() {
+  : >"$work/clock"
+  stat -c %.9Y "$work/clock" | tr -d .
+}
+
 # How long a whole export of each format takes: the kills fall inside it.
 declare -A duration
 for format in xlsx xls; do
@@ -93,7 +101,7 @@ for i in $(seq 1 "$kills"); do
   else
     delay=$(( RANDOM * duration[$format] / 32768 ))
   fi
-  begin=$(date +%s%N)
+  begin=$(file_clock_ns)
   start_run "$format"
   if [ "${KILL_AT_SAVE:-0}" = 1 ]; then
     # This run's copy is in place and a temporary of this run beside it: the filled report
@@ -129,7 +137,7 @@ PY
   echo "kill $i ($format after ${delay} ms): $verdict: $listing"
 done
 
-begin=$(date +%s%N)
+begin=$(file_clock_ns)
 start_run xlsx
 wait "$run_pid" || failures=$((failures + 1))
 listing=$(check "$begin") || failures=$((failures + 1))

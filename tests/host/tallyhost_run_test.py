@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -711,6 +712,45 @@ class Faults(unittest.TestCase):
         self.assertEqual(r.of("report")[0]["result"], 3)
         self.assertEqual(excel_files(app), [os.path.basename(r.of("report")[0]["path"])])
 
+    def test_fifos_named_like_temporaries_hang_nothing(self):
+        """A FIFO named like a dead run's temporary in Excel/, system/ or the registry's folder
+        is never opened: the export, the settings write and `sample` finish and leave it."""
+        app = make_app("fifos", templates=("考勤月報表.xlsx", "工資明細報表.xlsx"))
+        registry = os.path.join(TMP, "fifo-registry")
+        shutil.rmtree(registry, ignore_errors=True)
+        os.makedirs(os.path.join(app, "Excel"))
+        os.makedirs(registry)
+        fifos = [os.path.join(app, "Excel", ".tally~k3x9q2mz~考勤月報表_20240301120000_3.xlsx"),
+                 os.path.join(app, "system", ".tally~k3x9q2mz~public.sys"),
+                 os.path.join(registry, ".tally~k3x9q2mz~components.reg")]
+        for fifo in fifos:
+            os.mkfifo(fifo)
+            os.utime(fifo, (1700000000, 1700000000))
+        settings = os.path.join(app, "system", "public.sys")
+        with open(settings, "rb") as f:
+            before = f.read()
+        timeout = 120  # an open that waits for a writer would wait for ever
+        monthly = subprocess.run(
+            [TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--user", "admin", "--title", TITLE,
+             "--table", "AttenResult", "--date", "2024-02-01", "--script", "-"],
+            input=self.EXPORT, capture_output=True, text=True, env=env(), timeout=timeout)
+        self.assertEqual(monthly.returncode, 0, monthly.stderr)
+        summary = subprocess.run(
+            [TALLYHOST, "run", "Tallysum.KQ", "--app", app, "--user", "admin", "--title",
+             "工資明細報表", "--table", "PayDetail", "--date", "2024-03-01", "--script", "-"],
+            input="node Root.0.0\ntitle 三月份工資\nconfirm\nclose\n", capture_output=True,
+            text=True, env=env(), timeout=timeout)
+        self.assertEqual(summary.returncode, 0, summary.stderr)
+        with open(settings, "rb") as f:
+            self.assertNotEqual(f.read(), before, "the summary title is kept in the settings")
+        e = env()
+        e["TALLY_REGISTRY"] = os.path.join(registry, "components.reg")
+        sample = subprocess.run([TALLYHOST, "sample", os.path.join(TMP, "fifo-sample")],
+                                capture_output=True, text=True, env=e, timeout=timeout)
+        self.assertEqual(sample.returncode, 0, sample.stderr)
+        self.assertTrue(os.path.isfile(e["TALLY_REGISTRY"]))
+        for fifo in fifos:
+            self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), fifo)
 
 class Demo(unittest.TestCase):
     def test_demo_without_display_exports_one_department(self):

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/controls.h"
+#include "hostkit/control_interfaces.h"
 
 namespace tally::hostkit::testing {
 

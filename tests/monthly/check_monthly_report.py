@@ -271,8 +271,7 @@ def main():
     # One break above every block; the one above row 1 starts the first page and has no record
     # in either format.
     want_breaks = [BLOCK * k for k in range(1, n)]
-    if xls:
-        want_breaks = want_breaks[:1026]  # all an .xls sheet holds; the later adds fail
+    want_breaks = want_breaks[:1026]  # all a sheet holds in either format; the later adds fail
     if book.breaks() != want_breaks:
         fail("page breaks %r, expected %r" % (book.breaks(), want_breaks))
     area = formulas.print_area() or ""

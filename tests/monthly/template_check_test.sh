@@ -50,11 +50,10 @@ for ext in xlsx xls; do
   check 1 "$SRC/tests/monthly/fixtures/total_bad_column.$ext" "C6 {ZZZZ}" "Result: refused" \
     "模版的合計儲存格 C6 {ZZZZ} 沒有指向此格式可用的欄"
 done
-# An .xls template is told how many blocks get a page break; an .xlsx one is not.
-check 0 "$SRC/samples/templates/考勤月報表.xls" "an .xls sheet holds 1,026, so from block 1,028 on"
-"$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenResult \
-  --lang 1028 > "$WORK/out.txt" 2>&1
-grep -qF "1,026" "$WORK/out.txt" && fail "an .xlsx template is told of the .xls page break limit"
+# A template of either format is told how many blocks get a page break.
+for ext in xls xlsx; do
+  check 0 "$SRC/samples/templates/考勤月報表.$ext" "a sheet holds 1,026, so from block 1,028 on"
+done
 # A monthly template read as a summary template, against the summary table: no title cell.
 "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "$DB" --table AttenSum \
   --summary --lang 1028 > "$WORK/out.txt" 2>&1
@@ -105,9 +104,11 @@ import sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
 c.execute("BEGIN EXCLUSIVE")
 print("locked", flush=True)
-time.sleep(15)' "$WORK/locked.db" > "$WORK/lock.txt" &
+time.sleep(3600)' "$WORK/locked.db" > "$WORK/lock.txt" &
 locker=$!
-for _ in $(seq 50); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+# Held until killed below, however long the check takes to start on a busy machine.
+for _ in $(seq 1200); do grep -q locked "$WORK/lock.txt" && break; sleep 0.1; done
+grep -q locked "$WORK/lock.txt" || fail "the lock holder did not start"
 "$HOST" template check "$SRC/samples/templates/考勤月報表.xlsx" --db "sqlite:$WORK/locked.db" \
   --table AttenResult --lang 1028 > "$WORK/out.txt" 2>&1
 got=$?

@@ -47,17 +47,28 @@ class ViewerTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // The record appears whole (written aside, then renamed), so a test that sees it can read
+  // it. A failing stand-in fails at once, well inside the moments a viewer's start is watched.
   fs::path StandIn(const std::string& name, int exitCode) {
     const fs::path program = dir_ / name;
     const std::string record = (dir_ / (program.filename().string() + ".shown")).string();
-    std::ofstream(program) << "#!/bin/sh\ncp \"$1\" \"" << record << ".file\"\necho \"$1\" > \""
-                           << record << "\"\nexit " << exitCode << "\n";
+    std::ofstream script(program);
+    script << "#!/bin/sh\n";
+    if (exitCode == 0) {
+      script << "cp \"$1\" \"" << record << ".part\" && mv \"" << record << ".part\" \"" << record
+             << ".file\"\necho \"$1\" > \"" << record << ".part\" && mv \"" << record
+             << ".part\" \"" << record << "\"\n";
+    }
+    script << "exit " << exitCode << "\n";
+    script.close();
     fs::permissions(program, fs::perms::owner_all);
     return program;
   }
   fs::path Shown(const std::string& program) { return dir_ / (program + ".shown"); }
+  // A viewer the engine leaves to run on its own shows in its own time: waited for with a
+  // bound only a hung viewer reaches.
   bool WaitFor(const fs::path& p) {
-    for (int i = 0; i < 100 && !fs::exists(p); ++i)
+    for (int i = 0; i < 1200 && !fs::exists(p); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return fs::exists(p);
   }

@@ -298,9 +298,9 @@ std::string Python(const std::string& script) {
   return result.output;
 }
 
-// A cell right after the one before goes without its reference; a gap brings it back. Other
-// clients must put every value where ours does.
-TEST(XlsxCodec, CellsAfterTheirNeighbourCarryNoReferenceAndStayInPlace) {
+// Cells in a run, after a gap and on the next row each carry their reference: Gnumeric drops
+// a cell without one and ExcelJS fails on it. Other clients put every value where ours does.
+TEST(XlsxCodec, EveryCellCarriesItsReferenceAndStaysInPlace) {
   TempFolder tmp;
   fs::copy_file(kFixtures / "template.xlsx", tmp / "refs.xlsx");
   {
@@ -320,9 +320,9 @@ TEST(XlsxCodec, CellsAfterTheirNeighbourCarryNoReferenceAndStayInPlace) {
   const size_t row30 = xml.find("<row r=\"30\"");
   ASSERT_NE(row30, std::string::npos);
   const std::string rows = xml.substr(row30, xml.find("</row>", xml.find("<row r=\"31\"")) - row30);
-  for (const char* kept : {"r=\"E30\"", "r=\"C31\""}) EXPECT_NE(rows.find(kept), rows.npos) << rows;
-  for (const char* dropped : {"r=\"B30\"", "r=\"C30\"", "r=\"D31\""})
-    EXPECT_EQ(rows.find(dropped), rows.npos) << rows;
+  for (const char* ref : {"A30", "B30", "C30", "E30", "C31", "D31"}) {
+    EXPECT_NE(rows.find("<c r=\"" + std::string(ref) + '"'), rows.npos) << ref << ": " << rows;
+  }
 
   EXPECT_EQ(Python("import openpyxl\n"
                    "ws = openpyxl.load_workbook('" +
@@ -338,6 +338,43 @@ TEST(XlsxCodec, CellsAfterTheirNeighbourCarryNoReferenceAndStayInPlace) {
   ASSERT_EQ(lo.status, 0) << lo.output;
   EXPECT_NE(lo.output.find("first,2.5,2.5,,after a gap"), std::string::npos) << lo.output;
   EXPECT_NE(lo.output.find(",,7,next"), std::string::npos) << lo.output;
+  const testing::CommandResult gnumeric = testing::RunCommand(
+      "cd " + testing::ShellQuoted(tmp.Path().string()) +
+      " && ssconvert refs.xlsx gnumeric.csv >/dev/null 2>&1 && sed -n '30,31p' gnumeric.csv");
+  ASSERT_EQ(gnumeric.status, 0) << gnumeric.output;
+  EXPECT_NE(gnumeric.output.find("first,2.5,2.5,,\"after a gap\""), std::string::npos)
+      << gnumeric.output;
+  EXPECT_NE(gnumeric.output.find(",,7,next"), std::string::npos) << gnumeric.output;
+}
+
+// Manual page breaks stop at the spreadsheet application's 1,026 per sheet, as in .xls: each
+// add past it fails as that step, and the saved sheet holds the ones before.
+TEST(XlsxCodec, PageBreaksPastTheApplicationsLimitFailAndTheBookSaves) {
+  TempFolder tmp;
+  fs::copy_file(kFixtures / "template.xlsx", tmp / "breaks.xlsx");
+  {
+    Application app;
+    Worksheet& sheet = app.Open(tmp / "breaks.xlsx").ActiveSheet();
+    int failed = 0;
+    for (int32_t k = 1; k <= 1100; ++k) {
+      try {
+        sheet.AddHPageBreak(sheet.Range("A" + std::to_string(2 * k + 1)));
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), 1004);
+        ++failed;
+      }
+    }
+    EXPECT_EQ(failed, 1100 - 1025) << "the template's own break counts";
+    EXPECT_EQ(sheet.HPageBreaks().size(), 1026u);
+    app.ActiveWorkbook()->Save();
+  }
+  EXPECT_EQ(Python("import openpyxl\n"
+                   "ws = openpyxl.load_workbook('" +
+                   (tmp / "breaks.xlsx").string() +
+                   "').active\n"
+                   "b = [x.id for x in ws.row_breaks.brk]\n"
+                   "print(len(b), b[0], b[-1])"),
+            "1026 2 2050\n");
 }
 
 // The zip holds each part once (a part added again replaces the earlier one), a part that
