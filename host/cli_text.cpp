@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "host/launcher_text.h"
+
 namespace tally::host {
 
 std::string ErrorText(const Error& error) {
@@ -34,8 +36,8 @@ bool StandardOutputWritten(const std::string& command) {
   if (!failed) return true;
   const int reason = firstOutputError != 0 ? firstOutputError : errno;
   const std::string name = command.empty() ? "tallyhost" : "tallyhost " + command;
-  std::cerr << name << ": cannot write standard output"
-            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
+  std::cerr << name << ": " << LauncherText(LauncherMessage::kCannotWriteOutput)
+            << (reason != 0 ? std::string("：") + std::strerror(reason) : std::string()) << "\n";
   return false;
 }
 

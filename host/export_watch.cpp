@@ -69,6 +69,10 @@ void ExportWatch::Begin(const frame::WindowState& state, int cancellations) {
   sent_ = EmployeesSent(state);
   begin_ = state.begin;
   end_date_ = state.end;
+  // Only the summary window has a title box.
+  summaryWindow_ = state.title.has_value();
+  yearText_ = state.yearText;
+  monthText_ = state.monthText;
   cancellations_ = cancellations;
   result_.reset();
   path_.clear();
@@ -83,6 +87,26 @@ double ExportWatch::Seconds() const {
   return std::chrono::duration<double>(end_ - start_).count();
 }
 
+std::vector<frame::ListedEmployee> ExportWatch::LeftOut(db::Connection& connection,
+                                                        const std::string& table) const {
+  std::vector<std::string> ids;
+  for (const auto& employee : sent_) ids.push_back(employee.id);
+  std::set<std::string> covered;
+  if (begin_ && end_date_) {
+    covered = EmployeesWithAttendance(connection, table, ids, *begin_, *end_date_);
+  } else if (summaryWindow_ && SummaryHasEmployeeColumn(connection, table)) {
+    covered = EmployeesWithSummary(connection, table, ids, yearText_, monthText_);
+  } else {
+    // A summary by group rows (no EmpID) leaves out nobody it could name.
+    return {};
+  }
+  std::vector<frame::ListedEmployee> leftOut;
+  for (const auto& employee : sent_) {
+    if (!covered.count(employee.id)) leftOut.push_back(employee);
+  }
+  return leftOut;
+}
+
 frame::ExportSummary ExportWatch::Finish(const std::string& status, int cancellations,
                                          db::Connection* connection, const std::string& table) {
   end_ = std::chrono::steady_clock::now();
@@ -94,15 +118,7 @@ frame::ExportSummary ExportWatch::Finish(const std::string& status, int cancella
     summary.outcome = "made";
     summary.path = path_;
     summary.blocks = *result_;
-    if (connection && begin_ && end_date_) {
-      std::vector<std::string> ids;
-      for (const auto& employee : sent_) ids.push_back(employee.id);
-      const std::set<std::string> covered =
-          EmployeesWithAttendance(*connection, table, ids, *begin_, *end_date_);
-      for (const auto& employee : sent_) {
-        if (!covered.count(employee.id)) summary.leftOut.push_back(employee);
-      }
-    }
+    if (connection) summary.leftOut = LeftOut(*connection, table);
   } else if (result_) {
     summary.outcome = "failed";
     std::error_code ec;

@@ -28,8 +28,9 @@ class ExportWatch {
   // At the confirm: the window's state and the count of cancelled dialogs so far.
   void Begin(const frame::WindowState& state, int cancellations);
   void Report(int32_t result, const std::string& path);
-  // After the confirm. The left-out employees of a made monthly report are looked up in
-  // `table` over the window's period.
+  // After the confirm. The left-out employees of a made report are looked up in `table`: over
+  // the monthly window's dates, or for the summary window's year and month where the summary
+  // picks its rows by employee.
   frame::ExportSummary Finish(const std::string& status, int cancellations,
                               db::Connection* connection, const std::string& table);
 
@@ -37,12 +38,18 @@ class ExportWatch {
   double Seconds() const;
 
  private:
+  std::vector<frame::ListedEmployee> LeftOut(db::Connection& connection,
+                                             const std::string& table) const;
+
   bool started_ = false;
   std::chrono::steady_clock::time_point start_{};
   std::chrono::steady_clock::time_point end_{};
   std::vector<frame::ListedEmployee> sent_;
   std::optional<Date> begin_;
   std::optional<Date> end_date_;
+  bool summaryWindow_ = false;
+  std::string yearText_;
+  std::string monthText_;
   int cancellations_ = 0;
   std::optional<int32_t> result_;
   std::string path_;

@@ -1,4 +1,5 @@
 #include "host/host_database.h"
+#include "host/launcher_text.h"
 
 #include <fstream>
 #include <system_error>
@@ -33,7 +34,8 @@ void WriteConnectionSetting(const fs::path& app, const std::string& spec) {
     std::ofstream out(file, std::ios::trunc);
     out << spec << "\n";
     if (!out) {
-      throw Error(errc::kPathNotFound, "cannot write " + file.string());
+      throw Error(errc::kPathNotFound,
+                  LauncherText(LauncherMessage::kCannotWriteFile, {file.string()}));
     }
   }
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
@@ -47,16 +49,15 @@ std::shared_ptr<db::Connection> OpenHostDatabase(const std::string& spec) {
   } catch (const Error& error) {
     // The ODBC driver names the connection itself; the others get it named here.
     if (error.Description().find(shown) != std::string::npos) throw;
-    throw Error(error.Number(), "cannot open " + shown + ": " + error.Description(),
+    throw Error(error.Number(),
+                LauncherText(LauncherMessage::kCannotOpenDatabase, {shown, error.Description()}),
                 error.Source());
   }
   try {
     connection->Execute("SELECT COUNT(*) FROM " + db::TableRef(*connection, "TableInfo"));
   } catch (const Error& error) {
     throw Error(error.Number(),
-                "the database " + shown +
-                    " holds no host tables (its field catalogue TableInfo cannot be read): " +
-                    error.Description(),
+                LauncherText(LauncherMessage::kNoHostTables, {shown, error.Description()}),
                 error.Source());
   }
   return connection;

@@ -13,6 +13,7 @@
 #include "automation/library_check.h"
 #include "automation/registry.h"
 #include "host/host_database.h"
+#include "host/launcher_text.h"
 #include "host/options.h"
 #include "hostkit/components.h"
 #include "spreadsheet/application.h"
@@ -103,7 +104,8 @@ std::shared_ptr<Object> PluginHost::Create(const std::string& progId) {
   const std::filesystem::path folder = *app_ / "plugins";
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    throw Error(errc::kPathNotFound, "plug-in folder not found: " + folder.string());
+    throw Error(errc::kPathNotFound,
+                LauncherText(LauncherMessage::kPluginFolderNotFound, {folder.string()}));
   }
   // Asked directly, as the host asks a library it found: the user's registry is left alone.
   std::optional<Error> loadFailure;

@@ -28,6 +28,7 @@
 #include "host/export_watch.h"
 #include "host/host_database.h"
 #include "host/install_layout.h"
+#include "host/launcher_text.h"
 #include "host/options.h"
 #include "host/plugin_host.h"
 #include "host/script_driver.h"
@@ -381,7 +382,8 @@ int Run(const std::vector<std::string>& args) {
     const std::string why = std::filesystem::is_directory(scriptPath, ec)
                                 ? std::strerror(EISDIR)
                                 : std::strerror(reason != 0 ? reason : ENOENT);
-    std::cerr << "tallyhost run: " << why << ": cannot read the script " << scriptPath << "\n";
+    std::cerr << "tallyhost run: "
+              << LauncherText(LauncherMessage::kCannotReadScript, {why, scriptPath}) << "\n";
     return kExitUsage;
   }
   return RunScript(session, script, std::cout, std::cerr);
@@ -487,7 +489,7 @@ int Demo(const std::vector<std::string>& args) {
   ScriptedHost host(session, eventLog);
   const std::string department = FirstDepartment(host.Window().State());
   if (department.empty()) {
-    std::cerr << "tallyhost demo: the organisation tree has no department\n";
+    std::cerr << "tallyhost demo: " << LauncherText(LauncherMessage::kNoDepartment) << "\n";
     return kExitFailed;
   }
   std::istringstream script("node " + department + "\nconfirm\n");
@@ -509,8 +511,8 @@ int Demo(const std::vector<std::string>& args) {
   std::cout << "status: " << host.Window().StatusText() << "\n";
   const frame::ExportSummary& summary = host.Summary();
   if (summary.outcome != "made") {
-    std::cerr << "tallyhost demo: no report was made (" << summary.outcome
-              << "); the plug-in's events:\n"
+    std::cerr << "tallyhost demo: "
+              << LauncherText(LauncherMessage::kNoReportMade, {summary.outcome}) << "\n"
               << eventLog.str() << warnings.str();
     return std::max(ExitCodeOf(summary.outcome), kExitFailed);
   }

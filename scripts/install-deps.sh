@@ -33,8 +33,15 @@ case "${1:-test}" in
     ;;
 esac
 
+# Node.js may come from elsewhere than Debian (with its own npm, which Debian's npm package
+# would clash with): the commands count as the packages.
+declare -A provided_by=([nodejs]=node [npm]=npm)
+
 missing=()
 for p in "${packages[@]}"; do
+  if [ -n "${provided_by[$p]:-}" ] && command -v "${provided_by[$p]}" >/dev/null 2>&1; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

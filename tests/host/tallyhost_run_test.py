@@ -87,8 +87,8 @@ def make_app(name, templates=("考勤月報表.xlsx",)):
 
 
 def run(app, script, user="admin", table="AttenResult", date="2024-02-01", extra=(),
-        language="1028"):
-    args = [TALLYHOST, "run", "Tallymonth.KQ", "--app", app, "--user", user, "--title", TITLE,
+        language="1028", progid="Tallymonth.KQ", title=TITLE):
+    args = [TALLYHOST, "run", progid, "--app", app, "--user", user, "--title", title,
             "--table", table, "--script", "-"] + list(extra)
     if date:
         args += ["--date", date]
@@ -365,8 +365,7 @@ class Contract(unittest.TestCase):
                     p = self.tallyhost(*args, stdout=full, input=script)
                 self.assertEqual(p.returncode, 1)
                 prefix = "tallyhost " + name if name else "tallyhost"
-                self.assertIn(prefix + ": cannot write standard output: No space left on device",
-                              p.stderr)
+                self.assertIn(prefix + ": 無法寫入標準輸出：No space left on device", p.stderr)
 
     def test_an_unreadable_script_names_the_reason(self):
         for path, reason in (("/nonexistent/script", "No such file or directory"),
@@ -375,8 +374,7 @@ class Contract(unittest.TestCase):
                 p = self.tallyhost("run", "Tallymonth.KQ", "--app", SAMPLE, "--user", "admin",
                                    "--title", TITLE, "--table", "AttenResult", "--script", path)
                 self.assertEqual(p.returncode, 2)
-                self.assertEqual(p.stderr, "tallyhost run: %s: cannot read the script %s\n"
-                                 % (reason, path))
+                self.assertEqual(p.stderr, "tallyhost run: 無法讀取腳本 %s：%s\n" % (path, reason))
 
     def test_outcomes_exit_codes_and_the_done_event(self):
         cases = [  # script, exit code, outcome, result
@@ -422,6 +420,65 @@ class Contract(unittest.TestCase):
         done = r.events[-1]
         self.assertEqual((done["blocks"], done["sent"]), (2, 3))
         self.assertEqual(done["leftOut"], [{"id": ids[1], "name": listed[1].split("     ")[1].strip()}])
+
+    def test_employees_without_a_summary_row_are_named_as_left_out(self):
+        import sqlite3
+        # table, title, template, extra script, whether rows are picked by employee
+        cases = [("AttenSum", "考勤匯總報表", "考勤匯總報表.xlsx", "", True),
+                 ("DeptPaySum", "部門薪資匯總表", "部門薪資匯總表.xlsx", "wagetype 月薪\n", False)]
+        for table, title, template, extra, byEmployee in cases:
+            with self.subTest(table=table):
+                app = make_app("contract-left-out-" + table, templates=(template,))
+                summary = dict(progid="Tallysum.KQ", title=title, table=table,
+                               date="2024-03-01")
+                listed = run(app, "node Root.0.0\ndump\n", **summary).of("state")[0]["items"]
+                ids = [item.split("     ")[0] for item in listed[:3]]
+                with sqlite3.connect(os.path.join(app, "host.db")) as db:
+                    if byEmployee:
+                        # Another month's row of the same employee does not count.
+                        db.execute("DELETE FROM AttenSum WHERE EmpID = ? AND Yea = '2024' "
+                                   "AND Mon = '02'", (ids[1],))
+                r = run(app, "year 2024\nmonth 2\nnode Root.0.0\n" + extra +
+                        "select 0 1 2\nconfirm\n", **summary)
+                self.assertEqual(r.code, 0, r.stderr)
+                done = r.events[-1]
+                self.assertEqual((done["outcome"], done["sent"]), ("made", 3))
+                expected = [{"id": ids[1], "name": listed[1].split("     ")[1].strip()}]
+                self.assertEqual(done["leftOut"], expected if byEmployee else [])
+
+    def test_the_launchers_errors_follow_the_interface_language(self):
+        missing = os.path.join(TMP, "no-such-app")
+        # A folder with the database but no plug-ins.
+        bare = os.path.join(TMP, "app-without-plugins")
+        os.makedirs(bare, exist_ok=True)
+        shutil.copy(os.path.join(SAMPLE, "host.db"), os.path.join(bare, "host.db"))
+        script = os.path.join(TMP, "no-such-script")
+        # arguments, the text in 1028, the text in 2052
+        cases = [(["--app", bare, "--script", "-"],
+                  "找不到外掛程式資料夾：" + os.path.join(bare, "plugins"),
+                  "找不到插件文件夹：" + os.path.join(bare, "plugins")),
+                 (["--app", SAMPLE, "--script", script],
+                  "無法讀取腳本 %s：No such file or directory" % script,
+                  "无法读取脚本 %s：No such file or directory" % script),
+                 (["--db", "sqlite:" + os.path.join(missing, "host.db"), "--script", "-"],
+                  "無法開啟資料庫 sqlite:" + os.path.join(missing, "host.db") + "：",
+                  "无法打开数据库 sqlite:" + os.path.join(missing, "host.db") + "："),
+                 (["--db", "sqlite:" + os.path.join(TMP, "no-tables.db"), "--script", "-"],
+                  "資料庫 sqlite:%s 中沒有主程式的資料表" % os.path.join(TMP, "no-tables.db"),
+                  "数据库 sqlite:%s 中没有主程序的数据表" % os.path.join(TMP, "no-tables.db"))]
+        import sqlite3
+        sqlite3.connect(os.path.join(TMP, "no-tables.db")).close()
+        for args, traditional, simplified in cases:
+            for language, text in (("1028", traditional), ("2052", simplified)):
+                with self.subTest(args=args[:2], language=language):
+                    e = env()
+                    e["TALLY_UI_LANG"] = language
+                    p = subprocess.run([TALLYHOST, "run", "Tallymonth.KQ", "--user", "admin",
+                                        "--title", TITLE, "--table", "AttenResult"] + args,
+                                       input="close\n", capture_output=True, text=True, env=e,
+                                       timeout=300)
+                    self.assertNotEqual(p.returncode, 0)
+                    self.assertIn("tallyhost run: " + text, p.stderr)
 
     def test_every_export_is_logged_without_the_password(self):
         app = make_app("contract-log")
@@ -728,7 +785,7 @@ class Demo(unittest.TestCase):
         proc = subprocess.run([TALLYHOST, "demo", "--app", app], capture_output=True, text=True,
                               env=env(), timeout=600)
         self.assertEqual(proc.returncode, 3, proc.stderr)
-        self.assertIn("tallyhost demo: no report was made (refused)", proc.stderr)
+        self.assertIn("tallyhost demo: 沒有產生報表（refused）", proc.stderr)
         self.assertNotIn("output: ", proc.stdout)
 
 

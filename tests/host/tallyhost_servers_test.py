@@ -318,7 +318,7 @@ class OverServers(unittest.TestCase):
             for name, db, words in (("wrong password", wrong, "Pwd=***"),
                                     ("server down", down, "Port=1"),
                                     ("missing driver", no_driver, "No Such Driver"),
-                                    ("no host tables", no_tables, "holds no host tables")):
+                                    ("no host tables", no_tables, "中沒有主程式的資料表")):
                 with self.subTest(server=server, case=name):
                     proc = tallyhost("run", "Tallymonth.KQ", "--app", app, "--db", db, "--user",
                                      "admin", "--title", "考勤月報表", "--table", "AttenResult",
