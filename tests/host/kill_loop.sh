@@ -4,8 +4,9 @@
 # Runs alternate between an .xlsx template (EMPLOYEES people) and an .xls template (1,000
 # people: the format holds 1,026 page breaks, one per employee block). After every kill (SIGKILL), every report in
 # Excel/ must open in a reader we did not write (openpyxl / xlrd, and zipfile's CRC check),
-# and the only temporary file left may be the killed run's own: the run before it left
-# nothing. A last run that is not killed must leave no temporary at all.
+# and the only temporary file left may be the killed run's own once it has written into
+# Excel/: the run before it left nothing. A last run that is not killed must leave no
+# temporary at all.
 # KILL_LATE=1 puts every kill in the last tenth of a run, where the report is saved;
 # KILL_AT_SAVE=1 kills each run the moment its save's temporary file shows in Excel/.
 set -euo pipefail
@@ -48,10 +49,13 @@ templates = [open(os.path.join(model, n), "rb").read() for n in os.listdir(model
              if n.startswith("考勤月報表.")]
 bad = []
 names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+# An earlier run's temporary goes when this run first writes into the folder: a run killed
+# before that (it wrote nothing here yet) leaves it as it found it.
+wrote = any(os.stat(os.path.join(folder, n)).st_mtime_ns >= started for n in names)
 for name in names:
     path = os.path.join(folder, name)
     if name.startswith(".tally~"):
-        if os.stat(path).st_mtime_ns < started:
+        if wrote and os.stat(path).st_mtime_ns < started:
             bad.append("%s: a temporary of an earlier run" % name)
         continue
     try:
