@@ -14,13 +14,13 @@
 #include "automation/error.h"
 #include "database/connection.h"
 #include "database/driver_error.h"
-#include "tests/common/statement_faults.h"
 #include "database/sql_names.h"
 #include "samples/sample_database.h"
 #include "samples/server_copy.h"
 #include "tests/automation/variant_printer.h"
 #include "tests/common/error_of.h"
 #include "tests/common/scratch_folder.h"
+#include "tests/common/statement_faults.h"
 #include "tests/common/test_servers.h"
 
 namespace tally::db {
