@@ -29,9 +29,15 @@ def main():
 "$1" show Tallymonth.KQ --app "$2" --user admin --title 考勤月報表 --table AttenResult &
 pid=$!
 # Until the window is up (or the program ended); no time limit of our own beyond ctest's.
+# The window shows its caption first and names the database once it has loaded: a shown
+# window gets 60 s more to do so.
+seen=0
 while kill -0 $pid 2>/dev/null; do
   titles=$(xwininfo -root -tree | grep -o '"考勤月報表[^"]*"')
-  if [ -n "$titles" ]; then echo "$titles"; break; fi
+  if [ -n "$titles" ]; then
+    seen=$((seen + 1))
+    if grep -q ' — ' <<<"$titles" || [ $seen -ge 300 ]; then echo "$titles"; break; fi
+  fi
   sleep 0.2
 done
 kill $pid 2>/dev/null

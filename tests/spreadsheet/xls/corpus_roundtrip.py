@@ -37,9 +37,16 @@ def xlrd_ok(path):
 
 
 def convert(folder, out, names):
-    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file:///tmp/lo-prof-xls-corpus",
-                    "--convert-to", "xlsx", "--outdir", out] + [os.path.join(folder, n) for n in names],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=1800)
+    # A profile of this run's own: a LibreOffice already running on a shared profile would
+    # take the request over and drop it.
+    profile = tempfile.mkdtemp(prefix="lo-prof-xls-corpus.")
+    try:
+        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + profile,
+                        "--convert-to", "xlsx", "--outdir", out]
+                       + [os.path.join(folder, n) for n in names],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=1800)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def lo_values(folder, names):
