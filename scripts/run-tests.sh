@@ -18,7 +18,9 @@ fi
 export XDG_STATE_HOME=$TALLY_TEST_TMP/state
 # CTest starts the test servers (servers_start) and stops them (servers_stop); should the run
 # itself be cut short, they stop here.
-trap 'bash "$(dirname "$0")/test-servers.sh" stop "$build/test-servers" || true' EXIT
+trap 'for d in test-servers frozen-servers; do
+        bash "$(dirname "$0")/test-servers.sh" stop "$build/$d" || true
+      done' EXIT
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
 if [ -n "$own_tmp" ]; then

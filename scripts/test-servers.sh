@@ -109,6 +109,8 @@ start_mariadb() {
 stop_postgres() {
   local root=$base/postgres
   [ -f "$root/data/postmaster.pid" ] || return 0
+  # A test that stops the server (SIGSTOP) may have ended before it let it go on.
+  kill -CONT "$(head -1 "$root/data/postmaster.pid")" 2>/dev/null || true
   as_user "$(owner_of postgres)" "$pg_bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
@@ -116,6 +118,7 @@ stop_mariadb() {
   local root=$base/mariadb pid
   [ -f "$root/mysqld.pid" ] || return 0
   pid=$(cat "$root/mysqld.pid")
+  kill -CONT "$pid" 2>/dev/null || true
   kill "$pid" 2>/dev/null || true
   for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || break
