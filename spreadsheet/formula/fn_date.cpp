@@ -169,23 +169,23 @@ TALLY_FN(Time) {
   return Value::Number(std::fmod(t, 86400.0) / 86400.0);
 }
 
-TALLY_FN(Year) {
+// One field of the date a serial stands for; #NUM! outside the calendar.
+template <auto Field>
+Value DatePart(CallContext& cx, std::span<const Value> a) {
   TALLY_DATE(d, a[0]);
   auto p = Parts(cx, d);
   if (!p) return Value::Error(Err::Num);
-  return Value::Number(p->year);
+  return Value::Number((*p).*Field);
+}
+
+TALLY_FN(Year) {
+  return DatePart<&Ymd::year>(cx, a);
 }
 TALLY_FN(Month) {
-  TALLY_DATE(d, a[0]);
-  auto p = Parts(cx, d);
-  if (!p) return Value::Error(Err::Num);
-  return Value::Number(p->month);
+  return DatePart<&Ymd::month>(cx, a);
 }
 TALLY_FN(Day) {
-  TALLY_DATE(d, a[0]);
-  auto p = Parts(cx, d);
-  if (!p) return Value::Error(Err::Num);
-  return Value::Number(p->day);
+  return DatePart<&Ymd::day>(cx, a);
 }
 TALLY_FN(Hour) {
   TALLY_DATE(d, a[0]);
