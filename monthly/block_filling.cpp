@@ -66,6 +66,7 @@ class BlockFiller {
       current = in_.Rows.At(i, empIdColumn_).ToText();
       if (previous.empty() || previous != current) {
         StartBlock();
+        in_.Trace.BlockEmployees.push_back(current);
         WriteHeader(i);
       }
       FillDayRow(i, current);
@@ -84,6 +85,7 @@ class BlockFiller {
       throw Error(errc::kApplicationDefined, BlockTooTallText(in_.Messages, in_.Period.DayCount));
     }
     rowCount_ = report_.RowCount;
+    in_.Trace.BlockRows = rowCount_;
   }
 
   void MakeReportSheet() {

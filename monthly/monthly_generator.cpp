@@ -9,6 +9,7 @@
 #include "monthly/day_rows.h"
 #include "monthly/message_ids.h"
 #include "monthly/report_finishing.h"
+#include "monthly/report_origins.h"
 #include "monthly/template_scan.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
@@ -30,6 +31,7 @@ class MonthlySteps : public run::ReportSteps {
         trial_(trial) {}
 
   std::vector<std::string> Scan(run::ReportRun& run) override {
+    origins_.Opened(run.TemplateSheet().Name());
     db::Connection& connection = run.Connection();
     tmpl::FieldCatalogue catalogue(connection, table_);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
@@ -58,10 +60,13 @@ class MonthlySteps : public run::ReportSteps {
 
   int16_t Fill(run::ReportRun& run) override {
     ExpandDayRows(run.TemplateSheet(), layout_, period_.BeginDate, period_.DayCount);
+    origins_.Expanded(layout_, period_.BeginDate, period_.DayCount,
+                      run.Messages().Text(msg::kTemplateSheet),
+                      run.Messages().Text(msg::kReportTitle));
     const FilledReport report =
         FillEmployeeBlocks({run.App(), run.Book(), run.TemplateSheet(), layout_, period_,
                             run.Messages(), run.Connection(), run.Context().DateDelimiter,
-                            resultRef_, *rows_, employeeIds_, progress_});
+                            resultRef_, *rows_, employeeIds_, progress_, origins_.Trace()});
     rows_.reset();  // the rows are written: let them go before the save
     if (trial_) {
       run.Book().Save();
@@ -69,6 +74,8 @@ class MonthlySteps : public run::ReportSteps {
     }
     return FinishReport({run, report, layout_.PreviewAfterRun, progress_});
   }
+
+  const run::ReportOrigins* Origins() const override { return &origins_; }
 
  private:
   const MonthlyPeriod& period_;
@@ -79,6 +86,7 @@ class MonthlySteps : public run::ReportSteps {
   bool trial_;
   TemplateLayout layout_;
   std::optional<db::Recordset> rows_;
+  MonthlyOrigins origins_;
 };
 
 constexpr run::RunMessages kRunMessages{msg::kNoticeTitle, msg::kTemplateMissing, msg::kNoRecords};

@@ -16,6 +16,7 @@
 #include "frame/dialogs.h"
 #include "frame/plugin_context.h"
 #include "resources/message_table.h"
+#include "run/cell_origin.h"
 
 namespace tally::sheet {
 class Application;
@@ -100,6 +101,9 @@ class ReportSteps {
   virtual int16_t Fill(ReportRun& run) = 0;
   // The error ending's text for a failure, when the deliverable words it its own way.
   virtual std::optional<std::string> FailureText(const Error& error, const ReportRun& run) const;
+  // How the report's cells map to the template's, for content the format cannot hold; none
+  // when the generator keeps no such map.
+  virtual const ReportOrigins* Origins() const;
 };
 
 // The whole run. A missing template is told and nothing is made; a refused template or an

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/recordset.h"
 #include "frame/dialogs.h"
@@ -21,6 +22,9 @@ Variant DataCellValue(const Variant& value);
 struct ReportSheets {
   sheet::Worksheet* Template = nullptr;
   sheet::Worksheet* Output = nullptr;
+  // When given, receives the employee of each data row as it is written (EmpID, or the
+  // running number without one), for naming a cell after a failure.
+  std::vector<std::string>* RowEmployees = nullptr;
 };
 
 // Renames the template sheet, copies it in front of itself as the output sheet named

@@ -10,6 +10,7 @@
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
+#include "summary/report_origins.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
@@ -35,6 +36,7 @@ class SummarySteps : public run::ReportSteps {
   std::vector<std::string> Scan(run::ReportRun& run) override {
     const frame::PluginContext& context = run.Context();
     const res::MessageTable& messages = run.Messages();
+    origins_.Opened(run.TemplateSheet().Name());
     // The report sheet is named after the title: a name the workbook already holds would fail
     // only after the filling began, leaving an unfilled report.
     sheet::Workbook& book = run.Book();
@@ -75,6 +77,8 @@ class SummarySteps : public run::ReportSteps {
 
   int16_t Fill(run::ReportRun& run) override {
     ReportSheets sheets;
+    sheets.RowEmployees = &origins_.RowEmployees();
+    origins_.Filling(layout_, run.Messages().Text(msg::kTemplateSheet), run.Context().HostTitle);
     const int16_t written =
         FillSummarySheet(run.Book(), run.TemplateSheet(), layout_, *records_, progress_,
                          run.Messages(), run.Context().HostTitle, sheets);
@@ -88,6 +92,8 @@ class SummarySteps : public run::ReportSteps {
     run.HandOver([&] { run.App().SetVisible(true); });
     return written;
   }
+
+  const run::ReportOrigins* Origins() const override { return &origins_; }
 
   // A path not found names both files (message 1038).
   std::optional<std::string> FailureText(const Error& error,
@@ -106,6 +112,7 @@ class SummarySteps : public run::ReportSteps {
   bool trial_;
   SummaryLayout layout_;
   std::optional<db::Recordset> records_;
+  SummaryOrigins origins_;
 };
 
 constexpr run::RunMessages kRunMessages{msg::kNoticeTitle, msg::kTemplateMissing, msg::kNoRecords};

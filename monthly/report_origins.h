@@ -1,0 +1,48 @@
+#pragma once
+// How a monthly run builds its workbook from the template, step by step, so that a cell of
+// the saved workbook can be named as the template's cell or as the database value written
+// there: the day rows go in at the reference row in place of the three pattern rows, and the
+// report sheet is one pasted block of the expanded template per employee.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/calendar.h"
+#include "monthly/block_filling.h"
+#include "monthly/template_layout.h"
+#include "run/cell_origin.h"
+
+namespace tally::monthly {
+
+class MonthlyOrigins : public run::ReportOrigins {
+ public:
+  // The template sheet as the template names it, once the run opened the copy.
+  void Opened(const std::string& templateSheet);
+  // The day rows went in; the template sheet is now called renamedTemplate and the blocks go
+  // to the sheet reportSheet.
+  void Expanded(const TemplateLayout& layout, Date beginDate, int32_t dayCount,
+                const std::string& renamedTemplate, const std::string& reportSheet);
+  // What the block filling did, as it goes.
+  FillTrace& Trace() { return trace_; }
+
+  std::optional<run::CellOrigin> OriginOf(const std::string& sheet, int32_t row,
+                                          int32_t column) const override;
+
+ private:
+  // The template row an expanded template row was made from.
+  int32_t TemplateRow(int32_t expandedRow) const;
+  // A field the run writes at this cell of block rows, or nullptr.
+  const TemplateField* WrittenField(int32_t blockRow, int32_t column) const;
+
+  std::string templateSheet_;
+  bool expanded_ = false;
+  TemplateLayout layout_;
+  Date beginDate_{};
+  int32_t dayCount_ = 0;
+  std::string renamedTemplate_;
+  std::string reportSheet_;
+  FillTrace trace_;
+};
+
+}  // namespace tally::monthly
