@@ -18,6 +18,9 @@ namespace tally::monthly {
 
 namespace {
 
+// The made-up employees of a trial's blocks.
+const std::vector<std::string> kTrialEmployees{"?", "??"};
+
 // Scan, query and fill of one monthly run.
 class MonthlySteps : public run::ReportSteps {
  public:
@@ -42,6 +45,7 @@ class MonthlySteps : public run::ReportSteps {
                                            tmpl::SelectListNamesFor(connection, table_));
     if (!scan.Accepted()) return std::move(scan.Refusals);
     layout_ = std::move(scan.Layout);
+    origins_.Scanned(std::move(scan.SourceTexts));
     return {};
   }
 
@@ -52,8 +56,12 @@ class MonthlySteps : public run::ReportSteps {
         AttendanceStatement(layout_.SelectList, resultRef_, employeeIds_, period_.BeginDate,
                             period_.EndDate, run.Context().DateDelimiter)));
     if (trial_) {
-      rows_.emplace(run::TrialRecordset(
-          *rows_, {{"EmpID", Variant(std::string("?"))}, {"WkDate", Variant(period_.BeginDate)}}));
+      // Two blocks: the second moves the block's cells as every longer report does.
+      std::vector<run::TrialValues> rows;
+      for (const std::string& id : kTrialEmployees) {
+        rows.push_back({{"EmpID", Variant(id)}, {"WkDate", Variant(period_.BeginDate)}});
+      }
+      rows_.emplace(run::TrialRecordset(*rows_, rows));
     }
     return rows_->RecordCount() >= 1;
   }
@@ -63,10 +71,10 @@ class MonthlySteps : public run::ReportSteps {
     origins_.Expanded(layout_, period_.BeginDate, period_.DayCount,
                       run.Messages().Text(msg::kTemplateSheet),
                       run.Messages().Text(msg::kReportTitle));
-    const FilledReport report =
-        FillEmployeeBlocks({run.App(), run.Book(), run.TemplateSheet(), layout_, period_,
-                            run.Messages(), run.Connection(), run.Context().DateDelimiter,
-                            resultRef_, *rows_, employeeIds_, progress_, origins_.Trace()});
+    const FilledReport report = FillEmployeeBlocks(
+        {run.App(), run.Book(), run.TemplateSheet(), layout_, period_, run.Messages(),
+         run.Connection(), run.Context().DateDelimiter, resultRef_, *rows_,
+         trial_ ? kTrialEmployees : employeeIds_, progress_, origins_.Trace()});
     rows_.reset();  // the rows are written: let them go before the save
     if (trial_) {
       run.Book().Save();

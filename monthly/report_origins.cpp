@@ -1,9 +1,19 @@
 #include "monthly/report_origins.h"
 
+#include <utility>
+
 namespace tally::monthly {
 
 void MonthlyOrigins::Opened(const std::string& templateSheet) {
   templateSheet_ = templateSheet;
+}
+
+void MonthlyOrigins::Scanned(std::vector<std::string> fieldTexts) {
+  fieldTexts_ = std::move(fieldTexts);
+}
+
+std::string MonthlyOrigins::FieldText(size_t f) const {
+  return f < fieldTexts_.size() ? fieldTexts_[f] : layout_.Fields[f].Name;
 }
 
 void MonthlyOrigins::Expanded(const TemplateLayout& layout, Date beginDate, int32_t dayCount,
@@ -28,16 +38,16 @@ int32_t MonthlyOrigins::TemplateRow(int32_t expandedRow) const {
   return reference;
 }
 
-const TemplateField* MonthlyOrigins::WrittenField(int32_t blockRow, int32_t column) const {
+std::optional<size_t> MonthlyOrigins::WrittenField(int32_t blockRow, int32_t column) const {
   const int32_t reference = layout_.ReferenceRow;
   const bool dayRow = blockRow >= reference && blockRow < reference + dayCount_;
   for (size_t f = 0; f < layout_.Fields.size(); ++f) {
     const TemplateField& field = layout_.Fields[f];
     if (field.Column != column) continue;
     const bool header = static_cast<int32_t>(f) < layout_.HeaderFieldCount;
-    if (header ? field.Row == blockRow : dayRow) return &field;
+    if (header ? field.Row == blockRow : dayRow) return f;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::optional<run::CellOrigin> MonthlyOrigins::OriginOf(const std::string& sheet, int32_t row,
@@ -51,12 +61,12 @@ std::optional<run::CellOrigin> MonthlyOrigins::OriginOf(const std::string& sheet
     if (row > 0 && height > 0 && (row - 1) / height < blocks) {
       const int32_t block = (row - 1) / height;
       const int32_t blockRow = (row - 1) % height + 1;
-      if (const TemplateField* field = WrittenField(blockRow, column)) {
+      if (const std::optional<size_t> field = WrittenField(blockRow, column)) {
         origin.written = true;
         origin.sheet = sheet;
         origin.row = row;
         origin.employee = trace_.BlockEmployees[static_cast<size_t>(block)];
-        origin.field = field->Name;
+        origin.field = FieldText(*field);
         return origin;
       }
       origin.row = TemplateRow(blockRow);

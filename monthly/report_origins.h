@@ -26,16 +26,23 @@ class MonthlyOrigins : public run::ReportOrigins {
   // What the block filling did, as it goes.
   FillTrace& Trace() { return trace_; }
 
+  // The fields' cells as the template writes them ("[姓名]"), in the layout's order.
+  void Scanned(std::vector<std::string> fieldTexts);
+
   std::optional<run::CellOrigin> OriginOf(const std::string& sheet, int32_t row,
                                           int32_t column) const override;
 
  private:
   // The template row an expanded template row was made from.
   int32_t TemplateRow(int32_t expandedRow) const;
-  // A field the run writes at this cell of block rows, or nullptr.
-  const TemplateField* WrittenField(int32_t blockRow, int32_t column) const;
+  // The index of the field the run writes at this cell of a block, or nullopt.
+  std::optional<size_t> WrittenField(int32_t blockRow, int32_t column) const;
+
+  // How the user knows the field at index f of the layout.
+  std::string FieldText(size_t f) const;
 
   std::string templateSheet_;
+  std::vector<std::string> fieldTexts_;
   bool expanded_ = false;
   TemplateLayout layout_;
   Date beginDate_{};

@@ -96,14 +96,18 @@ TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages&
 }
 
 db::Recordset TrialRecordset(const db::Recordset& statementResult,
-                             const std::vector<std::pair<std::string, Variant>>& values) {
+                             const std::vector<TrialValues>& rows) {
   const std::vector<std::string>& columns = statementResult.ColumnNames();
-  std::vector<Variant> row(columns.size());
-  for (const auto& [name, value] : values) {
-    const int at = statementResult.ColumnIndex(name);
-    if (at >= 0) row[static_cast<size_t>(at)] = value;
+  std::vector<std::vector<Variant>> filled;
+  for (const TrialValues& values : rows) {
+    std::vector<Variant> row(columns.size());
+    for (const auto& [name, value] : values) {
+      const int at = statementResult.ColumnIndex(name);
+      if (at >= 0) row[static_cast<size_t>(at)] = value;
+    }
+    filled.push_back(std::move(row));
   }
-  return db::Recordset(columns, {std::move(row)});
+  return db::Recordset(columns, std::move(filled));
 }
 
 Error CurrentError(const std::string& templatePath) {

@@ -1,9 +1,19 @@
 #include "summary/report_origins.h"
 
+#include <utility>
+
 namespace tally::summary {
 
 void SummaryOrigins::Opened(const std::string& templateSheet) {
   templateSheet_ = templateSheet;
+}
+
+void SummaryOrigins::Scanned(std::vector<std::string> fieldTexts) {
+  fieldTexts_ = std::move(fieldTexts);
+}
+
+std::string SummaryOrigins::FieldText(size_t f) const {
+  return f < fieldTexts_.size() ? fieldTexts_[f] : layout_.Fields[f].Name;
 }
 
 void SummaryOrigins::Filling(const SummaryLayout& layout, const std::string& renamedTemplate,
@@ -37,13 +47,13 @@ std::optional<run::CellOrigin> SummaryOrigins::OriginOf(const std::string& sheet
       return origin;
     }
     const std::string& employee = rowEmployees_[static_cast<size_t>(row - layout_.ReferenceRow)];
-    for (const tmpl::TemplateField& field : layout_.Fields) {
-      if (field.Column != column) continue;
+    for (size_t f = 0; f < layout_.Fields.size(); ++f) {
+      if (layout_.Fields[f].Column != column) continue;
       origin.written = true;
       origin.sheet = sheet;
       origin.row = row;
       origin.employee = employee;
-      origin.field = field.Name;
+      origin.field = FieldText(f);
       return origin;
     }
     // Not a field's cell: the pattern row's, copied.

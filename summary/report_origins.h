@@ -24,6 +24,9 @@ class SummaryOrigins : public run::ReportOrigins {
   // One employee per data row written, in order.
   std::vector<std::string>& RowEmployees() { return rowEmployees_; }
 
+  // The fields' cells as the template writes them ("[姓名]"), in the layout's order.
+  void Scanned(std::vector<std::string> fieldTexts);
+
   std::optional<run::CellOrigin> OriginOf(const std::string& sheet, int32_t row,
                                           int32_t column) const override;
 
@@ -31,7 +34,11 @@ class SummaryOrigins : public run::ReportOrigins {
   // The template row an output row was made from; nullopt for a data row.
   std::optional<int32_t> TemplateRow(int32_t outputRow) const;
 
+  // How the user knows the field at index f of the layout.
+  std::string FieldText(size_t f) const;
+
   std::string templateSheet_;
+  std::vector<std::string> fieldTexts_;
   bool filling_ = false;
   SummaryLayout layout_;
   std::string renamedTemplate_;

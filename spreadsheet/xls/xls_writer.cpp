@@ -450,7 +450,8 @@ class BookWriter {
                                                       : 0);
       const XlsSheetExtras* ex = SheetExtras(s);
       bs.U8(ex && !ex->rawSubstream.empty() ? ex->sheetType : 0);
-      if (Utf16Length(s->name) > 31) Limit("sheet name " + s->name + " longer than 31 characters");
+      if (Utf16Length(s->name) > 31)
+        Refuse(*s, 0, 0, "sheet name " + s->name + " longer than 31 characters");
       AppendUnicodeString(b, s->name, true);
       w.Write(rec::kBoundSheet, b);
     }

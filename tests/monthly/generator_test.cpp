@@ -546,7 +546,29 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
          cell.number = 7;
        },
        {},
-       "a formula whose tokens were not understood (read at C60) cannot be moved"},
+       // Named as the template holds it: its sheet and cell, not the copy's moved cell.
+       "的內容無法存入報表，請在模版中修改。\n工作表「考勤月報表」的儲存格 C60：a formula "
+       "whose tokens were not understood (read at C60) cannot be moved"},
+      {"a formula of tokens with no text, in a header row",
+       true,
+       [](sheet::BookData& book) {
+         // Above the day rows the template sheet keeps it in place; the second employee's
+         // block is where it moves.
+         auto* extras = dynamic_cast<sheet::xls::XlsBookExtras*>(book.extras.get());
+         ASSERT_NE(extras, nullptr);
+         extras->formulaTokens["LATER"] =
+             sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
+         sheet::Cell& cell = book.sheets[0]->CellAt(2, 13);
+         cell.kind = sheet::CellKind::Formula;
+         auto formula = std::make_shared<sheet::Formula>();
+         formula->text = "LATER";
+         cell.formula = formula;
+         cell.result = sheet::CellKind::Number;
+         cell.number = 7;
+       },
+       {},
+       "工作表「考勤月報表」的儲存格 M2：a formula whose tokens were not understood (read at "
+       "M2) cannot be moved"},
   };
   for (const Case& c : cases) {
     if (c.xlsOnly && GetParam() != ".xls") continue;
@@ -566,6 +588,8 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
         ExpectTheTrialRefusesAsTheRun(run, templatePath, GetParam());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find(run.Output("run" + GetParam()).string()), std::string::npos)
+        << "the copy is not the file to mend: " << shown[0];
   }
 }
 
