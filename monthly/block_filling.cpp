@@ -169,6 +169,7 @@ class BlockFiller {
     const Date workDate = in_.Rows.At(i, wkDateColumn_).ToDate();
     const int32_t row =
         rowCount_ * block_ + layout_.ReferenceRow + DayDifference(in_.Period.BeginDate, workDate);
+    in_.Trace.DayRowsWritten.push_back(row);
     // The remark follows the day field at this position; a negative totals number never gets there.
     const int64_t remarkAt =
         static_cast<int64_t>(layout_.HeaderFieldCount) + layout_.TotalFromColumn;

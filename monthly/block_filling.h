@@ -21,6 +21,7 @@ struct MonthlyPeriod;
 struct FillTrace {
   int32_t BlockRows = 0;                    // height of one block, day rows included
   std::vector<std::string> BlockEmployees;  // one per block pasted, in order
+  std::vector<int32_t> DayRowsWritten;      // report rows given a day's values, ascending
 };
 
 struct BlockFillInput {

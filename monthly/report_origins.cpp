@@ -1,5 +1,6 @@
 #include "monthly/report_origins.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tally::monthly {
@@ -38,9 +39,11 @@ int32_t MonthlyOrigins::TemplateRow(int32_t expandedRow) const {
   return reference;
 }
 
-std::optional<size_t> MonthlyOrigins::WrittenField(int32_t blockRow, int32_t column) const {
-  const int32_t reference = layout_.ReferenceRow;
-  const bool dayRow = blockRow >= reference && blockRow < reference + dayCount_;
+std::optional<size_t> MonthlyOrigins::WrittenField(int32_t row, int32_t blockRow,
+                                                   int32_t column) const {
+  // Day rows without a record keep the pattern row's cells.
+  const bool dayRow =
+      std::binary_search(trace_.DayRowsWritten.begin(), trace_.DayRowsWritten.end(), row);
   for (size_t f = 0; f < layout_.Fields.size(); ++f) {
     const TemplateField& field = layout_.Fields[f];
     if (field.Column != column) continue;
@@ -61,7 +64,7 @@ std::optional<run::CellOrigin> MonthlyOrigins::OriginOf(const std::string& sheet
     if (row > 0 && height > 0 && (row - 1) / height < blocks) {
       const int32_t block = (row - 1) / height;
       const int32_t blockRow = (row - 1) % height + 1;
-      if (const std::optional<size_t> field = WrittenField(blockRow, column)) {
+      if (const std::optional<size_t> field = WrittenField(row, blockRow, column)) {
         origin.written = true;
         origin.sheet = sheet;
         origin.row = row;

@@ -35,8 +35,8 @@ class MonthlyOrigins : public run::ReportOrigins {
  private:
   // The template row an expanded template row was made from.
   int32_t TemplateRow(int32_t expandedRow) const;
-  // The index of the field the run writes at this cell of a block, or nullopt.
-  std::optional<size_t> WrittenField(int32_t blockRow, int32_t column) const;
+  // The index of the field the run wrote at this cell of the report, or nullopt.
+  std::optional<size_t> WrittenField(int32_t row, int32_t blockRow, int32_t column) const;
 
   // How the user knows the field at index f of the layout.
   std::string FieldText(size_t f) const;

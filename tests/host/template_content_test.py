@@ -93,13 +93,14 @@ class TemplateCells(unittest.TestCase):
     # run, template, the template's cell, its sheet
     CASES = [
         (MONTHLY, "考勤月報表.xlsx", "C7", "考勤月報表"),  # below the day rows
+        (MONTHLY, "考勤月報表.xlsx", "M6", "考勤月報表"),  # the Sunday pattern of the day rows
         (SUMMARY, "考勤匯總報表.xlsx", "B6", "考勤匯總"),  # a footer row under the data rows
     ]
 
     def test_the_run_and_the_check_name_the_template_file_and_its_cell(self):
-        for run, name, cell, sheet in self.CASES:
-            with self.subTest(template=name):
-                app = make_app("template-" + run[0])
+        for n, (run, name, cell, sheet) in enumerate(self.CASES):
+            with self.subTest(template=name, cell=cell):
+                app = make_app("template-%d" % n)
                 template = os.path.join(app, "Model", name)
                 with_long_cell(os.path.join(TEMPLATES, name), template, cell)
                 expected = ("模版 %s 的內容無法存入報表，請在模版中修改。\n工作表「%s」的儲存格 %s："

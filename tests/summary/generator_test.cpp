@@ -19,10 +19,10 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
-#include "spreadsheet/xls/xls_extras.h"
 #include "summary/summary_generator.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/kept_tokens.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/generator_runner.h"
 #include "tests/summary/report_reader.h"
@@ -723,18 +723,7 @@ TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
 TEST_P(SummaryGeneratorTest, ContentTheFormatCannotHoldNamesTheTemplateAndItsCell) {
   if (Ext() != "xls") GTEST_SKIP() << "tokens kept as read are an .xls matter";
   const auto keptTokens = [](sheet::Worksheet& sheet) {
-    auto* extras = dynamic_cast<sheet::xls::XlsBookExtras*>(sheet.Parent().Data().extras.get());
-    ASSERT_NE(extras, nullptr);
-    // A token of a later version (0x18 0x55): read back, the cell keeps its bytes.
-    extras->formulaTokens["LATER"] =
-        sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
-    sheet::Cell& cell = sheet.Data().CellAt(4, 2);  // the footer row
-    cell.kind = sheet::CellKind::Formula;
-    auto formula = std::make_shared<sheet::Formula>();
-    formula->text = "LATER";
-    cell.formula = formula;
-    cell.result = sheet::CellKind::Number;
-    cell.number = 7;
+    testing::PutUntranslatableFormula(sheet.Parent().Data(), sheet.Data(), 4, 2);  // the footer
   };
   const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
   ASSERT_EQ(Run("minimal", ids, {}, keptTokens), -1);
