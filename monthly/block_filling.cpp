@@ -86,6 +86,7 @@ class BlockFiller {
     }
     rowCount_ = report_.RowCount;
     in_.Trace.BlockRows = rowCount_;
+    in_.Trace.BlockColumns = report_.ColumnCount;
   }
 
   void MakeReportSheet() {

@@ -20,6 +20,7 @@ struct MonthlyPeriod;
 // What the filling has done so far, for naming a report cell after a failure.
 struct FillTrace {
   int32_t BlockRows = 0;                    // height of one block, day rows included
+  int32_t BlockColumns = 0;                 // its width
   std::vector<std::string> BlockEmployees;  // one per block pasted, in order
   std::vector<int32_t> DayRowsWritten;      // report rows given a day's values, ascending
 };

@@ -61,7 +61,8 @@ std::optional<run::CellOrigin> MonthlyOrigins::OriginOf(const std::string& sheet
   if (expanded_ && sheet == reportSheet_) {
     const int32_t height = trace_.BlockRows;
     const auto blocks = static_cast<int32_t>(trace_.BlockEmployees.size());
-    if (row > 0 && height > 0 && (row - 1) / height < blocks) {
+    const bool inBlock = column <= trace_.BlockColumns;  // column 0: the row as a whole
+    if (inBlock && row > 0 && height > 0 && (row - 1) / height < blocks) {
       const int32_t block = (row - 1) / height;
       const int32_t blockRow = (row - 1) % height + 1;
       if (const std::optional<size_t> field = WrittenField(row, blockRow, column)) {
@@ -74,7 +75,8 @@ std::optional<run::CellOrigin> MonthlyOrigins::OriginOf(const std::string& sheet
       }
       origin.row = TemplateRow(blockRow);
     } else if (row > 0) {
-      // Below the blocks: the copy of the expanded template, its first 200 rows deleted.
+      // Below or right of the blocks: the copy of the expanded template, its first 200 rows
+      // deleted.
       origin.row = TemplateRow(row + 200);
     }
     return origin;

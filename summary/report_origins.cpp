@@ -24,7 +24,7 @@ void SummaryOrigins::Filling(const SummaryLayout& layout, const std::string& ren
   outputSheet_ = outputSheet;
 }
 
-std::optional<int32_t> SummaryOrigins::TemplateRow(int32_t outputRow) const {
+std::optional<int32_t> SummaryOrigins::TemplateRow(int32_t outputRow, int32_t column) const {
   const int32_t reference = layout_.ReferenceRow;
   const auto dataRows = static_cast<int32_t>(rowEmployees_.size());
   if (outputRow >= reference && outputRow < reference + dataRows) return std::nullopt;
@@ -32,7 +32,8 @@ std::optional<int32_t> SummaryOrigins::TemplateRow(int32_t outputRow) const {
   const int32_t before = outputRow < reference ? outputRow : outputRow - dataRows + 1;
   // The output sheet is a copy of the template sheet with its first 200 rows deleted and
   // the block pasted at the top.
-  return before <= layout_.RowCount ? before : before + 200;
+  const bool pasted = before <= layout_.RowCount && column <= layout_.ColumnCount;
+  return pasted ? before : before + 200;
 }
 
 std::optional<run::CellOrigin> SummaryOrigins::OriginOf(const std::string& sheet, int32_t row,
@@ -42,7 +43,7 @@ std::optional<run::CellOrigin> SummaryOrigins::OriginOf(const std::string& sheet
   origin.column = column;
   if (filling_ && sheet == outputSheet_) {
     if (row == 0) return origin;
-    if (std::optional<int32_t> templateRow = TemplateRow(row)) {
+    if (std::optional<int32_t> templateRow = TemplateRow(row, column)) {
       origin.row = *templateRow;
       return origin;
     }
@@ -56,8 +57,9 @@ std::optional<run::CellOrigin> SummaryOrigins::OriginOf(const std::string& sheet
       origin.field = FieldText(f);
       return origin;
     }
-    // Not a field's cell: the pattern row's, copied.
-    origin.row = layout_.ReferenceRow;
+    // Not a field's cell: the pattern row's, copied (right of the block, as the sheet's copy
+    // had it).
+    origin.row = layout_.ReferenceRow + (column <= layout_.ColumnCount ? 0 : 200);
     return origin;
   }
   if (sheet == templateSheet_ || (filling_ && sheet == renamedTemplate_)) {

@@ -31,8 +31,8 @@ class SummaryOrigins : public run::ReportOrigins {
                                           int32_t column) const override;
 
  private:
-  // The template row an output row was made from; nullopt for a data row.
-  std::optional<int32_t> TemplateRow(int32_t outputRow) const;
+  // The template row a cell of an output row was made from; nullopt for a data row.
+  std::optional<int32_t> TemplateRow(int32_t outputRow, int32_t column) const;
 
   // How the user knows the field at index f of the layout.
   std::string FieldText(size_t f) const;
