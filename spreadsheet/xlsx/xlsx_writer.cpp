@@ -448,7 +448,8 @@ void WriteXlsx(const BookData& book, const std::vector<const SheetData*>& sheets
     // A text the applications would cut (one a template brought, never checked on the way in).
     for (const RowData& r : s->rows)
       for (const Cell& c : r.cells)
-        if (c.kind == CellKind::Text && c.text.size() > maxText && Utf16Units(c.text) > maxText)
+        if (c.kind == CellKind::Text && c.text.size() > maxText &&
+            Utf16Units(c.text.str()) > maxText)
           throw ContentError(
               path.string(), s->name, r.index, c.column,
               "text longer than the " + std::to_string(maxText) + " characters a cell holds");

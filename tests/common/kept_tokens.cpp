@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "spreadsheet/xls/xls_extras.h"
 
 namespace tally::testing {
@@ -16,9 +14,7 @@ void PutUntranslatableFormula(sheet::BookData& book, sheet::SheetData& sheet, in
       sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
   sheet::Cell& cell = sheet.CellAt(row, column);
   cell.kind = sheet::CellKind::Formula;
-  auto formula = std::make_shared<sheet::Formula>();
-  formula->text = "LATER";
-  cell.formula = formula;
+  cell.formula = sheet::MakeFormula("LATER");
   cell.result = sheet::CellKind::Number;
   cell.number = 7;
 }
