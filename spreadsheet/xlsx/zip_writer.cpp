@@ -71,19 +71,24 @@ void ZipWriter::Flush() {
   out_.clear();
 }
 
+// The fields local header and directory record share, flags to name length.
+void ZipWriter::PutEntryFields(std::string& out, const Entry& entry) {
+  Put16(out, entry.flags);
+  Put16(out, entry.method);
+  Put16(out, kDosTime);
+  Put16(out, kDosDate);
+  Put32(out, entry.crc);
+  Put32(out, static_cast<uint32_t>(entry.packedSize));
+  Put32(out, static_cast<uint32_t>(entry.size));
+  Put16(out, static_cast<uint16_t>(entry.name.size()));
+}
+
 void ZipWriter::LocalHeader(const Entry& entry) {
   std::string header;
   Put32(header, kLocalHeader);
   Put16(header, kVersion);
-  Put16(header, entry.flags);
-  Put16(header, entry.method);
-  Put16(header, kDosTime);
-  Put16(header, kDosDate);
-  Put32(header, entry.crc);
-  Put32(header, static_cast<uint32_t>(entry.packedSize));
-  Put32(header, static_cast<uint32_t>(entry.size));
-  Put16(header, static_cast<uint16_t>(entry.name.size()));
-  Put16(header, 0);
+  PutEntryFields(header, entry);
+  Put16(header, 0);  // extra field
   header += entry.name;
   Emit(header);
 }
@@ -173,14 +178,7 @@ void ZipWriter::Close() {
     Put32(directory, kCentralHeader);
     Put16(directory, kVersion);
     Put16(directory, kVersion);
-    Put16(directory, e.flags);
-    Put16(directory, e.method);
-    Put16(directory, kDosTime);
-    Put16(directory, kDosDate);
-    Put32(directory, e.crc);
-    Put32(directory, static_cast<uint32_t>(e.packedSize));
-    Put32(directory, static_cast<uint32_t>(e.size));
-    Put16(directory, static_cast<uint16_t>(e.name.size()));
+    PutEntryFields(directory, e);
     Put16(directory, 0);  // extra field
     Put16(directory, 0);  // comment
     Put16(directory, 0);  // disk

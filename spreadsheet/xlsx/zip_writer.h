@@ -64,6 +64,7 @@ class ZipWriter : public ChunkSink {
   DeflatePool* Pool();
   void Emit(std::string_view bytes);
   void Flush();
+  static void PutEntryFields(std::string& out, const Entry& entry);
   void LocalHeader(const Entry& entry);
   void Record(Entry entry);
   void CheckOpen(const char* what) const;
