@@ -4,16 +4,13 @@
 //   sheet calc FILE      recalculates a workbook and lists the formulas whose stored result
 //                        differs from the calculated one
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -228,37 +225,6 @@ void ShowWarnings(const char* command, const Workbook& book) {
     std::cerr << "tallyhost sheet " << command << ": warning: " << warning << "\n";
 }
 
-// Standard output through a buffer of its own: the JSON goes out as the model is walked,
-// never held whole, and a failed write (a full disk, a closed pipe) is seen at the end.
-class StdoutBuffer : public std::streambuf {
- public:
-  StdoutBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-  ~StdoutBuffer() override { sync(); }
-  StdoutBuffer(const StdoutBuffer&) = delete;
-  StdoutBuffer& operator=(const StdoutBuffer&) = delete;
-  bool Failed() const { return failed_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-  int sync() override {
-    const size_t n = static_cast<size_t>(pptr() - pbase());
-    if (n && std::fwrite(pbase(), 1, n, stdout) != n) failed_ = true;
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    if (std::fflush(stdout) != 0) failed_ = true;
-    return failed_ ? -1 : 0;
-  }
-
- private:
-  std::array<char, 1 << 16> buffer_;
-  bool failed_ = false;
-};
-
 int Dump(const std::string& file) {
   Application app;
   Workbook& book = app.Open(file);
@@ -273,9 +239,9 @@ int Dump(const std::string& file) {
     for (const formula::Outcome& o : calc.Outcomes())
       if (o.kind == CellKind::Empty) noResults[{o.sheet, o.row, o.column}] = o.why;
   }
-  std::cout.flush();
-  StdoutBuffer buffer;
-  std::ostream out(&buffer);
+  // Straight to standard output as the model is walked: the document is never held whole. A
+  // failed write ends the walk; the launcher reports it with its reason.
+  std::ostream& out = std::cout;
   out << "{\n  \"file\": ";
   Json(out, file);
   out << ",\n  \"format\": \"" << (book.Format() == FileFormat::Xls ? "xls" : "xlsx")
@@ -293,17 +259,13 @@ int Dump(const std::string& file) {
   }
   out << "],\n  \"sheets\": [\n";
   Worksheet* active = &book.ActiveSheet();
-  for (int32_t i = 1; i <= book.SheetCount(); ++i) {
+  for (int32_t i = 1; i <= book.SheetCount() && out; ++i) {
     Worksheet& ws = book.Sheet(i);
     DumpSheet(out, ws, &ws == active, i, noResults);
     out << (i < book.SheetCount() ? ",\n" : "\n");
   }
   out << "  ]\n}\n";
-  out.flush();
-  if (buffer.Failed() || !out) {
-    std::cerr << "tallyhost sheet dump: cannot write the output: " << std::strerror(errno) << "\n";
-    return 1;
-  }
+  if (!out) NoteOutputError(errno);
   return 0;
 }
 
