@@ -351,10 +351,14 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
       contentType = sx->opaquePart.contentType;
     } else {
       partName = names.Claim(folder + "/sheet" + std::to_string(i + 1) + ".xml");
-      bytes = WriteSheetPart(sheet, sx, strings, dropTables, book.valuesChanged, &hasFormulas);
+      // Streamed into the zip as it is written: the sheet's XML is never held whole, so the
+      // package leads with its sheets.
+      zip.BeginPart(partName);
+      WriteSheetPart(sheet, sx, strings, dropTables, book.valuesChanged, &hasFormulas, zip);
+      zip.EndPart();
     }
     if (!contentType.empty()) overrides.push_back({partName, contentType});
-    parts.emplace_back(partName, std::move(bytes));
+    if (sx && sx->opaque) parts.emplace_back(partName, std::move(bytes));
     std::string rid = "rIdSheet" + std::to_string(i + 1);
     sheetRelIds.push_back(rid);
     wbRels.push_back(Relationship{rid, relType, partName, false});
