@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <string>
+#include <string_view>
 
 #include "automation/variant.h"
 
@@ -24,6 +25,6 @@ Variant FromInteger(SQLBIGINT value);
 Variant FromExactNumber(double value, SQLSMALLINT scale);
 // Dates and times read in the text form ODBC defines for them ("yyyy-mm-dd hh:mm:ss[.f]",
 // "hh:mm:ss"); text that is no date stays text.
-Variant FromDateText(std::string text, SQLSMALLINT type);
+Variant FromDateText(std::string_view text, SQLSMALLINT type);
 
 }  // namespace tally::db

@@ -1,5 +1,7 @@
 #include "database/recordset.h"
 
+#include <algorithm>
+
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 
@@ -28,7 +30,7 @@ const std::string& Field::Name() const {
 
 const Variant& Field::Value() const {
   if (owner_->AtEnd()) ThrowNoCurrentRecord();
-  return owner_->rows_[owner_->position_][column_];
+  return owner_->values_[owner_->position_ * owner_->columns_.size() + column_];
 }
 
 Field Fields::Item(std::string_view name) const {
@@ -49,20 +51,39 @@ size_t Fields::Count() const {
   return owner_->ColumnNames().size();
 }
 
-Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {
+Recordset::Recordset(std::vector<std::string> columns) : columns_(std::move(columns)) {
   // Columns match as the classic data library matches them: ASCII letters without regard to
   // case, everything else byte for byte.
   foldedColumns_.reserve(columns_.size());
   for (const auto& name : columns_) foldedColumns_.push_back(Lowered(name));
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    if (rows_[r].size() != columns_.size()) {
+}
+
+Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
+    : Recordset(std::move(columns)) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].size() != columns_.size()) {
       throw Error(errc::kInvalidArgument, "Invalid procedure call or argument: row " +
                                               std::to_string(r) + " has " +
-                                              std::to_string(rows_[r].size()) + " values for " +
+                                              std::to_string(rows[r].size()) + " values for " +
                                               std::to_string(columns_.size()) + " columns");
     }
   }
+  ReserveRows(rows.size());
+  for (auto& row : rows) {
+    std::span<Variant> to = AddRow();
+    std::move(row.begin(), row.end(), to.begin());
+  }
+}
+
+void Recordset::ReserveRows(size_t rows) {
+  values_.reserve(values_.size() + rows * columns_.size());
+}
+
+std::span<Variant> Recordset::AddRow() {
+  const size_t width = columns_.size();
+  values_.resize(values_.size() + width);
+  ++rowCount_;
+  return std::span<Variant>(values_).subspan(values_.size() - width, width);
 }
 
 void Recordset::MoveNext() {
@@ -79,14 +100,22 @@ int Recordset::ColumnIndex(std::string_view name) const {
   return -1;
 }
 
+void Recordset::ThrowOutOfRange(size_t row, size_t column) const {
+  throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
+                                              ", column " + std::to_string(column) + " of " +
+                                              std::to_string(rowCount_) + " x " +
+                                              std::to_string(columns_.size()));
+}
+
 const Variant& Recordset::At(size_t row, size_t column) const {
-  if (row >= rows_.size() || column >= columns_.size()) {
-    throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
-                                                ", column " + std::to_string(column) + " of " +
-                                                std::to_string(rows_.size()) + " x " +
-                                                std::to_string(columns_.size()));
-  }
-  return rows_[row][column];
+  if (row >= rowCount_ || column >= columns_.size()) ThrowOutOfRange(row, column);
+  return values_[row * columns_.size() + column];
+}
+
+std::span<const Variant> Recordset::Row(size_t row) const {
+  if (row >= rowCount_) ThrowOutOfRange(row, 0);
+  const size_t width = columns_.size();
+  return std::span<const Variant>(values_).subspan(row * width, width);
 }
 
 }  // namespace tally::db

@@ -2,6 +2,7 @@
 // A fully fetched result: the true row count is always known.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,22 @@ class Fields {
   const Recordset* owner_;
 };
 
+// The values live in one table, row after row, so a large result costs one allocation for its
+// cells (and one per text too long to sit inside its value) instead of one per row.
 class Recordset {
  public:
   Recordset() = default;
+  // Columns only: a driver adds the rows as it fetches them.
+  explicit Recordset(std::vector<std::string> columns);
   Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
 
-  int32_t RecordCount() const { return static_cast<int32_t>(rows_.size()); }
-  bool AtEnd() const { return position_ >= rows_.size(); }
+  // Room for this many rows more, when the driver knows the count before fetching.
+  void ReserveRows(size_t rows);
+  // A new last row of empty values for the driver to fill in place; valid until the next call.
+  std::span<Variant> AddRow();
+
+  int32_t RecordCount() const { return static_cast<int32_t>(rowCount_); }
+  bool AtEnd() const { return position_ >= rowCount_; }
   void MoveNext();  // Error 3021 when already at the end
   void MoveFirst() { position_ = 0; }
   size_t Position() const { return position_; }
@@ -49,13 +59,18 @@ class Recordset {
   const std::vector<std::string>& ColumnNames() const { return columns_; }
   // Column index by name without regard to letter case; -1 when absent.
   int ColumnIndex(std::string_view name) const;
-  const Variant& At(size_t row, size_t column) const;  // direct access for bulk readers
+  // Direct access for bulk readers: references into the table, no copies.
+  const Variant& At(size_t row, size_t column) const;
+  std::span<const Variant> Row(size_t row) const;  // Error 9 past the last row
 
  private:
   friend class Field;
+  [[noreturn]] void ThrowOutOfRange(size_t row, size_t column) const;
+
   std::vector<std::string> columns_;
   std::vector<std::string> foldedColumns_;  // lower-case ASCII, for name lookups
-  std::vector<std::vector<Variant>> rows_;
+  std::vector<Variant> values_;             // rowCount_ x columns_.size(), row-major
+  size_t rowCount_ = 0;
   size_t position_ = 0;
 };
 
