@@ -1,7 +1,5 @@
 #include "database/recordset.h"
 
-#include <algorithm>
-
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 
@@ -30,7 +28,7 @@ const std::string& Field::Name() const {
 
 const Variant& Field::Value() const {
   if (owner_->AtEnd()) ThrowNoCurrentRecord();
-  return owner_->values_[owner_->position_ * owner_->columns_.size() + column_];
+  return owner_->rows_[owner_->position_][column_];
 }
 
 Field Fields::Item(std::string_view name) const {
@@ -68,22 +66,15 @@ Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<V
                                               std::to_string(columns_.size()) + " columns");
     }
   }
-  ReserveRows(rows.size());
-  for (auto& row : rows) {
-    std::span<Variant> to = AddRow();
-    std::move(row.begin(), row.end(), to.begin());
-  }
+  rows_ = std::move(rows);
 }
 
 void Recordset::ReserveRows(size_t rows) {
-  values_.reserve(values_.size() + rows * columns_.size());
+  rows_.reserve(rows_.size() + rows);
 }
 
 std::span<Variant> Recordset::AddRow() {
-  const size_t width = columns_.size();
-  values_.resize(values_.size() + width);
-  ++rowCount_;
-  return std::span<Variant>(values_).subspan(values_.size() - width, width);
+  return rows_.emplace_back(columns_.size());
 }
 
 void Recordset::MoveNext() {
@@ -103,19 +94,18 @@ int Recordset::ColumnIndex(std::string_view name) const {
 void Recordset::ThrowOutOfRange(size_t row, size_t column) const {
   throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
                                               ", column " + std::to_string(column) + " of " +
-                                              std::to_string(rowCount_) + " x " +
+                                              std::to_string(rows_.size()) + " x " +
                                               std::to_string(columns_.size()));
 }
 
 const Variant& Recordset::At(size_t row, size_t column) const {
-  if (row >= rowCount_ || column >= columns_.size()) ThrowOutOfRange(row, column);
-  return values_[row * columns_.size() + column];
+  if (row >= rows_.size() || column >= columns_.size()) ThrowOutOfRange(row, column);
+  return rows_[row][column];
 }
 
 std::span<const Variant> Recordset::Row(size_t row) const {
-  if (row >= rowCount_) ThrowOutOfRange(row, 0);
-  const size_t width = columns_.size();
-  return std::span<const Variant>(values_).subspan(row * width, width);
+  if (row >= rows_.size()) ThrowOutOfRange(row, 0);
+  return rows_[row];
 }
 
 }  // namespace tally::db

@@ -35,8 +35,10 @@ class Fields {
   const Recordset* owner_;
 };
 
-// The values live in one table, row after row, so a large result costs one allocation for its
-// cells (and one per text too long to sit inside its value) instead of one per row.
+// Each row is one allocation of its values, filled in place by the driver. One table for the
+// whole result, or one per 32 to 8,192 rows, measured slower on the 10,000-employee monthly
+// run (4 to 7 %): the rows are freed before the save, and the heap they leave is where the
+// save then writes its XML; memory the table returned to the system had to be faulted in again.
 class Recordset {
  public:
   Recordset() = default;
@@ -49,8 +51,8 @@ class Recordset {
   // A new last row of empty values for the driver to fill in place; valid until the next call.
   std::span<Variant> AddRow();
 
-  int32_t RecordCount() const { return static_cast<int32_t>(rowCount_); }
-  bool AtEnd() const { return position_ >= rowCount_; }
+  int32_t RecordCount() const { return static_cast<int32_t>(rows_.size()); }
+  bool AtEnd() const { return position_ >= rows_.size(); }
   void MoveNext();  // Error 3021 when already at the end
   void MoveFirst() { position_ = 0; }
   size_t Position() const { return position_; }
@@ -69,8 +71,7 @@ class Recordset {
 
   std::vector<std::string> columns_;
   std::vector<std::string> foldedColumns_;  // lower-case ASCII, for name lookups
-  std::vector<Variant> values_;             // rowCount_ x columns_.size(), row-major
-  size_t rowCount_ = 0;
+  std::vector<std::vector<Variant>> rows_;  // columns_.size() values each
   size_t position_ = 0;
 };
 
