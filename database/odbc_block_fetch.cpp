@@ -141,10 +141,7 @@ std::optional<Recordset> FetchInBlocks(const OdbcHandle& statement,
     return std::nullopt;
   }
 
-  std::vector<std::string> names;
-  names.reserve(columns.size());
-  for (const OdbcColumn& column : columns) names.push_back(column.name);
-  Recordset rows(std::move(names));
+  Recordset rows(NamesOf(columns));
   for (;;) {
     const SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;

@@ -603,9 +603,7 @@ Recordset OdbcConnection::RunWatched(std::string_view sql, const std::vector<Var
     if (!Succeeded(again) && again != SQL_NO_DATA) ThrowFrom(statement, sql);
   }
 
-  std::vector<std::string> names;
-  for (const auto& c : columns) names.push_back(c.name);
-  Recordset rows(std::move(names));
+  Recordset rows(NamesOf(columns));
   std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement.Get());

@@ -8,6 +8,13 @@
 
 namespace tally::db {
 
+std::vector<std::string> NamesOf(const std::vector<OdbcColumn>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const OdbcColumn& column : columns) names.push_back(column.name);
+  return names;
+}
+
 Variant FromInteger(SQLBIGINT value) {
   if (value >= std::numeric_limits<int32_t>::min() &&
       value <= std::numeric_limits<int32_t>::max()) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/variant.h"
 
@@ -18,6 +19,9 @@ struct OdbcColumn {
   SQLULEN size = 0;  // characters of text, digits of numbers; 0 when the driver does not know
   SQLSMALLINT scale = 0;
 };
+
+// The result's column names, in order.
+std::vector<std::string> NamesOf(const std::vector<OdbcColumn>& columns);
 
 // 32-bit integers where they fit, doubles beyond.
 Variant FromInteger(SQLBIGINT value);
