@@ -37,7 +37,7 @@ class Fields {
 
 // Each row is one allocation of its values, filled in place by the driver. One table for the
 // whole result, or one per 32 to 8,192 rows, measured slower on the 10,000-employee monthly
-// run (4 to 7 %): the rows are freed before the save, and the heap they leave is where the
+// run (6 to 14 %): the rows are freed before the save, and the heap they leave is where the
 // save then writes its XML; memory the table returned to the system had to be faulted in again.
 class Recordset {
  public:
