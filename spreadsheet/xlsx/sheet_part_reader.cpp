@@ -426,10 +426,8 @@ class SheetParser {
         }
       }
       if (!text.empty() && ft != "dataTable") {
-        auto fm = std::make_shared<Formula>();
-        fm->text = std::move(text);
-        if (ft == "array") fm->arrayRef = f.attribute("ref").value();
-        cell.formula = std::move(fm);
+        cell.formula =
+            MakeFormula(std::move(text), ft == "array" ? f.attribute("ref").value() : "");
         cell.result = kind;
         kind = CellKind::Formula;
       }
