@@ -37,9 +37,10 @@ bool ReadsAsZero(const Variant& value) {
 
 }  // namespace
 
-Variant DataCellValue(const Variant& value) {
-  if (ReadsAsZero(value)) return Variant(std::string("0"));
-  return value;
+// The recordset's own value goes into the cell: no copy of it on the way.
+const Variant& DataCellValue(const Variant& value) {
+  static const Variant kZeroText{std::string("0")};
+  return ReadsAsZero(value) ? kZeroText : value;
 }
 
 int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,

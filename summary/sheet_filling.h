@@ -14,8 +14,9 @@
 namespace tally::summary {
 
 // The value a data cell receives: the text "0" for Null and for anything that reads as the
-// number 0 (dates by their day count, numeric texts by their number); everything else as it is.
-Variant DataCellValue(const Variant& value);
+// number 0 (dates by their day count, numeric texts by their number); everything else as it is,
+// by reference to value itself.
+const Variant& DataCellValue(const Variant& value);
 
 // The sheets of one run: the template sheet of the opened copy and the output sheet made
 // from it.
