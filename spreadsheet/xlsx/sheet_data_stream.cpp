@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <unordered_map>
@@ -22,9 +23,9 @@
 namespace tally::sheet::xlsx {
 namespace {
 
-const char* Attribute(const XML_Char** atts, std::string_view name) {
+const char* Attribute(const XML_Char** atts, const char* name) {
   for (; atts[0]; atts += 2)
-    if (name == atts[0]) return atts[1];
+    if (std::strcmp(atts[0], name) == 0) return atts[1];
   return nullptr;
 }
 
@@ -36,24 +37,23 @@ bool Flag(const char* value) {
 
 // Integer attributes as the document reader takes them: leading spaces, a sign, decimal or
 // 0x digits up to the first other character, clamped to [lo, hi]; 0 without digits.
-int64_t IntegerValue(std::string_view v, int64_t lo, int64_t hi) {
-  size_t i = 0;
-  while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == '\n' || v[i] == '\r')) ++i;
-  const bool negative = i < v.size() && v[i] == '-';
-  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+int64_t IntegerValue(const char* v, int64_t lo, int64_t hi) {
+  while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r') ++v;
+  const bool negative = *v == '-';
+  if (*v == '-' || *v == '+') ++v;
   uint64_t r = 0;
   bool overflow = false;
-  if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] | ' ') == 'x') {
-    for (i += 2; i < v.size(); ++i) {
-      const char c = static_cast<char>(v[i] | ' ');
+  if (v[0] == '0' && (v[1] | ' ') == 'x') {
+    for (v += 2;; ++v) {
+      const char c = static_cast<char>(*v | ' ');
       int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
       if (d < 0) break;
       overflow = overflow || r > (std::numeric_limits<uint64_t>::max() >> 4);
       r = r * 16 + static_cast<uint64_t>(d);
     }
   } else {
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
-      const auto d = static_cast<uint64_t>(v[i] - '0');
+    for (; *v >= '0' && *v <= '9'; ++v) {
+      const auto d = static_cast<uint64_t>(*v - '0');
       overflow = overflow || r > (std::numeric_limits<uint64_t>::max() - d) / 10;
       r = r * 10 + d;
     }
@@ -227,8 +227,16 @@ struct SheetDataStream::State {
   }
 
   void StartCell(const XML_Char** atts) {
+    // One pass over the attributes: this runs for every cell.
+    const char *ref = nullptr, *style = nullptr, *type = nullptr;
+    for (; atts[0]; atts += 2) {
+      const char* n = atts[0];
+      if (n[0] == 0 || n[1] != 0) continue;
+      if (n[0] == 'r') ref = atts[1];
+      if (n[0] == 's') style = atts[1];
+      if (n[0] == 't') type = atts[1];
+    }
     int32_t cr = rowNumber, cc = column + 1;
-    const char* ref = Attribute(atts, "r");
     if (ref && (!ParseCellRef(ref, &cr, &cc) || cr != rowNumber))
       Fail(label, "row " + std::to_string(rowNumber) + ": bad cell reference \"" + ref + "\"");
     if (cc <= column)
@@ -237,8 +245,7 @@ struct SheetDataStream::State {
     column = cc;
     inCell = true;
     cellColumn = cc;
-    cellStyle = UnsignedAttribute(Attribute(atts, "s"));
-    const char* type = Attribute(atts, "t");
+    cellStyle = UnsignedAttribute(style);
     cellType = type ? type : "";
     hasV = hasF = hasIs = false;
   }

@@ -239,6 +239,26 @@ TEST(SheetStream, EmptyAndRepeatedSheetDataKeepTheirPlace) {
   }
 }
 
+TEST(SheetStream, NumericAttributesAreReadLeniently) {
+  struct Case {
+    const char* value;
+    uint32_t style;
+  } cases[] = {{"12", 12},   {" 12 ", 12}, {"+5", 5},
+               {"0x1F", 31}, {"-1", 0},    {"abc", 0},
+               {"", 0},      {"7up", 7},   {"99999999999", UINT32_MAX}};
+  std::string xml = "<worksheet><sheetData><row r=\"1\" outlineLevel=\"9\">";
+  for (const Case& c : cases) xml += std::string("<c s=\"") + c.value + "\"/>";
+  xml += "</row></sheetData></worksheet>";
+  SheetData sheet;
+  xlsx::SheetExtras extras;
+  xlsx::ParseSheetPart(xml, "part", {&Strings()}, sheet, extras);
+  ASSERT_EQ(sheet.rows.size(), 1u);
+  EXPECT_EQ(sheet.rows[0].outlineLevel, 7);
+  ASSERT_EQ(sheet.rows[0].cells.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(sheet.rows[0].cells[i].style, cases[i].style) << cases[i].value;
+}
+
 // Through the zip: the part inflated piece by piece gives what the whole part gives.
 TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
   std::string xml = "<worksheet><sheetData>";
