@@ -25,15 +25,15 @@ void SharedStringTable::Add(std::string_view text, uint32_t rich) {
 
 namespace {
 
-struct ParserFree {
-  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-
 // Where the parser is: the element path below <sst> decides which text belongs to an item.
 // Plain text of an item: its <t> and the <t> of its runs; phonetic hints (<rPh>) left out.
 struct SstState {
   XML_Parser parser = nullptr;
-  std::string_view xml;
+  // The bytes from the start of the item being read (or the end of the last one) on: the
+  // XML of an item with runs is kept as it stands.
+  std::string pending;
+  uint64_t pendingStart = 0;
+  uint64_t settled = 0;  // bytes before this are no longer needed
   SharedStringTable table;
   std::vector<std::string>* richText = nullptr;
   std::string refusal;
@@ -53,6 +53,7 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
     s.text.clear();
     s.hasRuns = false;
     s.itemStart = XML_GetCurrentByteIndex(s.parser);
+    s.settled = static_cast<uint64_t>(s.itemStart);
   } else if (s.depth == 3) {
     s.runChild = local == "r";
     s.hasRuns = s.hasRuns || s.runChild;
@@ -69,10 +70,12 @@ void XMLCALL EndElement(void* data, const XML_Char* name) {
     if (s.hasRuns) {
       const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
       s.richText->emplace_back(
-          s.xml.substr(static_cast<size_t>(s.itemStart), static_cast<size_t>(end - s.itemStart)));
+          s.pending.substr(static_cast<size_t>(static_cast<uint64_t>(s.itemStart) - s.pendingStart),
+                           static_cast<size_t>(end - s.itemStart)));
       rich = static_cast<uint32_t>(s.richText->size());
     }
     s.table.Add(UnescapeControl(s.text), rich);
+    s.settled = static_cast<uint64_t>(XML_GetCurrentByteIndex(s.parser));
   }
   if (s.depth == 3 || s.depth == 4) s.inText = false;
   --s.depth;
@@ -92,28 +95,51 @@ void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XM
 
 }  // namespace
 
-SharedStringTable ReadSharedStrings(std::string_view xml, const std::string& label,
-                                    std::vector<std::string>& richText) {
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) Fail(label, "out of memory for the XML parser");
-  SstState state;
-  state.parser = parser.get();
-  state.xml = xml;
-  state.richText = &richText;
-  XML_SetUserData(parser.get(), &state);
-  XML_SetElementHandler(parser.get(), StartElement, EndElement);
-  XML_SetCharacterDataHandler(parser.get(), Characters);
-  XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
-  if (xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    Fail(label, "the part is larger than 2 GiB");
-  if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) !=
-      XML_STATUS_OK) {
-    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser.get()));
-    if (!state.refusal.empty()) Fail(label, state.refusal + " (byte " + offset + ")");
-    Fail(label,
-         "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+struct SharedStringsReader::State : SstState {
+  std::string label;
+
+  void Parse(const char* bytes, int length, bool final) {
+    if (XML_Parse(parser, bytes, length, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
+    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser));
+    if (!refusal.empty()) Fail(label, refusal + " (byte " + offset + ")");
+    Fail(label, "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser)));
   }
-  return std::move(state.table);
+};
+
+SharedStringsReader::SharedStringsReader(const std::string& label,
+                                         std::vector<std::string>& richText)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.parser = XML_ParserCreate(nullptr);
+  if (!s.parser) Fail(label, "out of memory for the XML parser");
+  s.label = label;
+  s.richText = &richText;
+  XML_SetUserData(s.parser, static_cast<SstState*>(&s));
+  XML_SetElementHandler(s.parser, StartElement, EndElement);
+  XML_SetCharacterDataHandler(s.parser, Characters);
+  XML_SetStartDoctypeDeclHandler(s.parser, StartDoctype);
+}
+
+SharedStringsReader::~SharedStringsReader() {
+  if (state_->parser) XML_ParserFree(state_->parser);
+}
+
+void SharedStringsReader::Feed(std::string_view bytes) {
+  State& s = *state_;
+  constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<int>::max());
+  while (!bytes.empty()) {
+    const std::string_view piece = bytes.substr(0, kMost);
+    bytes.remove_prefix(piece.size());
+    s.pending.append(piece);
+    s.Parse(piece.data(), static_cast<int>(piece.size()), false);
+    s.pending.erase(0, static_cast<size_t>(s.settled - s.pendingStart));
+    s.pendingStart = s.settled;
+  }
+}
+
+SharedStringTable SharedStringsReader::Finish() {
+  state_->Parse(nullptr, 0, true);
+  return std::move(state_->table);
 }
 
 }  // namespace tally::sheet::xlsx

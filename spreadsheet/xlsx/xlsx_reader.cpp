@@ -160,8 +160,10 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   for (const Relationship& r : wbRels) {
     std::string_view kind = RelKind(r.type);
     if (kind == "sharedStrings" && !r.external) {
-      if (ZipEntry* e = pkg.Find(r.target)) {
-        strings = ReadSharedStrings(e->data, label + ": " + e->name, extras->richText);
+      if (ZipEntry* e = pkg.FindPacked(r.target)) {
+        SharedStringsReader reader(label + ": " + e->name, extras->richText);
+        InflateChunks(*e, [&](std::string_view piece) { reader.Feed(piece); });
+        strings = reader.Finish();
         pkg.consumed.insert(e->name);
         std::string().swap(e->data);
       }

@@ -259,6 +259,32 @@ TEST(SheetStream, NumericAttributesAreReadLeniently) {
     EXPECT_EQ(sheet.rows[0].cells[i].style, cases[i].style) << cases[i].value;
 }
 
+TEST(SharedStringsStream, EveryChunkSizeReadsTheTableAlike) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?><x:sst xmlns:x=\"http://schemas.openxmlformats.org/"
+      "spreadsheetml/2006/main\" count=\"9\"><x:si><x:t>plain &amp; &#x4E2D;</x:t></x:si>"
+      "<x:si><x:r><x:rPr><x:b/></x:rPr><x:t>bold</x:t></x:r><x:r><x:t xml:space=\"preserve\">"
+      " tail</x:t></x:r><x:rPh><x:t>hint</x:t></x:rPh></x:si><x:si><x:t><![CDATA[<c>]]>"
+      "_x000D_</x:t></x:si><x:si/></x:sst>";
+  auto read = [&](size_t chunk) {
+    std::vector<std::string> rich;
+    xlsx::SharedStringsReader reader("sst", rich);
+    for (size_t at = 0; at < xml.size(); at += chunk) reader.Feed(xml.substr(at, chunk));
+    xlsx::SharedStringTable table = reader.Finish();
+    std::string out;
+    for (size_t i = 0; i < table.Size(); ++i)
+      out += std::string(table.Text(i)) + "|" + std::to_string(table.Rich(i)) + "\n";
+    for (const std::string& r : rich) out += r + "\n";
+    return out;
+  };
+  const std::string whole = read(xml.size());
+  EXPECT_EQ(whole,
+            "plain & \xE4\xB8\xAD|0\nbold tail|1\n<c>\r|0\n|0\n"
+            "<x:si><x:r><x:rPr><x:b/></x:rPr><x:t>bold</x:t></x:r><x:r><x:t xml:space=\"preserve\">"
+            " tail</x:t></x:r><x:rPh><x:t>hint</x:t></x:rPh></x:si>\n");
+  for (size_t chunk = 1; chunk <= 64; ++chunk) ASSERT_EQ(read(chunk), whole) << chunk;
+}
+
 // Through the zip: the part inflated piece by piece gives what the whole part gives.
 TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
   std::string xml = "<worksheet><sheetData>";
