@@ -2,8 +2,10 @@
 
 #include <expat.h>
 
+#include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
@@ -37,6 +39,7 @@ struct SstState {
   SharedStringTable table;
   std::vector<std::string>* richText = nullptr;
   std::string refusal;
+  std::exception_ptr error;
   int depth = 0;          // 1 = sst, 2 = si, 3 = t/r/rPh, 4 = t in r
   bool inText = false;    // inside a <t> whose text counts
   bool hasRuns = false;   // the current item has <r>
@@ -63,27 +66,41 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
   }
 }
 
+void EndItem(SstState& s) {
+  uint32_t rich = 0;
+  if (s.hasRuns) {
+    const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+    s.richText->emplace_back(
+        s.pending.substr(static_cast<size_t>(static_cast<uint64_t>(s.itemStart) - s.pendingStart),
+                         static_cast<size_t>(end - s.itemStart)));
+    rich = static_cast<uint32_t>(s.richText->size());
+  }
+  s.table.Add(UnescapeControl(s.text), rich);
+  s.settled = static_cast<uint64_t>(XML_GetCurrentByteIndex(s.parser));
+}
+
+// Exceptions must not cross expat's C frames: kept, the parser stopped, rethrown after.
+template <class F>
+void Guarded(SstState& s, F&& f) {
+  if (s.error) return;
+  try {
+    f();
+  } catch (...) {
+    s.error = std::current_exception();
+    XML_StopParser(s.parser, XML_FALSE);
+  }
+}
+
 void XMLCALL EndElement(void* data, const XML_Char* name) {
   auto& s = *static_cast<SstState*>(data);
-  if (s.depth == 2 && LocalName(name) == "si") {
-    uint32_t rich = 0;
-    if (s.hasRuns) {
-      const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
-      s.richText->emplace_back(
-          s.pending.substr(static_cast<size_t>(static_cast<uint64_t>(s.itemStart) - s.pendingStart),
-                           static_cast<size_t>(end - s.itemStart)));
-      rich = static_cast<uint32_t>(s.richText->size());
-    }
-    s.table.Add(UnescapeControl(s.text), rich);
-    s.settled = static_cast<uint64_t>(XML_GetCurrentByteIndex(s.parser));
-  }
+  if (s.depth == 2 && LocalName(name) == "si") Guarded(s, [&] { EndItem(s); });
   if (s.depth == 3 || s.depth == 4) s.inText = false;
   --s.depth;
 }
 
 void XMLCALL Characters(void* data, const XML_Char* chars, int length) {
   auto& s = *static_cast<SstState*>(data);
-  if (s.inText) s.text.append(chars, static_cast<size_t>(length));
+  if (s.inText) Guarded(s, [&] { s.text.append(chars, static_cast<size_t>(length)); });
 }
 
 // Entities declared in a DTD would be expanded: a few bytes could become gigabytes.
@@ -100,6 +117,9 @@ struct SharedStringsReader::State : SstState {
 
   void Parse(const char* bytes, int length, bool final) {
     if (XML_Parse(parser, bytes, length, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
+    if (error) std::rethrow_exception(error);
+    // The reader's caller names the file for this one.
+    if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
     const auto offset = std::to_string(XML_GetCurrentByteIndex(parser));
     if (!refusal.empty()) Fail(label, refusal + " (byte " + offset + ")");
     Fail(label, "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser)));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "automation/error.h"
@@ -443,6 +444,8 @@ struct SheetDataStream::State {
   void Parse(const char* bytes, int length, bool final) {
     if (XML_Parse(parser, bytes, length, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
     if (error) std::rethrow_exception(error);
+    // The reader's caller names the file for this one.
+    if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
     const auto offset = std::to_string(XML_GetCurrentByteIndex(parser));
     if (!refusal.empty()) Fail(label, refusal + " (byte " + offset + ")");
     Fail(label, "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser)));
