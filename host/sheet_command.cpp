@@ -322,7 +322,7 @@ int Calc(const std::string& file) {
     const Cell* cell = sheet.FindCell(o.row, o.column);
     std::string where = sheet.name + "!" + ColumnName(o.column) + std::to_string(o.row);
     std::string text = "=" + cell->formula->text;
-    Shown stored{cell->result, cell->number, cell->text};
+    Shown stored{cell->result, cell->number, cell->text.str()};
     if (o.kind == CellKind::Empty) {
       out << where << "\t" << text << "\t" << ShownText(stored) << "\t(none: " << o.why << ")\n";
       continue;

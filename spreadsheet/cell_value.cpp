@@ -119,8 +119,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
         std::string_view body(s);
         body.remove_prefix(1);
         CheckFormula(body);
-        auto f = std::make_shared<Formula>();
-        f->text = std::string(body);
+        auto f = MakeFormula(std::string(body));
         ClearCellValue(cell);
         cell.kind = CellKind::Formula;
         cell.formula = std::move(f);

@@ -113,16 +113,19 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
       c.column += dc;
       if (!sameBook) c.style = 0, c.rich = 0;
       if (c.kind == CellKind::Formula && c.formula && (dr != 0 || dc != 0)) {
-        auto f = std::make_shared<Formula>(*c.formula);
         try {
-          f->text = formula::OffsetFormula(f->text, dr, dc, ws.MaxRows(), ws.MaxColumns());
-          if (!f->arrayRef.empty())
-            f->arrayRef =
-                formula::OffsetFormula(f->arrayRef, dr, dc, ws.MaxRows(), ws.MaxColumns());
+          std::string text =
+              formula::OffsetFormula(c.formula->text, dr, dc, ws.MaxRows(), ws.MaxColumns());
+          std::string arrayRef = c.formula->arrayRef.empty()
+                                     ? std::string()
+                                     : formula::OffsetFormula(c.formula->arrayRef, dr, dc,
+                                                              ws.MaxRows(), ws.MaxColumns());
+          // A formula without relative references stays shared with the copied cell.
+          if (text != c.formula->text || arrayRef != c.formula->arrayRef)
+            c.formula = MakeFormula(std::move(text), std::move(arrayRef));
         } catch (const Error&) {
           // a text we cannot parse is pasted as it was
         }
-        c.formula = std::move(f);
       }
       if (c.kind == CellKind::Formula && c.formula)
         NoteFormula(s, row.index, c.column, c.formula->text);
@@ -160,9 +163,7 @@ void FollowRowEdit(Clipboard& clip, const SheetData& edited, const formula::RowE
       if (c.kind != CellKind::Formula || !c.formula) continue;
       std::string out;
       if (ShiftText(c.formula->text, edited.name, edited.name, edit, &out)) {
-        auto f = std::make_shared<Formula>(*c.formula);
-        f->text = std::move(out);
-        c.formula = std::move(f);
+        c.formula = MakeFormula(std::move(out), c.formula->arrayRef);
       }
     }
     rows.push_back(std::move(row));

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "spreadsheet/cell_text.h"
+#include "spreadsheet/formula_ref.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
@@ -74,27 +76,24 @@ class ClonePtr {
 
 enum class CellKind : uint8_t { Empty, Number, Text, Bool, Error, Formula };
 
-// What a formula is; its result belongs to the cell (Cell::result), since cells share this.
-struct Formula {
-  std::string text;      // A1 notation, no leading "="
-  std::string arrayRef;  // "" or the area an array formula spans ("B2:C5")
-};
-
+// One cell in 40 bytes: texts of up to 7 bytes and numbers held in place, longer texts and
+// formulas shared with every copy of the cell.
 struct Cell {
   int32_t column = 0;
+  uint32_t style = 0;
+  // Text with runs of their own fonts: 1 + an index into the codec's table of such texts
+  // in this book; 0 for plain text. Every value write drops it.
+  uint32_t rich = 0;
   CellKind kind = CellKind::Empty;  // Empty with a style: a formatted blank
   // Formula only: the kind of its result (Number, Text, Bool, Error), the value itself in
   // number / text. Empty = no result (not calculated, or it cannot be); an empty-text result
   // is Text with "".
   CellKind result = CellKind::Empty;
-  uint32_t style = 0;
-  // Text with runs of their own fonts: 1 + an index into the codec's table of such texts
-  // in this book; 0 for plain text. Every value write drops it.
-  uint32_t rich = 0;
-  double number = 0;  // Number; Bool as 0 / 1; a formula's number or bool result
-  std::string text;   // Text; Error as "#REF!"; a formula's text or error result
-  std::shared_ptr<const Formula> formula;  // Formula only; shared by copies, never edited
+  double number = 0;   // Number; Bool as 0 / 1; a formula's number or bool result
+  CellText text;       // Text; Error as "#REF!"; a formula's text or error result
+  FormulaRef formula;  // Formula only; shared by copies, never edited
 };
+static_assert(sizeof(Cell) <= 40, "cells are the bulk of a report's memory");
 
 struct RowData {
   int32_t index = 0;  // row number

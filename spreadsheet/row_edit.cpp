@@ -39,9 +39,7 @@ void RewriteCell(Cell& cell, std::string_view formulaSheet, std::string_view edi
     return;  // kept as read: a text we cannot parse has nothing we could move
   }
   if (!changed) return;
-  auto f = std::make_shared<Formula>(*cell.formula);
-  f->text = std::move(out);
-  cell.formula = std::move(f);
+  cell.formula = MakeFormula(std::move(out), cell.formula->arrayRef);
 }
 
 // False only when the text certainly does not hold the sheet name (letter case ignored).
@@ -202,9 +200,7 @@ void RewriteBand(Cell& cell, std::string_view formulaSheet, std::string_view edi
   } catch (const Error&) {
     return;
   }
-  auto f = std::make_shared<Formula>(*cell.formula);
-  f->text = std::move(out);
-  cell.formula = std::move(f);
+  cell.formula = MakeFormula(std::move(out), cell.formula->arrayRef);
 }
 
 void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {

@@ -44,9 +44,7 @@ void RenameReferences(Workbook& book, const std::string& oldName, const std::str
       } catch (const Error&) {
         continue;
       }
-      auto f = std::make_shared<Formula>(*cell->formula);
-      f->text = std::move(out);
-      cell->formula = std::move(f);
+      cell->formula = MakeFormula(std::move(out), cell->formula->arrayRef);
     }
   }
   for (DefinedName& n : book.Data().names) {

@@ -57,9 +57,7 @@ size_t formulas = 0;
 void Formula(SheetData& s, int32_t row, int32_t col, std::string text) {
   Cell& c = s.CellAt(row, col);
   c.kind = CellKind::Formula;
-  auto f = std::make_shared<tally::sheet::Formula>();
-  f->text = std::move(text);
-  c.formula = std::move(f);
+  c.formula = tally::sheet::MakeFormula(std::move(text));
   ++formulas;
 }
 

@@ -129,7 +129,6 @@ BENCHMARK(BM_CopyBlock)->Arg(1000)->Unit(benchmark::kMillisecond);
 std::unique_ptr<BookData> MillionCells() {
   auto book = EmptyBook();
   SheetData& s = *book->sheets[0];
-  auto sum = std::make_shared<Formula>();
   for (int32_t r = 1; r <= 50000; ++r) {
     RowData& row = s.RowAt(r);
     row.cells.reserve(20);
@@ -141,9 +140,7 @@ std::unique_ptr<BookData> MillionCells() {
         cell.text = c == 1 ? "E" + std::to_string(r % 3000) : "Dept " + std::to_string(r % 40);
       } else if (c >= 19) {
         cell.kind = CellKind::Formula;
-        auto f = std::make_shared<Formula>();
-        f->text = "SUM(C" + std::to_string(r) + ":R" + std::to_string(r) + ")";
-        cell.formula = std::move(f);
+        cell.formula = MakeFormula("SUM(C" + std::to_string(r) + ":R" + std::to_string(r) + ")");
       } else {
         cell.kind = CellKind::Number;
         cell.number = r * 0.25 + c;

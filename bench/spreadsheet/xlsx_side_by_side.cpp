@@ -73,9 +73,7 @@ int WithEngine(int rows, const std::string& path) {
         cell.text = Text(r, c);
       } else if (c >= 19) {
         cell.kind = CellKind::Formula;
-        auto f = std::make_shared<Formula>();
-        f->text = Sum(r);
-        cell.formula = std::move(f);
+        cell.formula = MakeFormula(Sum(r));
       } else {
         cell.kind = CellKind::Number;
         cell.number = Number(r, c);

@@ -56,11 +56,7 @@ size_t CountCells(const BookData& book) {
 
 // One attendance-like row: number, code, name, times, hours, a formula, a remark.
 void Fill(SheetData& sheet, int32_t rows) {
-  auto formula = [](std::string text) {
-    auto f = std::make_shared<Formula>();
-    f->text = std::move(text);
-    return f;
-  };
+  auto formula = [](std::string text) { return MakeFormula(std::move(text)); };
   for (int32_t r = 1; r <= rows; ++r) {
     int32_t row = r + 3;
     auto text = [&](int32_t c, std::string v) {

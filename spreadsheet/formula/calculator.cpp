@@ -28,7 +28,7 @@ Value StoredValue(const Cell& c) {
     case CellKind::Number:
       return Value::Number(c.number);
     case CellKind::Text:
-      return Value::Text(c.text);
+      return Value::Text(c.text.str());
     case CellKind::Bool:
       return Value::Bool(c.number != 0);
     case CellKind::Error:

@@ -77,7 +77,6 @@ bool HasPositionalTokens(std::span<const uint8_t> tokens) {
 class WorksheetReader {
   struct PendingCell {
     uint16_t row, col, baseRow, baseCol;
-    std::shared_ptr<Formula> formula;
   };
   struct Shared {
     bool array = false;
@@ -502,53 +501,50 @@ class WorksheetReader {
     std::span<const uint8_t> tokens(cur.Take(size), size);
     std::span<const uint8_t> extra(r.data.data() + cur.Position(), cur.Remaining());
     Cell& c = NewCell(row, col, xf);
-    auto f = std::make_shared<Formula>();
     hasPendingString_ = false;
     currentRow_ = int32_t(row) + 1;
     SetCached(c, result);
     if (size >= 5 && tokens[0] == 0x01) {  // part of a shared or array formula
       uint16_t baseRow = Load16(&tokens[1]), baseCol = Load16(&tokens[3]);
-      c.kind = c.result;
-      PendingCell p{row, col, baseRow, baseCol, f};
+      // Without a formula until its definition comes; ReadWorksheet demotes those it never
+      // does.
+      c.kind = CellKind::Formula;
+      PendingCell p{row, col, baseRow, baseCol};
       uint32_t key = uint32_t(baseRow) << 8 | (baseCol & 0xFF);
       auto known = shared_.find(key);
-      if (known != shared_.end()) {
-        c.kind = CellKind::Formula;
-        c.formula = f;
+      if (known != shared_.end())
         Resolve(p, known->second);
-      } else {
-        pending_[key].push_back(std::move(p));
-      }
+      else
+        pending_[key].push_back(p);
       lastExp_ = {baseRow, baseCol};
       hasLastExp_ = true;
-      c.kind = CellKind::Formula;
-      c.formula = f;
       return;
     }
     hasLastExp_ = false;
+    std::string text;
     try {
-      f->text = DecodeFormula(tokens, extra, *src_.links, FormulaSite{row, col});
+      text = DecodeFormula(tokens, extra, *src_.links, FormulaSite{row, col});
     } catch (const XlsError&) {
       if (!src_.book) throw;
       // Tokens without a text: the cell keeps them under a name of its own while it stays
       // where it is.
-      f->text = "_xlbiff_tokens" + std::to_string(src_.book->formulaTokens.size()) + "_" +
-                CellName(row, col);
+      text = "_xlbiff_tokens" + std::to_string(src_.book->formulaTokens.size()) + "_" +
+             CellName(row, col);
       src_.book->formulaTokens.emplace(
-          f->text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
-                              std::vector<uint8_t>(extra.begin(), extra.end()), true, row, col});
+          text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
+                           std::vector<uint8_t>(extra.begin(), extra.end()), true, row, col});
       c.kind = CellKind::Formula;
-      c.formula = f;
+      c.formula = MakeFormula(std::move(text));
       return;
     }
     if (!HasPositionalTokens(tokens) && src_.book &&
-        src_.book->formulaTokens.find(f->text) == src_.book->formulaTokens.end()) {
+        src_.book->formulaTokens.find(text) == src_.book->formulaTokens.end()) {
       src_.book->formulaTokens.emplace(
-          f->text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
-                              std::vector<uint8_t>(extra.begin(), extra.end())});
+          text, TokenBytes{std::vector<uint8_t>(tokens.begin(), tokens.end()),
+                           std::vector<uint8_t>(extra.begin(), extra.end())});
     }
     c.kind = CellKind::Formula;
-    c.formula = f;
+    c.formula = MakeFormula(std::move(text));
   }
 
   void SharedRecord(const Record& r, RecordCursor& cur) {
@@ -578,18 +574,16 @@ class WorksheetReader {
   }
 
   void Resolve(const PendingCell& p, const Shared& s) {
-    {
-      if (s.array) {
-        if (p.row == p.baseRow && p.col == p.baseCol) {
-          p.formula->text = Decode(s.tokens, s.extra, p.row, p.col);
-          p.formula->arrayRef = CellName(s.area.firstRow - 1, s.area.firstColumn - 1) + ":" +
-                                CellName(s.area.lastRow - 1, s.area.lastColumn - 1);
-        } else {
-          Demote(p);  // the array's other cells hold only their values
-        }
-      } else {
-        p.formula->text = Decode(s.tokens, s.extra, p.row, p.col);
-      }
+    Cell* c = FindCell(p.row + 1, p.col + 1);
+    if (!c || c->kind != CellKind::Formula) return;
+    if (!s.array) {
+      c->formula = MakeFormula(Decode(s.tokens, s.extra, p.row, p.col));
+    } else if (p.row == p.baseRow && p.col == p.baseCol) {
+      c->formula = MakeFormula(Decode(s.tokens, s.extra, p.row, p.col),
+                               CellName(s.area.firstRow - 1, s.area.firstColumn - 1) + ":" +
+                                   CellName(s.area.lastRow - 1, s.area.lastColumn - 1));
+    } else {
+      Demote(p);  // the array's other cells hold only their values
     }
   }
 
@@ -650,7 +644,7 @@ void ReadWorksheet(const SheetSource& source, SheetData& sheet, XlsSheetExtras& 
   // Formulas whose shared definition never came keep their cached values.
   for (RowData& row : sheet.rows) {
     for (Cell& c : row.cells) {
-      if (c.kind == CellKind::Formula && c.formula && c.formula->text.empty()) {
+      if (c.kind == CellKind::Formula && (!c.formula || c.formula->text.empty())) {
         c.formula.reset();
         c.kind = c.result;
       }

@@ -63,7 +63,7 @@ bool EncodeRk(double v, uint32_t& rk) {
   return false;
 }
 
-uint8_t ErrorCode(const std::string& text) {
+uint8_t ErrorCode(std::string_view text) {
   if (text == "#NULL!") return 0x00;
   if (text == "#DIV/0!") return 0x07;
   if (text == "#VALUE!") return 0x0F;
@@ -427,7 +427,7 @@ class Writer {
       w_.Write(rec::kArray, a);
     }
     if (stringFollows) {
-      WriteStringRecord(w_, rec::kString, c.text);
+      WriteStringRecord(w_, rec::kString, c.text.str());
     }
   }
 

@@ -52,7 +52,7 @@ struct NameOut {
   Fail(XlsStatus::FormatLimit, 0, what);
 }
 
-size_t Utf16Length(const std::string& s) {
+size_t Utf16Length(std::string_view s) {
   return ToUtf16(s).size();
 }
 
@@ -313,8 +313,8 @@ class BookWriter {
             }
           }
           if (c.kind == CellKind::Text) {
-            auto [it, added] = stringIndex_.try_emplace(c.text, uint32_t(strings_.size()));
-            if (added) strings_.push_back(c.text);
+            auto [it, added] = stringIndex_.try_emplace(c.text.str(), uint32_t(strings_.size()));
+            if (added) strings_.push_back(it->first);
             p.stringIndex.push_back(it->second);
             ++references_;
           } else if (c.kind == CellKind::Formula) {

@@ -364,10 +364,7 @@ struct SheetDataStream::State {
       }
     }
     if (text.empty() || ft == "dataTable") return kind;
-    auto fm = std::make_shared<Formula>();
-    fm->text = std::move(text);
-    if (ft == "array") fm->arrayRef = formulaRef;
-    cell.formula = std::move(fm);
+    cell.formula = MakeFormula(std::move(text), ft == "array" ? formulaRef : std::string());
     cell.result = kind;
     return CellKind::Formula;
   }

@@ -31,7 +31,7 @@ class StringTable {
  public:
   explicit StringTable(const std::vector<std::string>* richText = nullptr) : rich_(richText) {}
   // rich: the cell's Cell::rich; texts with runs are written as they were read.
-  uint32_t Index(const std::string& text, uint32_t rich = 0);
+  uint32_t Index(std::string_view text, uint32_t rich = 0);
   std::string Xml() const;
   size_t Count() const { return order_.size(); }
   uint64_t References() const { return references_; }

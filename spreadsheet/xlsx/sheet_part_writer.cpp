@@ -442,7 +442,7 @@ std::string Breaks(const std::vector<int32_t>& list, const char* element, int32_
 
 }  // namespace
 
-uint32_t StringTable::Index(const std::string& text, uint32_t rich) {
+uint32_t StringTable::Index(std::string_view text, uint32_t rich) {
   ++references_;
   if (rich && rich_ && rich <= rich_->size()) {
     auto it = richIndex_.find(rich);

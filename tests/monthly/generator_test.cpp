@@ -539,9 +539,7 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
              sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
          sheet::Cell& cell = book.sheets[0]->CellAt(60, 3);
          cell.kind = sheet::CellKind::Formula;
-         auto formula = std::make_shared<sheet::Formula>();
-         formula->text = "LATER";
-         cell.formula = formula;
+         cell.formula = sheet::MakeFormula("LATER");
          cell.result = sheet::CellKind::Number;
          cell.number = 7;
        },

@@ -104,7 +104,7 @@ std::map<std::string, Shown> StoredResults(const BookData& book) {
       for (const Cell& c : r.cells)
         if (c.kind == CellKind::Formula)
           stored[s->name + "!" + formula::ColumnLetters(c.column) + std::to_string(r.index)] =
-              Shown{c.result, c.number, c.text};
+              Shown{c.result, c.number, c.text.str()};
   return stored;
 }
 
@@ -119,7 +119,7 @@ void ExpectAgreement(BookData& book, const std::string& family, const std::strin
     if (s.name != family) continue;
     std::string where = s.name + "!" + formula::ColumnLetters(o.column) + std::to_string(o.row);
     const Cell* label = s.FindCell(o.row, 2);
-    std::string text = label ? label->text : "";
+    std::string text = label ? label->text.str() : "";
     Shown mine{o.kind, o.number, o.text};
     auto d = Divergences().find(where + suffix);
     const Shown& want = d != Divergences().end() ? d->second.expected : stored[where];
@@ -196,8 +196,8 @@ TEST(Calculator, NewerLookupsAgreeWithTheirEquivalents) {
     const Cell* a = newer->FindCell(r.index, 1);
     const Cell* b = newer->FindCell(r.index, 2);
     if (!a || a->kind != CellKind::Formula || !b) continue;
-    expected[r.index] = Shown{a->result, a->number, a->text};
-    AssignCell(newer->CellAt(r.index, 3), Variant("=" + b->text));
+    expected[r.index] = Shown{a->result, a->number, a->text.str()};
+    AssignCell(newer->CellAt(r.index, 3), Variant("=" + b->text.str()));
   }
   ASSERT_GE(expected.size(), 10u);
   formula::Calculator calc(Sheets(*book), book->names, false);

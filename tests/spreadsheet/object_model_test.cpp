@@ -64,11 +64,9 @@ TEST_F(ObjectModel, CellsStoreWhatASpreadsheetStores) {
 
 TEST_F(ObjectModel, FormulaValueIsTheCachedResult) {
   Cell& c = tpl.Data().CellAt(2, 2);
-  auto f = std::make_shared<Formula>();
-  f->text = "1+1";
   c.result = CellKind::Number;
   c.kind = CellKind::Formula;
-  c.formula = f;
+  c.formula = MakeFormula("1+1");
   c.number = 2;
   EXPECT_EQ(tpl.Cells(2, 2).Value(), Variant(2.0));
   EXPECT_EQ(F(tpl, 2, 2), "=1+1");

@@ -509,11 +509,9 @@ TEST_F(XlsWorkbook, FormulaTokensWithoutTextStayWithTheirCell) {
     extras->formulaTokens["LATER"] = xls::TokenBytes{unknown, {}};
     Cell& c = book->sheets[0]->CellAt(3, 3);
     c.kind = CellKind::Formula;
-    auto f = std::make_shared<Formula>();
-    f->text = "LATER";
     c.result = CellKind::Number;
     c.number = 7;
-    c.formula = f;
+    c.formula = MakeFormula("LATER");
     WriteXls(*book, SheetsOf(*book), tmp / "later.xls");
   }
   auto tokensAt = [](const fs::path& file) {
