@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "automation/error.h"
+#include "spreadsheet/codec.h"
 #include "spreadsheet/model.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
@@ -316,6 +317,51 @@ TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
   EXPECT_EQ(Describe(sheet, extras), Parse(xml, xml.size()));
   EXPECT_EQ(sheet.rows.size(), 20000u);
   EXPECT_EQ(sheet.pageSetup.margins.left, 0.5);
+}
+
+// Declared sizes can lie: the bytes counted while the part streams are what the cap holds to.
+TEST(SheetStream, APartThatInflatesPastWhatItDeclaresIsRefusedWhileStreaming) {
+  std::string xml = "<worksheet><sheetData>";
+  while (xml.size() < (24u << 20)) xml += "<pad/>";  // ignored inside sheetData
+  xml += "</sheetData></worksheet>";
+  const char* base = std::getenv("TALLY_TEST_TMP");
+  std::string pattern = (fs::path(base && *base ? base : "/tmp") / "stream-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path zipPath = fs::path(pattern) / "p.zip";
+  {
+    xlsx::ZipWriter zip(zipPath);
+    zip.Add("xl/worksheets/sheet1.xml", xml);
+    zip.Close();
+  }
+  std::string bytes;
+  {
+    std::ifstream in(zipPath, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::remove_all(pattern);
+  // The uncompressed size in the local header and in the directory: 1,000 bytes.
+  auto patch = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((1000 >> (8 * i)) & 0xFF);
+  };
+  ASSERT_EQ(bytes.substr(0, 4), "PK\x03\x04");
+  patch(22);
+  const size_t directory = bytes.rfind("PK\x01\x02");
+  ASSERT_NE(directory, std::string::npos);
+  patch(directory + 24);
+  std::vector<xlsx::ZipEntry> entries = xlsx::OpenZipBuffer(bytes, "lying.xlsx");
+  ASSERT_EQ(entries.size(), 1u);
+  SheetData sheet;
+  xlsx::SheetExtras extras;
+  try {
+    xlsx::ParseSheetPart(entries[0], "part", {&Strings()}, sheet, extras);
+    FAIL() << "read";
+  } catch (const OpenError& e) {
+    EXPECT_EQ(e.Status(), OpenStatus::TooLarge);
+    EXPECT_NE(e.Description().find("lying.xlsx: entry xl/worksheets/sheet1.xml inflates past the "
+                                   "16 MiB allowed for it"),
+              std::string::npos)
+        << e.Description();
+  }
 }
 
 }  // namespace
