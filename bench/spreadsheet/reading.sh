@@ -4,8 +4,9 @@
 # `tallyhost sheet dump` (reading, then the calculation and the JSON it prints).
 #   FILES="a.xlsx ..."  workbooks to read; default a 10,000-employee monthly report made with
 #                       the sample application, and a sheet of 4 million empty styled cells
-#   BEFORE=DIR          another build (its bin/) measured in the same run, e.g. the one before a
-#                       change; RUNS=3 runs each, the median counts
+#   BEFORE="DIR ..."    other builds (their bin/) measured in the same run, e.g. the one
+#                       before a change, named by their source folder; RUNS=3 runs each,
+#                       the median counts
 set -u
 HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
 BUILD="${1:-$HERE/../../build}"
@@ -43,7 +44,7 @@ print(os.path.getsize(sys.argv[1]), sum(i.file_size for i in z.infolist()
       if i.filename.startswith("xl/worksheets/sheet")))' "$F")
   packed=${sizes% *} xml=${sizes#* }
   for B in $BEFORE "$BUILD"; do
-    label=after; [ "$B" = "$BUILD" ] || label=before
+    label=this; [ "$B" = "$BUILD" ] || label="before: $(basename "$(dirname "$(readlink -f "$B")")")"
     cells=$(field "$("$B/bin/tally_read_peak" "$F")" cells)
     read=$(peak "$B/bin/tally_read_peak" "$F") || exit 1
     reads=$(cat "$WORK/secs")

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "automation/error.h"
 #include "spreadsheet/formula/shift.h"
@@ -155,6 +157,7 @@ struct SheetDataStream::State {
   std::unordered_map<std::string, SharedFormula> shared;
   int32_t rowNumber = 0;
   RowData* row = nullptr;
+  std::vector<Cell> cells;  // of the row being read
   int32_t column = 0;
 
   // The cell being read.
@@ -220,6 +223,10 @@ struct SheetDataStream::State {
   }
 
   void EndRow() {
+    // Cells are gathered in one reused vector and given to the row at their exact count:
+    // a row's own vector grown cell by cell would hold up to twice the room.
+    row->cells.assign(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    cells.clear();
     if (row->cells.empty() && !row->customHeight && !row->hidden && !row->hasStyle &&
         row->outlineLevel == 0 && row->height == 0)
       sheet->rows.pop_back();
@@ -292,7 +299,7 @@ struct SheetDataStream::State {
   }
 
   void EndCell() {
-    Cell& cell = row->cells.emplace_back();
+    Cell& cell = cells.emplace_back();
     cell.column = cellColumn;
     cell.style = cellStyle;
     const std::string_view type = cellType;
