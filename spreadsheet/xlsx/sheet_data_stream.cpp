@@ -181,15 +181,29 @@ struct SheetDataStream::State {
     return EventStart() + static_cast<uint64_t>(XML_GetCurrentByteCount(parser));
   }
 
-  void StartData(const char* qualifiedName) {
+  // An empty <sheetData/> where the cells stood, in the part's own encoding (the document
+  // reader tells UTF-16 by the first bytes, as expat does). Its prefix does not matter there.
+  void AppendPlaceholder() {
+    static constexpr std::string_view kTag = "<sheetData/>";
+    const auto byte = [&](size_t i) { return i < outside.size() ? outside[i] : '\x01'; };
+    const bool bigEndian = (byte(0) == '\xFE' && byte(1) == '\xFF') ||
+                           (byte(0) == 0 && byte(1) == '<' && byte(2) == 0);
+    const bool littleEndian = (byte(0) == '\xFF' && byte(1) == '\xFE') ||
+                              (byte(0) == '<' && byte(1) == 0 && byte(3) == 0);
+    for (char c : kTag) {
+      if (bigEndian) outside += '\0';
+      outside += c;
+      if (littleEndian) outside += '\0';
+    }
+  }
+
+  void StartData() {
     // Bytes [start, fed) are the last ones kept as outside: they move to tail.
     const uint64_t start = EventStart();
     const size_t moved = static_cast<size_t>(fed - start);
     tail.assign(outside, outside.size() - moved, moved);
     outside.resize(outside.size() - moved);
-    outside += '<';
-    outside += qualifiedName;
-    outside += "/>";
+    AppendPlaceholder();
     tailStart = settled = start;
     dataTagEnd = EventEnd();
     inData = true;
@@ -382,7 +396,7 @@ struct SheetDataStream::State {
     if (depth == 1) {
       worksheet = local == "worksheet";
     } else if (depth == 2) {
-      if (worksheet && local == "sheetData") StartData(name);
+      if (worksheet && local == "sheetData") StartData();
     } else if (!inData) {
     } else if (depth == 3) {
       if (local == "row") StartRow(atts);

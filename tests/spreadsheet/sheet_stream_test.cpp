@@ -92,7 +92,7 @@ const char kPart[] =
     "<x:c r=\"C3\"><x:f t=\"array\" ref=\"C3:C4\">SUM(A1:A2)</x:f><x:v>2</x:v></x:c></x:row>"
     "<x:row r=\"4\" hidden=\"1\"/><x:row r=\"5\"><x:c r=\"A5\"><x:f t=\"shared\" si=\"0\"/>"
     "<x:v>8</x:v></x:c></x:row><x:row r=\"6\"/>"
-    "</x:sheetData>"
+    "</x:sheetData><x:mystery/>"
     "<x:mergeCells count=\"1\"><x:mergeCell ref=\"A2:B2\"/></x:mergeCells>"
     "<x:conditionalFormatting sqref=\"A2:A5\"><x:cfRule type=\"cellIs\" priority=\"1\" "
     "operator=\"greaterThan\"><x:formula>\"&amp;\"</x:formula></x:cfRule></x:conditionalFormatting>"
@@ -104,6 +104,24 @@ TEST(SheetStream, EveryChunkSizeReadsThePartAlike) {
   const std::string whole = Parse(xml, xml.size());
   for (size_t chunk = 1; chunk <= 80; ++chunk) ASSERT_EQ(Parse(xml, chunk), whole) << chunk;
   for (size_t chunk : {97, 128, 255, 511, 1000}) ASSERT_EQ(Parse(xml, chunk), whole) << chunk;
+}
+
+TEST(SheetStream, AUtf16PartReadsAsItsUtf8Twin) {
+  // "<?xml ... encoding="UTF-8"?>" would contradict the bytes: the twin has no declaration.
+  const std::string utf8 = std::string(kPart).substr(std::string(kPart).find("?>") + 2);
+  const std::string whole = Parse(utf8, utf8.size());
+  for (bool bigEndian : {false, true}) {
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    // kPart is ASCII but for two CJK characters written as references.
+    for (char c : utf8) {
+      ASSERT_GE(static_cast<unsigned char>(c), 0x09);
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+      if (bigEndian) utf16 += '\0';
+      utf16 += c;
+      if (!bigEndian) utf16 += '\0';
+    }
+    for (size_t chunk : {1, 3, 64, 100000}) ASSERT_EQ(Parse(utf16, chunk), whole) << chunk;
+  }
 }
 
 TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
@@ -152,9 +170,11 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
   EXPECT_EQ(sheet.columns[0].width, 12.5);
   EXPECT_EQ(sheet.tabColor, "FF00FF00");
   EXPECT_EQ(sheet.pageSetup.header, "&C\xE9\xA0\x81");
-  ASSERT_EQ(extras.kept.size(), 1u);
-  EXPECT_NE(extras.kept[0].second.find("<x:formula>\"&amp;\"</x:formula>"), std::string::npos)
-      << extras.kept[0].second;
+  ASSERT_EQ(extras.kept.size(), 2u);
+  // An unknown element keeps the position of the element before it.
+  EXPECT_EQ(extras.kept[0].first, xlsx::WorksheetElementOrder("sheetData"));
+  EXPECT_NE(extras.kept[1].second.find("<x:formula>\"&amp;\"</x:formula>"), std::string::npos)
+      << extras.kept[1].second;
 }
 
 TEST(SheetStream, AHugeInlineStringAndManyRowsCrossEveryBorder) {
