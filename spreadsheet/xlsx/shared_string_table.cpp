@@ -2,11 +2,10 @@
 
 #include <expat.h>
 
-#include <exception>
 #include <limits>
 #include <memory>
-#include <new>
 
+#include "spreadsheet/xlsx/expat_part.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 
@@ -38,8 +37,6 @@ struct SstState {
   uint64_t settled = 0;  // bytes before this are no longer needed
   SharedStringTable table;
   std::vector<std::string>* richText = nullptr;
-  std::string refusal;
-  std::exception_ptr error;
   int depth = 0;          // 1 = sst, 2 = si, 3 = t/r/rPh, 4 = t in r
   bool inText = false;    // inside a <t> whose text counts
   bool hasRuns = false;   // the current item has <r>
@@ -49,7 +46,7 @@ struct SstState {
 };
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
-  auto& s = *static_cast<SstState*>(data);
+  auto& s = ExpatPart::State<SstState>(data);
   ++s.depth;
   const std::string_view local = LocalName(name);
   if (s.depth == 2 && local == "si") {
@@ -79,86 +76,47 @@ void EndItem(SstState& s) {
   s.settled = static_cast<uint64_t>(XML_GetCurrentByteIndex(s.parser));
 }
 
-// Exceptions must not cross expat's C frames: kept, the parser stopped, rethrown after.
-template <class F>
-void Guarded(SstState& s, F&& f) {
-  if (s.error) return;
-  try {
-    f();
-  } catch (...) {
-    s.error = std::current_exception();
-    XML_StopParser(s.parser, XML_FALSE);
-  }
-}
-
 void XMLCALL EndElement(void* data, const XML_Char* name) {
-  auto& s = *static_cast<SstState*>(data);
-  if (s.depth == 2 && LocalName(name) == "si") Guarded(s, [&] { EndItem(s); });
+  auto& s = ExpatPart::State<SstState>(data);
+  if (s.depth == 2 && LocalName(name) == "si") Guarded(data, [&] { EndItem(s); });
   if (s.depth == 3 || s.depth == 4) s.inText = false;
   --s.depth;
 }
 
 void XMLCALL Characters(void* data, const XML_Char* chars, int length) {
-  auto& s = *static_cast<SstState*>(data);
-  if (s.inText) Guarded(s, [&] { s.text.append(chars, static_cast<size_t>(length)); });
-}
-
-// Entities declared in a DTD would be expanded: a few bytes could become gigabytes.
-void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto& s = *static_cast<SstState*>(data);
-  s.refusal = "the part declares a DTD, which a workbook part never has";
-  XML_StopParser(s.parser, XML_FALSE);
+  auto& s = ExpatPart::State<SstState>(data);
+  if (s.inText) Guarded(data, [&] { s.text.append(chars, static_cast<size_t>(length)); });
 }
 
 }  // namespace
 
 struct SharedStringsReader::State : SstState {
-  std::string label;
-
-  void Parse(const char* bytes, int length, bool final) {
-    if (XML_Parse(parser, bytes, length, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
-    if (error) std::rethrow_exception(error);
-    // The reader's caller names the file for this one.
-    if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
-    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser));
-    if (!refusal.empty()) Fail(label, refusal + " (byte " + offset + ")");
-    Fail(label, "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser)));
+  State(const std::string& label, std::vector<std::string>& rich) : expat(label, this) {
+    parser = expat.Get();
+    richText = &rich;
   }
+  ExpatPart expat;
 };
 
 SharedStringsReader::SharedStringsReader(const std::string& label,
                                          std::vector<std::string>& richText)
-    : state_(std::make_unique<State>()) {
-  State& s = *state_;
-  s.parser = XML_ParserCreate(nullptr);
-  if (!s.parser) Fail(label, "out of memory for the XML parser");
-  s.label = label;
-  s.richText = &richText;
-  XML_SetUserData(s.parser, static_cast<SstState*>(&s));
-  XML_SetElementHandler(s.parser, StartElement, EndElement);
-  XML_SetCharacterDataHandler(s.parser, Characters);
-  XML_SetStartDoctypeDeclHandler(s.parser, StartDoctype);
+    : state_(std::make_unique<State>(label, richText)) {
+  XML_SetElementHandler(state_->parser, StartElement, EndElement);
+  XML_SetCharacterDataHandler(state_->parser, Characters);
 }
 
-SharedStringsReader::~SharedStringsReader() {
-  if (state_->parser) XML_ParserFree(state_->parser);
-}
+SharedStringsReader::~SharedStringsReader() = default;
 
 void SharedStringsReader::Feed(std::string_view bytes) {
   State& s = *state_;
-  constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<int>::max());
-  while (!bytes.empty()) {
-    const std::string_view piece = bytes.substr(0, kMost);
-    bytes.remove_prefix(piece.size());
-    s.pending.append(piece);
-    s.Parse(piece.data(), static_cast<int>(piece.size()), false);
-    s.pending.erase(0, static_cast<size_t>(s.settled - s.pendingStart));
-    s.pendingStart = s.settled;
-  }
+  s.pending.append(bytes);
+  s.expat.Parse(bytes, false);
+  s.pending.erase(0, static_cast<size_t>(s.settled - s.pendingStart));
+  s.pendingStart = s.settled;
 }
 
 SharedStringTable SharedStringsReader::Finish() {
-  state_->Parse(nullptr, 0, true);
+  state_->expat.Parse({}, true);
   return std::move(state_->table);
 }
 

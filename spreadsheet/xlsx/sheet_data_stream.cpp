@@ -10,16 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <limits>
-#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "automation/error.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/xlsx/expat_part.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 
@@ -135,12 +134,11 @@ bool ParseCellRef(std::string_view s, int32_t* row, int32_t* column) {
 
 // Element depths: 1 worksheet, 2 sheetData, 3 row, 4 c, 5 v / f / is, 6 t / r of is, 7 t of r.
 struct SheetDataStream::State {
+  std::unique_ptr<ExpatPart> expat;
   XML_Parser parser = nullptr;
   std::string label;
   const SharedStringTable* strings = nullptr;
   SheetData* sheet = nullptr;
-  std::exception_ptr error;
-  std::string refusal;
   int depth = 0;
   bool worksheet = false;
 
@@ -427,86 +425,48 @@ struct SheetDataStream::State {
     --depth;
   }
 
-  template <class F>
-  void Guarded(F&& f) {
-    if (error) return;
-    try {
-      f();
-    } catch (...) {
-      error = std::current_exception();
-      XML_StopParser(parser, XML_FALSE);
-    }
-  }
-
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto& s = *static_cast<State*>(data);
-    s.Guarded([&] { s.Start(name, atts); });
+    Guarded(data, [&] { ExpatPart::State<State>(data).Start(name, atts); });
   }
   static void XMLCALL OnEnd(void* data, const XML_Char*) {
-    auto& s = *static_cast<State*>(data);
-    s.Guarded([&] { s.End(); });
+    Guarded(data, [&] { ExpatPart::State<State>(data).End(); });
   }
   static void XMLCALL OnCharacters(void* data, const XML_Char* chars, int length) {
-    auto& s = *static_cast<State*>(data);
+    auto& s = ExpatPart::State<State>(data);
     if (s.collect && s.depth == s.collectDepth)
-      s.Guarded([&] { s.collect->append(chars, static_cast<size_t>(length)); });
-  }
-  // Entities declared in a DTD would be expanded: a few bytes could become gigabytes.
-  static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                                int) {
-    auto& s = *static_cast<State*>(data);
-    s.refusal = "the part declares a DTD, which a workbook part never has";
-    XML_StopParser(s.parser, XML_FALSE);
-  }
-
-  void Parse(const char* bytes, int length, bool final) {
-    if (XML_Parse(parser, bytes, length, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
-    if (error) std::rethrow_exception(error);
-    // The reader's caller names the file for this one.
-    if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
-    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser));
-    if (!refusal.empty()) Fail(label, refusal + " (byte " + offset + ")");
-    Fail(label, "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser)));
+      Guarded(data, [&] { s.collect->append(chars, static_cast<size_t>(length)); });
   }
 };
 
 SheetDataStream::SheetDataStream(const std::string& label, const SharedStringTable& strings,
                                  SheetData& sheet)
     : state_(std::make_unique<State>()) {
-  state_->parser = XML_ParserCreate(nullptr);
-  if (!state_->parser) Fail(label, "out of memory for the XML parser");
-  state_->label = label;
-  state_->strings = &strings;
-  state_->sheet = &sheet;
-  XML_SetUserData(state_->parser, state_.get());
-  XML_SetElementHandler(state_->parser, State::OnStart, State::OnEnd);
-  XML_SetCharacterDataHandler(state_->parser, State::OnCharacters);
-  XML_SetStartDoctypeDeclHandler(state_->parser, State::OnDoctype);
+  State& s = *state_;
+  s.expat = std::make_unique<ExpatPart>(label, &s);
+  s.parser = s.expat->Get();
+  s.label = label;
+  s.strings = &strings;
+  s.sheet = &sheet;
+  XML_SetElementHandler(s.parser, State::OnStart, State::OnEnd);
+  XML_SetCharacterDataHandler(s.parser, State::OnCharacters);
 }
 
-SheetDataStream::~SheetDataStream() {
-  if (state_->parser) XML_ParserFree(state_->parser);
-}
+SheetDataStream::~SheetDataStream() = default;
 
 void SheetDataStream::Feed(std::string_view bytes) {
   State& s = *state_;
-  constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<int>::max());
-  while (!bytes.empty()) {
-    const std::string_view piece = bytes.substr(0, kMost);
-    bytes.remove_prefix(piece.size());
-    // Kept before parsing: the events of this piece say which of its bytes are cells.
-    (s.inData ? s.tail : s.outside).append(piece);
-    s.fed += piece.size();
-    s.Parse(piece.data(), static_cast<int>(piece.size()), false);
-    if (s.inData) {
-      s.tail.erase(0, static_cast<size_t>(s.settled - s.tailStart));
-      s.tailStart = s.settled;
-    }
+  // Kept before parsing: the events of these bytes say which of them are cells.
+  (s.inData ? s.tail : s.outside).append(bytes);
+  s.fed += bytes.size();
+  s.expat->Parse(bytes, false);
+  if (s.inData) {
+    s.tail.erase(0, static_cast<size_t>(s.settled - s.tailStart));
+    s.tailStart = s.settled;
   }
 }
 
 std::string SheetDataStream::Finish() {
-  state_->Parse(nullptr, 0, true);
+  state_->expat->Parse({}, true);
   return std::move(state_->outside);
 }
 

@@ -3,7 +3,6 @@
 // same, and damaged parts are refused the same way.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/zip_archive.h"
 #include "spreadsheet/xlsx/zip_writer.h"
+#include "tests/common/scratch_folder.h"
 
 namespace tally::sheet {
 namespace {
@@ -306,6 +306,15 @@ TEST(SharedStringsStream, EveryChunkSizeReadsTheTableAlike) {
   for (size_t chunk = 1; chunk <= 64; ++chunk) ASSERT_EQ(read(chunk), whole) << chunk;
 }
 
+// A zip in folder holding xml as its one worksheet.
+fs::path ZipOfPart(const fs::path& folder, const std::string& xml) {
+  const fs::path path = folder / "p.zip";
+  xlsx::ZipWriter zip(path);
+  zip.Add("xl/worksheets/sheet1.xml", xml);
+  zip.Close();
+  return path;
+}
+
 // Through the zip: the part inflated piece by piece gives what the whole part gives.
 TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
   std::string xml = "<worksheet><sheetData>";
@@ -316,15 +325,8 @@ TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
       "</sheetData><pageMargins left=\"0.5\" right=\"0.5\" top=\"1\" bottom=\"1\" "
       "header=\"0.3\" footer=\"0.3\"/></worksheet>";
   ASSERT_GT(xml.size(), 4 * xlsx::kInflateChunkBytes);
-  const char* base = std::getenv("TALLY_TEST_TMP");
-  std::string pattern = (fs::path(base && *base ? base : "/tmp") / "stream-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path zipPath = fs::path(pattern) / "p.zip";
-  {
-    xlsx::ZipWriter zip(zipPath);
-    zip.Add("xl/worksheets/sheet1.xml", xml);
-    zip.Close();
-  }
+  testing::ScratchFolder folder;
+  const fs::path zipPath = ZipOfPart(folder, xml);
   std::vector<xlsx::ZipEntry> entries = xlsx::OpenZip(zipPath);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(entries[0].packed);
@@ -333,7 +335,6 @@ TEST(SheetStream, APackedPartIsInflatedPieceByPiece) {
   xlsx::ParseSheetPart(entries[0], "part", {&Strings()}, sheet, extras);
   EXPECT_FALSE(entries[0].packed);
   EXPECT_TRUE(entries[0].data.empty());
-  fs::remove_all(pattern);
   EXPECT_EQ(Describe(sheet, extras), Parse(xml, xml.size()));
   EXPECT_EQ(sheet.rows.size(), 20000u);
   EXPECT_EQ(sheet.pageSetup.margins.left, 0.5);
@@ -344,21 +345,13 @@ TEST(SheetStream, APartThatInflatesPastWhatItDeclaresIsRefusedWhileStreaming) {
   std::string xml = "<worksheet><sheetData>";
   while (xml.size() < (24u << 20)) xml += "<pad/>";  // ignored inside sheetData
   xml += "</sheetData></worksheet>";
-  const char* base = std::getenv("TALLY_TEST_TMP");
-  std::string pattern = (fs::path(base && *base ? base : "/tmp") / "stream-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path zipPath = fs::path(pattern) / "p.zip";
-  {
-    xlsx::ZipWriter zip(zipPath);
-    zip.Add("xl/worksheets/sheet1.xml", xml);
-    zip.Close();
-  }
+  testing::ScratchFolder folder;
+  const fs::path zipPath = ZipOfPart(folder, xml);
   std::string bytes;
   {
     std::ifstream in(zipPath, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  fs::remove_all(pattern);
   // The uncompressed size in the local header and in the directory: 1,000 bytes.
   auto patch = [&](size_t at) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((1000 >> (8 * i)) & 0xFF);
