@@ -66,6 +66,7 @@ class BlockFiller {
       current = in_.Rows.At(i, empIdColumn_).ToText();
       if (previous.empty() || previous != current) {
         StartBlock();
+        in_.Trace.BlockEmployees.push_back(current);
         WriteHeader(i);
       }
       FillDayRow(i, current);
@@ -84,6 +85,8 @@ class BlockFiller {
       throw Error(errc::kApplicationDefined, BlockTooTallText(in_.Messages, in_.Period.DayCount));
     }
     rowCount_ = report_.RowCount;
+    in_.Trace.BlockRows = rowCount_;
+    in_.Trace.BlockColumns = report_.ColumnCount;
   }
 
   void MakeReportSheet() {
@@ -167,6 +170,7 @@ class BlockFiller {
     const Date workDate = in_.Rows.At(i, wkDateColumn_).ToDate();
     const int32_t row =
         rowCount_ * block_ + layout_.ReferenceRow + DayDifference(in_.Period.BeginDate, workDate);
+    in_.Trace.DayRowsWritten.push_back(row);
     // The remark follows the day field at this position; a negative totals number never gets there.
     const int64_t remarkAt =
         static_cast<int64_t>(layout_.HeaderFieldCount) + layout_.TotalFromColumn;

@@ -92,6 +92,7 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
       count > 0 ? Subscript(layout.RowHeights, layout.ReferenceRow, "RowHeights") : 0;
   int32_t m = layout.ReferenceRow;
   int16_t written = 0;
+  const int employeeColumn = records.ColumnIndex(sheets.EmployeeColumn);
   records.MoveFirst();
   for (int32_t s = 0; s < count; ++s) {
     sheet::Range pattern = out.Rows(RowsAddress(m));
@@ -100,6 +101,11 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
     out.Rows(m).SetRowHeight(dataRowHeight);
     out.Cells(m, 1).SetValue(Variant(static_cast<int32_t>(s + 1)));
     const size_t row = records.Position();
+    if (sheets.RowEmployees) {
+      sheets.RowEmployees->push_back(
+          employeeColumn >= 0 ? records.At(row, static_cast<size_t>(employeeColumn)).ToText()
+                              : "#" + std::to_string(s + 1));
+    }
     for (size_t f = 0; f < layout.Fields.size(); ++f) {
       out.Cells(m, layout.Fields[f].Column).SetValue(DataCellValue(records.At(row, columns[f])));
     }

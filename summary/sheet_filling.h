@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/recordset.h"
 #include "frame/dialogs.h"
@@ -21,6 +22,11 @@ Variant DataCellValue(const Variant& value);
 struct ReportSheets {
   sheet::Worksheet* Template = nullptr;
   sheet::Worksheet* Output = nullptr;
+  // When given, receives the employee of each data row as it is written (the value of the
+  // records' column EmployeeColumn, or "#" and the running number without it), for naming a
+  // cell after a failure.
+  std::vector<std::string>* RowEmployees = nullptr;
+  std::string EmployeeColumn;
 };
 
 // Renames the template sheet, copies it in front of itself as the output sheet named

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spreadsheet/model.h"
+#include "spreadsheet/xlsx/chunk_sink.h"
 #include "spreadsheet/xlsx/shared_string_table.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/zip_archive.h"
@@ -48,6 +49,10 @@ class StringTable {
 // The part's XML. Relationship ids stay those of extras; dropTables leaves the table parts
 // out (a sheet copy cannot share its original's tables).
 // Formulas are written with the results the model holds (none where Cell::result is Empty).
+// The XML goes to sink a chunk at a time as it is produced; the part is never held whole.
+void WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                    bool dropTables, bool staleResults, bool* hasFormulas, ChunkSink& sink);
+// The same, gathered into one string (tests, the fuzzer).
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
                            bool dropTables, bool staleResults, bool* hasFormulas);
 
