@@ -19,10 +19,13 @@ struct SharedStringsView {
   const SharedStringTable* table;
 };
 
-// Fills sheet and extras from the part's bytes (parsed in place). Error 1004 naming the part
-// and the cell for damaged content.
-void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsView strings,
+// Fills sheet and extras from the part, inflated and parsed piece by piece (the entry is
+// empty afterwards). Error 1004 naming the part and the cell for damaged content.
+void ParseSheetPart(ZipEntry& part, const std::string& label, SharedStringsView strings,
                     SheetData& sheet, SheetExtras& extras);
+// The same from the part's bytes, fed to the parser chunkBytes at a time.
+void ParseSheetPart(std::string_view bytes, const std::string& label, SharedStringsView strings,
+                    SheetData& sheet, SheetExtras& extras, size_t chunkBytes = kInflateChunkBytes);
 
 // Builds sharedStrings while sheets are written.
 class StringTable {
