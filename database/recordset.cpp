@@ -1,5 +1,7 @@
 #include "database/recordset.h"
 
+#include <algorithm>
+
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 
@@ -27,7 +29,7 @@ const std::string& Field::Name() const {
 }
 
 const Variant& Field::Value() const {
-  if (owner_->AtEnd()) ThrowNoCurrentRecord();
+  if (owner_->AtEnd() || owner_->position_ < owner_->released_) ThrowNoCurrentRecord();
   return owner_->rows_[owner_->position_][column_];
 }
 
@@ -82,6 +84,11 @@ void Recordset::MoveNext() {
   ++position_;
 }
 
+void Recordset::ReleaseRowsBefore(size_t row) {
+  const size_t end = std::min(row, rows_.size());
+  for (; released_ < end; ++released_) std::vector<Variant>().swap(rows_[released_]);
+}
+
 int Recordset::ColumnIndex(std::string_view name) const {
   const std::string wanted = Lowered(name);
   // The first of equal names wins, as with joined tables that share a column name.
@@ -92,19 +99,22 @@ int Recordset::ColumnIndex(std::string_view name) const {
 }
 
 void Recordset::ThrowOutOfRange(size_t row, size_t column) const {
+  const std::string released = row < released_ ? " (released after it was read)" : std::string();
   throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
                                               ", column " + std::to_string(column) + " of " +
                                               std::to_string(rows_.size()) + " x " +
-                                              std::to_string(columns_.size()));
+                                              std::to_string(columns_.size()) + released);
 }
 
 const Variant& Recordset::At(size_t row, size_t column) const {
-  if (row >= rows_.size() || column >= columns_.size()) ThrowOutOfRange(row, column);
+  if (row >= rows_.size() || row < released_ || column >= columns_.size()) {
+    ThrowOutOfRange(row, column);
+  }
   return rows_[row][column];
 }
 
 std::span<const Variant> Recordset::Row(size_t row) const {
-  if (row >= rows_.size()) ThrowOutOfRange(row, 0);
+  if (row >= rows_.size() || row < released_) ThrowOutOfRange(row, 0);
   return rows_[row];
 }
 

@@ -37,8 +37,8 @@ class Fields {
 
 // Each row is one allocation of its values, filled in place by the driver. One table for the
 // whole result, or one per 32 to 8,192 rows, measured slower on the 10,000-employee monthly
-// run (6 to 14 %): the rows are freed before the save, and the heap they leave is where the
-// save then writes its XML; memory the table returned to the system had to be faulted in again.
+// run (6 to 14 %): the fills release rows as they write them, and the heap a row leaves is
+// where the next cells go; memory a table returned to the system had to be faulted in again.
 class Recordset {
  public:
   Recordset() = default;
@@ -57,6 +57,12 @@ class Recordset {
   void MoveFirst() { position_ = 0; }
   size_t Position() const { return position_; }
 
+  // Frees the values of every row before this one, for a reader that has written them and
+  // will not come back. RecordCount is unchanged; reading a released row fails as a deleted
+  // one does (Field::Value 3021, At and Row 9). Positions past the end release every row.
+  void ReleaseRowsBefore(size_t row);
+  size_t ReleasedRows() const { return released_; }
+
   tally::db::Fields Fields() const { return tally::db::Fields(this); }
   const std::vector<std::string>& ColumnNames() const { return columns_; }
   // Column index by name without regard to letter case; -1 when absent.
@@ -71,7 +77,8 @@ class Recordset {
 
   std::vector<std::string> columns_;
   std::vector<std::string> foldedColumns_;  // lower-case ASCII, for name lookups
-  std::vector<std::vector<Variant>> rows_;  // columns_.size() values each
+  std::vector<std::vector<Variant>> rows_;  // columns_.size() values each, none once released
+  size_t released_ = 0;                     // rows before this one hold no values
   size_t position_ = 0;
 };
 

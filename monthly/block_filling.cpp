@@ -73,6 +73,8 @@ class BlockFiller {
       const std::string_view id = TextOf(in_.Rows.At(i, empIdColumn_), scratch);
       if (current.empty() || current != id) {
         current.assign(id);
+        // Nothing reads a finished block's rows again: their values go before the next block.
+        in_.Rows.ReleaseRowsBefore(static_cast<size_t>(i));
         StartBlock();
         in_.Trace.BlockEmployees.push_back(current);
         WriteHeader(i);
@@ -81,6 +83,7 @@ class BlockFiller {
       in_.Progress.SetValue(i + 1);
     }
     if (block_ >= 0) WriteTotals();
+    in_.Rows.ReleaseRowsBefore(static_cast<size_t>(count));
     return std::move(report_);
   }
 

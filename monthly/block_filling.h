@@ -34,8 +34,9 @@ struct BlockFillInput {
   const res::MessageTable& Messages;
   db::Connection& Connection;
   const std::string& DateDelimiter;
-  const std::string& ResultTable;               // as the attendance statement names it
-  const db::Recordset& Rows;                    // ordered by EmpID, WkDate; at least one row
+  const std::string& ResultTable;  // as the attendance statement names it
+  // Ordered by EmpID, WkDate, at least one row; each block's rows are freed once written.
+  db::Recordset& Rows;
   const std::vector<std::string>& EmployeeIds;  // sent to the run; sizes BlockStartRows
   frame::ProgressBar& Progress;
   FillTrace& Trace;

@@ -113,6 +113,7 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
     ++written;
     ++m;
     records.MoveNext();
+    records.ReleaseRowsBefore(records.Position());  // written: nothing reads it again
     progressBar.SetValue(s + 1);
   }
 

@@ -92,5 +92,70 @@ TEST(Recordset, RowsAddedInPlaceReadTheSameEveryWay) {
   EXPECT_TRUE(bare.Row(1).empty());
 }
 
+// A reader that has written rows lets them go; the rest read as before, the released ones fail
+// as deleted rows do and the count stays what the statement returned.
+TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
+  auto number = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Error& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  auto fourRows = [] {
+    Recordset rs({"EmpID", "Hours"});
+    for (int i = 0; i < 4; ++i) {
+      const std::span<Variant> row = rs.AddRow();
+      row[0] = Variant("E" + std::to_string(i) + std::string(20, 'x'));
+      row[1] = Variant(static_cast<int32_t>(i));
+    }
+    return rs;
+  };
+  struct Case {
+    std::vector<size_t> releases;  // in this order
+    size_t released;               // rows released after them
+  };
+  const Case cases[] = {
+      {{0}, 0},        // nothing
+      {{1}, 1},        // the first row
+      {{2}, 2},        // a block
+      {{4}, 4},        // up to the end
+      {{99}, 4},       // past the end: every row
+      {{3, 1}, 3},     // a lower position gives nothing back
+      {{1, 2, 3}, 3},  // block after block
+  };
+  for (const Case& c : cases) {
+    Recordset rs = fourRows();
+    const Variant* lastValue = &rs.At(3, 0);
+    for (size_t at : c.releases) rs.ReleaseRowsBefore(at);
+    SCOPED_TRACE(testing::Message() << "released " << c.released);
+    EXPECT_EQ(rs.ReleasedRows(), c.released);
+    EXPECT_EQ(rs.RecordCount(), 4);
+    for (size_t r = 0; r < 4; ++r) {
+      if (r < c.released) {
+        EXPECT_EQ(number([&] { rs.At(r, 1); }), 9) << r;
+        EXPECT_EQ(number([&] { rs.Row(r); }), 9) << r;
+      } else {
+        EXPECT_EQ(rs.At(r, 1), Variant(static_cast<int32_t>(r)));
+        EXPECT_EQ(rs.Row(r).size(), 2u);
+      }
+    }
+    if (c.released < 4) {
+      EXPECT_EQ(&rs.At(3, 0), lastValue);  // kept rows do not move
+    }
+    // The current record: released rows are deleted ones, the walk itself goes on.
+    rs.MoveFirst();
+    if (c.released > 0) {
+      EXPECT_EQ(number([&] { rs.Fields().Item("Hours").Value(); }), 3021);
+    } else {
+      EXPECT_EQ(rs.Fields().Item("Hours").Value(), Variant(int32_t{0}));
+    }
+    for (size_t r = 0; r < 4; ++r) rs.MoveNext();
+    EXPECT_TRUE(rs.AtEnd());
+    EXPECT_EQ(number([&] { rs.MoveNext(); }), 3021);
+  }
+}
+
 }  // namespace
 }  // namespace tally::db
