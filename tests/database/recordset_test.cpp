@@ -5,6 +5,7 @@
 
 #include "automation/error.h"
 #include "tests/automation/variant_printer.h"
+#include "tests/common/error_of.h"
 
 namespace tally::db {
 namespace {
@@ -12,6 +13,10 @@ namespace {
 Recordset TwoByTwo() {
   return Recordset({"EmpID", "EmpID", "Hours"}, {{Variant("A1"), Variant("dup"), Variant(8.0)},
                                                  {Variant("A2"), Variant("dup"), Variant(Null{})}});
+}
+
+int ErrorNumber(const std::function<void()>& action) {
+  return testing::ErrorOf(action).Number();
 }
 
 TEST(Recordset, WalksRowsAndReadsByNameOrIndex) {
@@ -31,23 +36,15 @@ TEST(Recordset, WalksRowsAndReadsByNameOrIndex) {
 
 TEST(Recordset, ErrorsCarryTheDataLibraryNumbers) {
   Recordset rs = TwoByTwo();
-  auto number = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.Number();
-    }
-    return 0;
-  };
-  EXPECT_EQ(number([&] { rs.Fields().Item("Nope"); }), 3265);
-  EXPECT_EQ(number([&] { rs.Fields().Item(size_t{3}); }), 3265);
-  EXPECT_EQ(number([&] { rs.At(2, 0); }), 9);
-  EXPECT_EQ(number([&] { rs.At(0, 3); }), 9);
+  EXPECT_EQ(ErrorNumber([&] { rs.Fields().Item("Nope"); }), 3265);
+  EXPECT_EQ(ErrorNumber([&] { rs.Fields().Item(size_t{3}); }), 3265);
+  EXPECT_EQ(ErrorNumber([&] { rs.At(2, 0); }), 9);
+  EXPECT_EQ(ErrorNumber([&] { rs.At(0, 3); }), 9);
   rs.MoveNext();
   rs.MoveNext();
-  EXPECT_EQ(number([&] { rs.Fields().Item("EmpID").Value(); }), 3021);
-  EXPECT_EQ(number([&] { rs.MoveNext(); }), 3021);
-  EXPECT_EQ(number([&] { Recordset({"a", "b"}, {{Variant(1.0)}}); }), 5);
+  EXPECT_EQ(ErrorNumber([&] { rs.Fields().Item("EmpID").Value(); }), 3021);
+  EXPECT_EQ(ErrorNumber([&] { rs.MoveNext(); }), 3021);
+  EXPECT_EQ(ErrorNumber([&] { Recordset({"a", "b"}, {{Variant(1.0)}}); }), 5);
 
   const Recordset empty;
   EXPECT_EQ(empty.RecordCount(), 0);
@@ -95,14 +92,6 @@ TEST(Recordset, RowsAddedInPlaceReadTheSameEveryWay) {
 // A reader that has written rows lets them go; the rest read as before, the released ones fail
 // as deleted rows do and the count stays what the statement returned.
 TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
-  auto number = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.Number();
-    }
-    return 0;
-  };
   auto fourRows = [] {
     Recordset rs({"EmpID", "Hours"});
     for (int i = 0; i < 4; ++i) {
@@ -129,13 +118,13 @@ TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
     Recordset rs = fourRows();
     const Variant* lastValue = &rs.At(3, 0);
     for (size_t at : c.releases) rs.ReleaseRowsBefore(at);
-    SCOPED_TRACE(testing::Message() << "released " << c.released);
+    SCOPED_TRACE(::testing::Message() << "released " << c.released);
     EXPECT_EQ(rs.ReleasedRows(), c.released);
     EXPECT_EQ(rs.RecordCount(), 4);
     for (size_t r = 0; r < 4; ++r) {
       if (r < c.released) {
-        EXPECT_EQ(number([&] { rs.At(r, 1); }), 9) << r;
-        EXPECT_EQ(number([&] { rs.Row(r); }), 9) << r;
+        EXPECT_EQ(ErrorNumber([&] { rs.At(r, 1); }), 9) << r;
+        EXPECT_EQ(ErrorNumber([&] { rs.Row(r); }), 9) << r;
       } else {
         EXPECT_EQ(rs.At(r, 1), Variant(static_cast<int32_t>(r)));
         EXPECT_EQ(rs.Row(r).size(), 2u);
@@ -147,13 +136,13 @@ TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
     // The current record: released rows are deleted ones, the walk itself goes on.
     rs.MoveFirst();
     if (c.released > 0) {
-      EXPECT_EQ(number([&] { rs.Fields().Item("Hours").Value(); }), 3021);
+      EXPECT_EQ(ErrorNumber([&] { rs.Fields().Item("Hours").Value(); }), 3021);
     } else {
       EXPECT_EQ(rs.Fields().Item("Hours").Value(), Variant(int32_t{0}));
     }
     for (size_t r = 0; r < 4; ++r) rs.MoveNext();
     EXPECT_TRUE(rs.AtEnd());
-    EXPECT_EQ(number([&] { rs.MoveNext(); }), 3021);
+    EXPECT_EQ(ErrorNumber([&] { rs.MoveNext(); }), 3021);
   }
 }
 
