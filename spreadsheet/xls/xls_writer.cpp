@@ -299,6 +299,10 @@ class BookWriter {
           Limit("sheet " + s.name + ": row " + std::to_string(r.index) +
                 " is beyond the 65,536 rows of the .xls format");
         }
+        if (!r.blanks.empty() && r.blanks.back().last > 256) {
+          Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, r.blanks.back().last - 1) +
+                " is beyond the 256 columns of the .xls format");
+        }
         for (const Cell& c : r.cells) {
           if (c.column < 1 || c.column > 256) {
             Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, std::max(c.column - 1, 0)) +

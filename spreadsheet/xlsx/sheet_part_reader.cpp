@@ -322,10 +322,18 @@ class SheetParser {
                            c.attribute("r").value());
         column = cc;
         ParseCell(c, row, cc, shared);
+        // Blanks, styled or not, join the row's runs: a few bytes for a whole formatted range.
+        if (const Cell& parsed = row.cells.back(); parsed.kind == CellKind::Empty) {
+          const uint32_t style = parsed.style;
+          row.cells.pop_back();
+          AppendBlanks(row, cc, cc, style);
+        }
       }
-      if (row.cells.empty() && !row.customHeight && !row.hidden && !row.hasStyle &&
+      if (!row.HasCells() && !row.customHeight && !row.hidden && !row.hasStyle &&
           row.outlineLevel == 0 && row.height == 0)
         sheet_.rows.pop_back();
+      else if (row.cells.capacity() > row.cells.size())
+        row.cells.shrink_to_fit();  // the row is done: no growth room kept
     }
   }
 
