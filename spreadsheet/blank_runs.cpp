@@ -83,6 +83,8 @@ std::vector<BlankRun> TakeBlanks(RowData& row, int32_t first, int32_t last) {
 
 void PutBlanks(RowData& row, const std::vector<BlankRun>& runs, int32_t columnShift) {
   if (runs.empty()) return;
+  // A pasted row gets exactly its runs.
+  if (row.blanks.empty()) row.blanks.reserve(runs.size());
   const bool after =
       row.blanks.empty() || row.blanks.back().last < runs.front().first + columnShift;
   for (BlankRun r : runs) {

@@ -104,13 +104,14 @@ struct BlankRun {
   friend bool operator==(const BlankRun&, const BlankRun&) = default;
 };
 
+// A report holds hundreds of thousands of rows: the fields are ordered to leave no gaps.
 struct RowData {
   int32_t index = 0;  // row number
+  uint32_t style = 0;
   double height = 0;  // points; 0 = the sheet's default
   bool customHeight = false;
   bool hidden = false;
   bool hasStyle = false;  // style applies to the row's empty cells
-  uint32_t style = 0;
   uint8_t outlineLevel = 0;
   bool collapsed = false;
   std::vector<Cell> cells;       // sorted by column, no duplicates
@@ -120,6 +121,7 @@ struct RowData {
   int32_t FirstColumn() const;
   int32_t LastColumn() const;
 };
+static_assert(sizeof(RowData) <= 72);
 
 // The row's cells with its blank runs as cells, in column order: the row's own list when it
 // has no runs, else `scratch` filled with them.
