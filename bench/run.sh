@@ -38,6 +38,10 @@ bash "$ROOT/bench/spreadsheet/floor.sh" "$BUILD"
 cmake --build "$BUILD" --target tallyhost tally_userpath_generator
 bash "$ROOT/bench/memory/run.sh" "$BUILD"
 
+# Reading: peak memory of reading a large report and 4 million empty styled cells, per byte.
+cmake --build "$BUILD" --target tally_read_peak tallyhost tally_userpath_generator
+bash "$ROOT/bench/spreadsheet/reading.sh" "$BUILD"
+
 # Small packages with huge inflated parts: `sheet dump` time and peak memory.
 cmake --build "$BUILD" --target tallyhost
 bash "$ROOT/bench/spreadsheet/string_table.sh" "$BUILD"

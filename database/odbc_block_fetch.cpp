@@ -90,7 +90,7 @@ Variant ValueAt(const Binding& b, const OdbcColumn& column, size_t row) {
       return b.kind == Kind::Exact ? FromExactNumber(v, column.scale) : Variant(v);
     }
     case Kind::Date:
-      return FromDateText(std::string(at, static_cast<size_t>(indicator)), column.type);
+      return FromDateText(std::string_view(at, static_cast<size_t>(indicator)), column.type);
     case Kind::Text:
       break;
   }
@@ -107,9 +107,9 @@ void Unbind(const OdbcHandle& statement) {
 
 }  // namespace
 
-std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
-    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
-    size_t blockRows, bool& rerun) {
+std::optional<Recordset> FetchInBlocks(const OdbcHandle& statement,
+                                       const std::vector<OdbcColumn>& columns, std::string_view sql,
+                                       size_t blockRows, bool& rerun) {
   rerun = false;
   const SQLULEN rowsPerBlock = blockRows;
   std::vector<Binding> bindings;
@@ -141,7 +141,7 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
     return std::nullopt;
   }
 
-  std::vector<std::vector<Variant>> rows;
+  Recordset rows(NamesOf(columns));
   for (;;) {
     const SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
@@ -151,8 +151,7 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
       ThrowStatementError(d.native, d.message, sql, "ODBC");
     }
     for (size_t r = 0; r < fetched; ++r) {
-      std::vector<Variant> row;
-      row.reserve(columns.size());
+      const std::span<Variant> row = rows.AddRow();
       for (size_t c = 0; c < columns.size(); ++c) {
         const Binding& b = bindings[c];
         // Text longer than its column said (psqlODBC gives 255 for varchar without a
@@ -165,9 +164,8 @@ std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
           rerun = true;
           return std::nullopt;
         }
-        row.push_back(ValueAt(b, columns[c], r));
+        row[c] = ValueAt(b, columns[c], r);
       }
-      rows.push_back(std::move(row));
     }
     if (fetched < rowsPerBlock) break;
   }

@@ -9,6 +9,7 @@
 #include "automation/variant.h"
 #include "database/odbc_handles.h"
 #include "database/odbc_values.h"
+#include "database/recordset.h"
 
 namespace tally::db {
 
@@ -17,8 +18,8 @@ namespace tally::db {
 // (rerun false), or with its cursor closed because a value was longer than its column said
 // (rerun true: execute it again and read value by value). A failing fetch throws the
 // driver's error.
-std::optional<std::vector<std::vector<Variant>>> FetchInBlocks(
-    const OdbcHandle& statement, const std::vector<OdbcColumn>& columns, std::string_view sql,
-    size_t blockRows, bool& rerun);
+std::optional<Recordset> FetchInBlocks(const OdbcHandle& statement,
+                                       const std::vector<OdbcColumn>& columns, std::string_view sql,
+                                       size_t blockRows, bool& rerun);
 
 }  // namespace tally::db

@@ -594,32 +594,27 @@ Recordset OdbcConnection::RunWatched(std::string_view sql, const std::vector<Var
   if (!Succeeded(SQLNumResultCols(statement.Get(), &count))) ThrowFrom(statement, sql);
   if (count == 0) return Recordset();
   const std::vector<Column> columns = DescribeColumns(statement, count, sql);
-  std::vector<std::string> names;
-  for (const auto& c : columns) names.push_back(c.name);
   if (const size_t blockRows = dialect_.FetchBlockRows()) {
     bool rerun = false;
     if (auto block = FetchInBlocks(statement, columns, sql, blockRows, rerun)) {
-      return Recordset(std::move(names), std::move(*block));
+      return std::move(*block);
     }
     const SQLRETURN again = rerun ? SQLExecute(statement.Get()) : SQL_SUCCESS;
     if (!Succeeded(again) && again != SQL_NO_DATA) ThrowFrom(statement, sql);
   }
 
-  std::vector<std::vector<Variant>> rows;
+  Recordset rows(NamesOf(columns));
   std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement.Get());
     if (rc == SQL_NO_DATA) break;
     if (!Succeeded(rc)) ThrowFrom(statement, sql);
-    std::vector<Variant> row;
-    row.reserve(columns.size());
+    const std::span<Variant> row = rows.AddRow();
     for (size_t c = 0; c < columns.size(); ++c) {
-      row.push_back(
-          ReadColumn(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c], sql, buffer));
+      row[c] = ReadColumn(statement, static_cast<SQLUSMALLINT>(c + 1), columns[c], sql, buffer);
     }
-    rows.push_back(std::move(row));
   }
-  return Recordset(std::move(names), std::move(rows));
+  return rows;
 }
 
 }  // namespace tally::db

@@ -8,6 +8,13 @@
 
 namespace tally::db {
 
+std::vector<std::string> NamesOf(const std::vector<OdbcColumn>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const OdbcColumn& column : columns) names.push_back(column.name);
+  return names;
+}
+
 Variant FromInteger(SQLBIGINT value) {
   if (value >= std::numeric_limits<int32_t>::min() &&
       value <= std::numeric_limits<int32_t>::max()) {
@@ -23,10 +30,10 @@ Variant FromExactNumber(double value, SQLSMALLINT scale) {
   return Variant(value);
 }
 
-Variant FromDateText(std::string text, SQLSMALLINT type) {
+Variant FromDateText(std::string_view text, SQLSMALLINT type) {
   const bool timeOnly = type == SQL_TYPE_TIME || type == SQL_TIME;
-  const auto date = ParseDate(timeOnly ? "1899-12-30 " + text : text);
-  return date ? Variant(*date) : Variant(std::move(text));
+  const auto date = timeOnly ? ParseDate("1899-12-30 " + std::string(text)) : ParseDate(text);
+  return date ? Variant(*date) : Variant(text);
 }
 
 }  // namespace tally::db

@@ -123,14 +123,14 @@ Variant ValueOf(const PGresult* result, int row, int column, Oid type) {
       return FromExactNumber(std::strtod(text, nullptr), scale);
     }
     case kDate:
-      return FromDateText(std::string(text, length), SQL_TYPE_DATE);
+      return FromDateText(std::string_view(text, length), SQL_TYPE_DATE);
     case kTimestamp:
-      return FromDateText(std::string(text, length), SQL_TYPE_TIMESTAMP);
+      return FromDateText(std::string_view(text, length), SQL_TYPE_TIMESTAMP);
     case kTimestampTz:
       // The session's zone is left off, as psqlODBC gives it.
-      return FromDateText(std::string(text, std::min<size_t>(length, 19)), SQL_TYPE_TIMESTAMP);
+      return FromDateText(std::string_view(text, std::min<size_t>(length, 19)), SQL_TYPE_TIMESTAMP);
     case kTime:
-      return FromDateText(std::string(text, length), SQL_TYPE_TIME);
+      return FromDateText(std::string_view(text, length), SQL_TYPE_TIME);
     case kBytea: {
       size_t size = 0;
       unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
@@ -250,15 +250,16 @@ Recordset PgNativeRows::Select(std::string_view sql) {
     RepairUtf8(names.back());
     types.push_back(PQftype(result.get(), c));
   }
-  std::vector<std::vector<Variant>> values(static_cast<size_t>(rows));
+  // The values go from libpq's result straight into the table, row by row.
+  Recordset values(std::move(names));
+  values.ReserveRows(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
-    std::vector<Variant>& row = values[static_cast<size_t>(r)];
-    row.reserve(static_cast<size_t>(columns));
+    const std::span<Variant> row = values.AddRow();
     for (int c = 0; c < columns; ++c) {
-      row.push_back(ValueOf(result.get(), r, c, types[static_cast<size_t>(c)]));
+      row[static_cast<size_t>(c)] = ValueOf(result.get(), r, c, types[static_cast<size_t>(c)]);
     }
   }
-  return Recordset(std::move(names), std::move(values));
+  return values;
 }
 
 void PgNativeRows::Cancel() {

@@ -49,20 +49,32 @@ size_t Fields::Count() const {
   return owner_->ColumnNames().size();
 }
 
-Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {
+Recordset::Recordset(std::vector<std::string> columns) : columns_(std::move(columns)) {
   // Columns match as the classic data library matches them: ASCII letters without regard to
   // case, everything else byte for byte.
   foldedColumns_.reserve(columns_.size());
   for (const auto& name : columns_) foldedColumns_.push_back(Lowered(name));
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    if (rows_[r].size() != columns_.size()) {
+}
+
+Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
+    : Recordset(std::move(columns)) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].size() != columns_.size()) {
       throw Error(errc::kInvalidArgument, "Invalid procedure call or argument: row " +
                                               std::to_string(r) + " has " +
-                                              std::to_string(rows_[r].size()) + " values for " +
+                                              std::to_string(rows[r].size()) + " values for " +
                                               std::to_string(columns_.size()) + " columns");
     }
   }
+  rows_ = std::move(rows);
+}
+
+void Recordset::ReserveRows(size_t rows) {
+  rows_.reserve(rows_.size() + rows);
+}
+
+std::span<Variant> Recordset::AddRow() {
+  return rows_.emplace_back(columns_.size());
 }
 
 void Recordset::MoveNext() {
@@ -79,14 +91,21 @@ int Recordset::ColumnIndex(std::string_view name) const {
   return -1;
 }
 
+void Recordset::ThrowOutOfRange(size_t row, size_t column) const {
+  throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
+                                              ", column " + std::to_string(column) + " of " +
+                                              std::to_string(rows_.size()) + " x " +
+                                              std::to_string(columns_.size()));
+}
+
 const Variant& Recordset::At(size_t row, size_t column) const {
-  if (row >= rows_.size() || column >= columns_.size()) {
-    throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
-                                                ", column " + std::to_string(column) + " of " +
-                                                std::to_string(rows_.size()) + " x " +
-                                                std::to_string(columns_.size()));
-  }
+  if (row >= rows_.size() || column >= columns_.size()) ThrowOutOfRange(row, column);
   return rows_[row][column];
+}
+
+std::span<const Variant> Recordset::Row(size_t row) const {
+  if (row >= rows_.size()) ThrowOutOfRange(row, 0);
+  return rows_[row];
 }
 
 }  // namespace tally::db

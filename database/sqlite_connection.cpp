@@ -141,10 +141,19 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn) {
     default: {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const int size = sqlite3_column_bytes(statement, column);
-      std::string text = bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
-      RepairUtf8(text);
-      if (dateColumn) {
-        if (auto date = ParseDate(text)) return Variant(*date);
+      const std::string_view raw =
+          bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+      // A date is read where SQLite holds it; only a text that stays text is copied.
+      const bool wellFormed = IsWellFormedUtf8(raw);
+      if (dateColumn && wellFormed) {
+        if (auto date = ParseDate(raw)) return Variant(*date);
+      }
+      std::string text(raw);
+      if (!wellFormed) {
+        RepairUtf8(text);
+        if (dateColumn) {
+          if (auto date = ParseDate(text)) return Variant(*date);
+        }
       }
       return Variant(std::move(text));
     }
@@ -223,7 +232,7 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
     columns.emplace_back(name ? name : "");
     dateColumns.push_back(IsDateDeclaration(sqlite3_column_decltype(statement.get(), c)));
   }
-  std::vector<std::vector<Variant>> rows;
+  Recordset rows(std::move(columns));
   for (;;) {
     const int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) break;
@@ -235,12 +244,10 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
                           sql, kSource);
     }
     if (rc != SQLITE_ROW) ThrowDatabaseError(db, sql);
-    std::vector<Variant> row;
-    row.reserve(static_cast<size_t>(count));
-    for (int c = 0; c < count; ++c) row.push_back(ReadColumn(statement.get(), c, dateColumns[c]));
-    rows.push_back(std::move(row));
+    const std::span<Variant> row = rows.AddRow();
+    for (int c = 0; c < count; ++c) row[c] = ReadColumn(statement.get(), c, dateColumns[c]);
   }
-  return Recordset(std::move(columns), std::move(rows));
+  return rows;
 }
 
 const SqlDialect& SqliteConnection::Dialect() const {

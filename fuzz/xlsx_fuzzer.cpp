@@ -35,12 +35,16 @@ void WholePackage(const std::string& bytes) {
 
 void SheetPart(std::string bytes) {
   using namespace tally::sheet;
-  static const std::vector<std::string> strings{"a", "b", "c"};
-  static const std::vector<uint32_t> rich{0, 0, 0};
+  static const xlsx::SharedStringTable strings = [] {
+    xlsx::SharedStringTable t;
+    for (const char* s : {"a", "b", "c"}) t.Add(s, 0);
+    return t;
+  }();
   SheetData sheet;
   sheet.name = "Fuzz";
   xlsx::SheetExtras extras;
-  xlsx::ParseSheetPart(bytes, "fuzz.xml", {&strings, &rich}, sheet, extras);
+  // Pieces of varying size, so tokens fall across the parser's chunk borders.
+  xlsx::ParseSheetPart(bytes, "fuzz.xml", {&strings}, sheet, extras, 1 + bytes.size() % 61);
   extras.RowsInserted(2, 3);
   extras.RowsDeleted(1, 2);
   CopyPasteAndDelete(extras);

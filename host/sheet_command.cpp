@@ -4,6 +4,7 @@
 //   sheet calc FILE      recalculates a workbook and lists the formulas whose stored result
 //                        differs from the calculated one
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -229,7 +230,19 @@ int Dump(const std::string& file) {
   Application app;
   Workbook& book = app.Open(file);
   ShowWarnings("dump", book);
-  std::ostringstream out;
+  // Calculated before the first byte goes out, so a failure leaves no half document.
+  NoResults noResults;
+  {
+    std::vector<SheetData*> sheets;
+    for (int32_t i = 1; i <= book.SheetCount(); ++i) sheets.push_back(&book.Sheet(i).Data());
+    formula::Calculator calc(sheets, book.Data().names, book.Data().date1904);
+    calc.Run();
+    for (const formula::Outcome& o : calc.Outcomes())
+      if (o.kind == CellKind::Empty) noResults[{o.sheet, o.row, o.column}] = o.why;
+  }
+  // Straight to standard output as the model is walked: the document is never held whole. A
+  // failed write ends the walk; the launcher reports it with its reason.
+  std::ostream& out = std::cout;
   out << "{\n  \"file\": ";
   Json(out, file);
   out << ",\n  \"format\": \"" << (book.Format() == FileFormat::Xls ? "xls" : "xlsx")
@@ -247,22 +260,13 @@ int Dump(const std::string& file) {
   }
   out << "],\n  \"sheets\": [\n";
   Worksheet* active = &book.ActiveSheet();
-  NoResults noResults;
-  {
-    std::vector<SheetData*> sheets;
-    for (int32_t i = 1; i <= book.SheetCount(); ++i) sheets.push_back(&book.Sheet(i).Data());
-    formula::Calculator calc(sheets, book.Data().names, book.Data().date1904);
-    calc.Run();
-    for (const formula::Outcome& o : calc.Outcomes())
-      if (o.kind == CellKind::Empty) noResults[{o.sheet, o.row, o.column}] = o.why;
-  }
-  for (int32_t i = 1; i <= book.SheetCount(); ++i) {
+  for (int32_t i = 1; i <= book.SheetCount() && out; ++i) {
     Worksheet& ws = book.Sheet(i);
     DumpSheet(out, ws, &ws == active, i, noResults);
     out << (i < book.SheetCount() ? ",\n" : "\n");
   }
   out << "  ]\n}\n";
-  std::cout << out.str();
+  if (!out) NoteOutputError(errno);
   return 0;
 }
 

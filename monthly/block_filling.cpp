@@ -25,6 +25,13 @@ size_t ResultColumn(const db::Recordset& rows, const std::string& name) {
   return static_cast<size_t>(index);
 }
 
+// A value's text, read in place when it is a text already; other values convert into scratch.
+std::string_view TextOf(const Variant& value, std::string& scratch) {
+  if (value.IsText()) return value.Text();
+  scratch = value.ToText();
+  return scratch;
+}
+
 std::string MonthDay(Date date, const res::MessageTable& messages) {
   return std::to_string(Month(date)) + messages.Text(msg::kMonthWord) + std::to_string(Day(date)) +
          messages.Text(msg::kDayWord);
@@ -60,12 +67,14 @@ class BlockFiller {
     in_.Progress.SetVisible(true);
 
     report_.BlockStartRows.assign(in_.EmployeeIds.size() + 1, 0);
-    std::string previous, current;
+    // current holds the previous row's employee until a new one starts its block.
+    std::string current, scratch;
     for (int32_t i = 0; i < count; ++i) {
-      previous = current;
-      current = in_.Rows.At(i, empIdColumn_).ToText();
-      if (previous.empty() || previous != current) {
+      const std::string_view id = TextOf(in_.Rows.At(i, empIdColumn_), scratch);
+      if (current.empty() || current != id) {
+        current.assign(id);
         StartBlock();
+        in_.Trace.BlockEmployees.push_back(current);
         WriteHeader(i);
       }
       FillDayRow(i, current);
@@ -84,6 +93,8 @@ class BlockFiller {
       throw Error(errc::kApplicationDefined, BlockTooTallText(in_.Messages, in_.Period.DayCount));
     }
     rowCount_ = report_.RowCount;
+    in_.Trace.BlockRows = rowCount_;
+    in_.Trace.BlockColumns = report_.ColumnCount;
   }
 
   void MakeReportSheet() {
@@ -113,11 +124,11 @@ class BlockFiller {
   // end with a file cut short.
   void CheckFormatLimit() {
     int32_t blocks = 0;
-    std::string previous;
+    std::string previous, scratch;
     for (int32_t i = 0; i < in_.Rows.RecordCount(); ++i) {
-      std::string id = in_.Rows.At(i, empIdColumn_).ToText();
+      const std::string_view id = TextOf(in_.Rows.At(i, empIdColumn_), scratch);
       if (previous.empty() || id != previous) ++blocks;
-      previous = std::move(id);
+      if (id != previous) previous.assign(id);
     }
     const int64_t needed = static_cast<int64_t>(rowCount_) * blocks;
     const int32_t limit = report_.ReportSheet->MaxRows();
@@ -167,6 +178,7 @@ class BlockFiller {
     const Date workDate = in_.Rows.At(i, wkDateColumn_).ToDate();
     const int32_t row =
         rowCount_ * block_ + layout_.ReferenceRow + DayDifference(in_.Period.BeginDate, workDate);
+    in_.Trace.DayRowsWritten.push_back(row);
     // The remark follows the day field at this position; a negative totals number never gets there.
     const int64_t remarkAt =
         static_cast<int64_t>(layout_.HeaderFieldCount) + layout_.TotalFromColumn;
@@ -187,7 +199,11 @@ class BlockFiller {
     if (weekday == 7) remark += "  " + layout_.SaturdayText;
     if (weekday == 1) remark += "  " + layout_.SundayText;
     if (layout_.MarkExchangedRest) remark += ExchangedRest(employee, workDate);
-    if (layout_.ShowHolidayName) remark += "  " + in_.Rows.At(i, holidayColumn_).ToText();
+    if (layout_.ShowHolidayName) {
+      std::string scratch;
+      remark += "  ";
+      remark += TextOf(in_.Rows.At(i, holidayColumn_), scratch);
+    }
     report.Cells(row, 2).SetValue(Variant(remark));
   }
 

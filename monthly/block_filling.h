@@ -17,6 +17,14 @@ namespace tally::monthly {
 
 struct MonthlyPeriod;
 
+// What the filling has done so far, for naming a report cell after a failure.
+struct FillTrace {
+  int32_t BlockRows = 0;                    // height of one block, day rows included
+  int32_t BlockColumns = 0;                 // its width
+  std::vector<std::string> BlockEmployees;  // one per block pasted, in order
+  std::vector<int32_t> DayRowsWritten;      // report rows given a day's values, ascending
+};
+
 struct BlockFillInput {
   sheet::Application& App;
   sheet::Workbook& Book;
@@ -30,6 +38,7 @@ struct BlockFillInput {
   const db::Recordset& Rows;                    // ordered by EmpID, WkDate; at least one row
   const std::vector<std::string>& EmployeeIds;  // sent to the run; sizes BlockStartRows
   frame::ProgressBar& Progress;
+  FillTrace& Trace;
 };
 
 struct FilledReport {

@@ -9,6 +9,7 @@
 #include "monthly/day_rows.h"
 #include "monthly/message_ids.h"
 #include "monthly/report_finishing.h"
+#include "monthly/report_origins.h"
 #include "monthly/template_scan.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_format.h"
@@ -16,6 +17,9 @@
 namespace tally::monthly {
 
 namespace {
+
+// The made-up employees of a trial's blocks.
+const std::vector<std::string> kTrialEmployees{"?", "??"};
 
 // Scan, query and fill of one monthly run.
 class MonthlySteps : public run::ReportSteps {
@@ -30,6 +34,7 @@ class MonthlySteps : public run::ReportSteps {
         trial_(trial) {}
 
   std::vector<std::string> Scan(run::ReportRun& run) override {
+    origins_.Opened(run.TemplateSheet().Name());
     db::Connection& connection = run.Connection();
     tmpl::FieldCatalogue catalogue(connection, table_);
     const FieldLookup lookup = [&](const std::string& caption, std::string& fieldType) {
@@ -40,6 +45,7 @@ class MonthlySteps : public run::ReportSteps {
                                            tmpl::SelectListNamesFor(connection, table_));
     if (!scan.Accepted()) return std::move(scan.Refusals);
     layout_ = std::move(scan.Layout);
+    origins_.Scanned(std::move(scan.SourceTexts));
     return {};
   }
 
@@ -50,18 +56,25 @@ class MonthlySteps : public run::ReportSteps {
         AttendanceStatement(layout_.SelectList, resultRef_, employeeIds_, period_.BeginDate,
                             period_.EndDate, run.Context().DateDelimiter)));
     if (trial_) {
-      rows_.emplace(run::TrialRecordset(
-          *rows_, {{"EmpID", Variant(std::string("?"))}, {"WkDate", Variant(period_.BeginDate)}}));
+      // Two blocks: the second moves the block's cells as every longer report does.
+      std::vector<run::TrialValues> rows;
+      for (const std::string& id : kTrialEmployees) {
+        rows.push_back({{"EmpID", Variant(id)}, {"WkDate", Variant(period_.BeginDate)}});
+      }
+      rows_.emplace(run::TrialRecordset(*rows_, rows));
     }
     return rows_->RecordCount() >= 1;
   }
 
   int16_t Fill(run::ReportRun& run) override {
     ExpandDayRows(run.TemplateSheet(), layout_, period_.BeginDate, period_.DayCount);
-    const FilledReport report =
-        FillEmployeeBlocks({run.App(), run.Book(), run.TemplateSheet(), layout_, period_,
-                            run.Messages(), run.Connection(), run.Context().DateDelimiter,
-                            resultRef_, *rows_, employeeIds_, progress_});
+    origins_.Expanded(layout_, period_.BeginDate, period_.DayCount,
+                      run.Messages().Text(msg::kTemplateSheet),
+                      run.Messages().Text(msg::kReportTitle));
+    const FilledReport report = FillEmployeeBlocks(
+        {run.App(), run.Book(), run.TemplateSheet(), layout_, period_, run.Messages(),
+         run.Connection(), run.Context().DateDelimiter, resultRef_, *rows_,
+         trial_ ? kTrialEmployees : employeeIds_, progress_, origins_.Trace()});
     rows_.reset();  // the rows are written: let them go before the save
     if (trial_) {
       run.Book().Save();
@@ -69,6 +82,8 @@ class MonthlySteps : public run::ReportSteps {
     }
     return FinishReport({run, report, layout_.PreviewAfterRun, progress_});
   }
+
+  const run::ReportOrigins* Origins() const override { return &origins_; }
 
  private:
   const MonthlyPeriod& period_;
@@ -79,6 +94,7 @@ class MonthlySteps : public run::ReportSteps {
   bool trial_;
   TemplateLayout layout_;
   std::optional<db::Recordset> rows_;
+  MonthlyOrigins origins_;
 };
 
 constexpr run::RunMessages kRunMessages{msg::kNoticeTitle, msg::kTemplateMissing, msg::kNoRecords};

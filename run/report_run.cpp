@@ -5,8 +5,10 @@
 #include <new>
 #include <utility>
 
+#include "resources/content_texts.h"
 #include "resources/hand_over_text.h"
 #include "spreadsheet/application.h"
+#include "spreadsheet/content_error.h"
 #include "spreadsheet/viewer.h"
 #include "spreadsheet/workbook.h"
 #include "template/template_checks.h"
@@ -42,6 +44,44 @@ class CollectedBoxes : public frame::Dialogs {
   std::vector<std::string>* texts_;
 };
 
+// The content error being handled, if that is what it is.
+std::optional<sheet::ContentError> CurrentContentError() {
+  try {
+    throw;
+  } catch (const sheet::ContentError& fault) {
+    return fault;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Content the format cannot hold, named where the user finds it: the template's sheet and
+// cell, or the employee and field whose value the run wrote. Without the generator's map the
+// report's cell would mislead: the plain error is shown.
+std::optional<std::string> ContentFailureText(const sheet::ContentError& fault,
+                                              const ReportOrigins* origins, const ReportRun& run) {
+  if (!origins) return std::nullopt;
+  const int16_t language = run.Messages().Language();
+  const std::optional<CellOrigin> origin =
+      fault.Sheet().empty() ? std::optional<CellOrigin>(CellOrigin{})
+                            : origins->OriginOf(fault.Sheet(), fault.AtCell() ? fault.Row() : 0,
+                                                fault.AtCell() ? fault.Column() : 0);
+  if (!origin) return std::nullopt;
+  std::string text;
+  if (origin->written) {
+    text = res::WrittenContentText(language, run.ReportPath(), fault.Sheet(),
+                                   sheet::CellAddress(fault.Row(), fault.Column()),
+                                   origin->employee, origin->field, fault.Reason());
+  } else {
+    const std::string cell = origin->row > 0 && origin->column > 0
+                                 ? sheet::CellAddress(origin->row, origin->column)
+                                 : std::string();
+    text =
+        res::TemplateContentText(language, run.TemplatePath(), origin->sheet, cell, fault.Reason());
+  }
+  return Error(fault.Number(), text).Report(":");
+}
+
 }  // namespace
 
 TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages& ids,
@@ -56,14 +96,18 @@ TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages&
 }
 
 db::Recordset TrialRecordset(const db::Recordset& statementResult,
-                             const std::vector<std::pair<std::string, Variant>>& values) {
+                             const std::vector<TrialValues>& rows) {
   const std::vector<std::string>& columns = statementResult.ColumnNames();
-  std::vector<Variant> row(columns.size());
-  for (const auto& [name, value] : values) {
-    const int at = statementResult.ColumnIndex(name);
-    if (at >= 0) row[static_cast<size_t>(at)] = value;
+  std::vector<std::vector<Variant>> filled;
+  for (const TrialValues& values : rows) {
+    std::vector<Variant> row(columns.size());
+    for (const auto& [name, value] : values) {
+      const int at = statementResult.ColumnIndex(name);
+      if (at >= 0) row[static_cast<size_t>(at)] = value;
+    }
+    filled.push_back(std::move(row));
   }
-  return db::Recordset(columns, {std::move(row)});
+  return db::Recordset(columns, std::move(filled));
 }
 
 Error CurrentError(const std::string& templatePath) {
@@ -123,6 +167,10 @@ std::optional<std::string> ReportSteps::FailureText(const Error&, const ReportRu
   return std::nullopt;
 }
 
+const ReportOrigins* ReportSteps::Origins() const {
+  return nullptr;
+}
+
 RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarter& spreadsheet,
                     const RunMessages& ids, const std::string& templatePath,
                     const std::string& outputPath, ReportSteps& steps) {
@@ -173,10 +221,15 @@ RunResult RunReport(const frame::PluginContext& context, const SpreadsheetStarte
   } catch (...) {
     // Letting the application go closes nothing on disk: the output stays the unfilled copy.
     const Error error = CurrentError(templatePath);
+    const std::optional<sheet::ContentError> content = CurrentContentError();
     run.app_.reset();
     std::string text = error.Report(":");
     try {
-      if (auto own = steps.FailureText(error, run)) text = *std::move(own);
+      if (auto own = steps.FailureText(error, run)) {
+        text = *std::move(own);
+      } else if (content) {
+        if (auto named = ContentFailureText(*content, steps.Origins(), run)) text = *named;
+      }
     } catch (const std::exception&) {
       // The plain error still reaches the user.
     }

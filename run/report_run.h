@@ -16,6 +16,7 @@
 #include "frame/dialogs.h"
 #include "frame/plugin_context.h"
 #include "resources/message_table.h"
+#include "run/cell_origin.h"
 
 namespace tally::sheet {
 class Application;
@@ -100,6 +101,9 @@ class ReportSteps {
   virtual int16_t Fill(ReportRun& run) = 0;
   // The error ending's text for a failure, when the deliverable words it its own way.
   virtual std::optional<std::string> FailureText(const Error& error, const ReportRun& run) const;
+  // How the report's cells map to the template's, for content the format cannot hold; none
+  // when the generator keeps no such map.
+  virtual const ReportOrigins* Origins() const;
 };
 
 // The whole run. A missing template is told and nothing is made; a refused template or an
@@ -132,10 +136,12 @@ TrialOutcome TrialReport(const frame::PluginContext& context, const RunMessages&
                          const std::string& templatePath, const std::string& scratchPath,
                          ReportSteps& steps);
 
-// What a trial fills instead of the real result: the statement's columns and one row of empty
-// values, but for the values given by column name.
+// What a trial fills instead of the real result: the statement's columns and one row per
+// entry of rows, of empty values but for those given by column name. Two rows or blocks move
+// what the template holds the way every longer report moves it.
+using TrialValues = std::vector<std::pair<std::string, Variant>>;
 db::Recordset TrialRecordset(const db::Recordset& statementResult,
-                             const std::vector<std::pair<std::string, Variant>>& values);
+                             const std::vector<TrialValues>& rows);
 
 // Any exception as the runtime's error: ours as it is, out of memory 7 naming the template,
 // other standard failures 5 with their text, anything else 51.

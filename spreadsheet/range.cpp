@@ -7,6 +7,7 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/cell_value.h"
 #include "spreadsheet/clipboard.h"
+#include "spreadsheet/content_error.h"
 #include "spreadsheet/format_limits.h"
 #include "spreadsheet/formula_index.h"
 #include "spreadsheet/row_edit.h"
@@ -57,8 +58,9 @@ void Range::SetValue(const Variant& value) {
     const auto limit = MaxCellTextOf(sheet_->Parent().Format());
     // A text has no more UTF-16 units than bytes: only long ones are counted.
     if (limit && value.Text().size() > *limit && Utf16Units(value.Text()) > *limit)
-      Fail(*this, "the file format holds at most " + std::to_string(*limit) +
-                      " characters of text in a cell");
+      throw ContentError({}, sheet_->Name(), area_.firstRow, area_.firstColumn,
+                         "the file format holds at most " + std::to_string(*limit) +
+                             " characters of text in a cell");
   }
   SheetData& s = sheet_->Data();
   sheet_->Parent().Data().valuesChanged = true;

@@ -37,9 +37,10 @@ bool ReadsAsZero(const Variant& value) {
 
 }  // namespace
 
-Variant DataCellValue(const Variant& value) {
-  if (ReadsAsZero(value)) return Variant(std::string("0"));
-  return value;
+// The recordset's own value goes into the cell: no copy of it on the way.
+const Variant& DataCellValue(const Variant& value) {
+  static const Variant kZeroText{std::string("0")};
+  return ReadsAsZero(value) ? kZeroText : value;
 }
 
 int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
@@ -92,6 +93,7 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
       count > 0 ? Subscript(layout.RowHeights, layout.ReferenceRow, "RowHeights") : 0;
   int32_t m = layout.ReferenceRow;
   int16_t written = 0;
+  const int employeeColumn = records.ColumnIndex(sheets.EmployeeColumn);
   records.MoveFirst();
   for (int32_t s = 0; s < count; ++s) {
     sheet::Range pattern = out.Rows(RowsAddress(m));
@@ -100,6 +102,11 @@ int16_t FillSummarySheet(sheet::Workbook& book, sheet::Worksheet& templateSheet,
     out.Rows(m).SetRowHeight(dataRowHeight);
     out.Cells(m, 1).SetValue(Variant(static_cast<int32_t>(s + 1)));
     const size_t row = records.Position();
+    if (sheets.RowEmployees) {
+      sheets.RowEmployees->push_back(
+          employeeColumn >= 0 ? records.At(row, static_cast<size_t>(employeeColumn)).ToText()
+                              : "#" + std::to_string(s + 1));
+    }
     for (size_t f = 0; f < layout.Fields.size(); ++f) {
       out.Cells(m, layout.Fields[f].Column).SetValue(DataCellValue(records.At(row, columns[f])));
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "database/recordset.h"
 #include "frame/dialogs.h"
@@ -13,14 +14,20 @@
 namespace tally::summary {
 
 // The value a data cell receives: the text "0" for Null and for anything that reads as the
-// number 0 (dates by their day count, numeric texts by their number); everything else as it is.
-Variant DataCellValue(const Variant& value);
+// number 0 (dates by their day count, numeric texts by their number); everything else as it is,
+// by reference to value itself.
+const Variant& DataCellValue(const Variant& value);
 
 // The sheets of one run: the template sheet of the opened copy and the output sheet made
 // from it.
 struct ReportSheets {
   sheet::Worksheet* Template = nullptr;
   sheet::Worksheet* Output = nullptr;
+  // When given, receives the employee of each data row as it is written (the value of the
+  // records' column EmployeeColumn, or "#" and the running number without it), for naming a
+  // cell after a failure.
+  std::vector<std::string>* RowEmployees = nullptr;
+  std::string EmployeeColumn;
 };
 
 // Renames the template sheet, copies it in front of itself as the output sheet named

@@ -3,13 +3,16 @@
 #include <optional>
 #include <utility>
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "database/sql_names.h"
 #include "spreadsheet/application.h"
 #include "spreadsheet/workbook.h"
+#include "summary/column_alias.h"
 #include "summary/file_title.h"
 #include "summary/message_ids.h"
 #include "summary/replace_res.h"
+#include "summary/report_origins.h"
 #include "summary/sheet_filling.h"
 #include "summary/summary_query.h"
 #include "summary/template_scan.h"
@@ -35,6 +38,7 @@ class SummarySteps : public run::ReportSteps {
   std::vector<std::string> Scan(run::ReportRun& run) override {
     const frame::PluginContext& context = run.Context();
     const res::MessageTable& messages = run.Messages();
+    origins_.Opened(run.TemplateSheet().Name());
     // The report sheet is named after the title: a name the workbook already holds would fail
     // only after the filling began, leaving an unfilled report.
     sheet::Workbook& book = run.Book();
@@ -56,6 +60,14 @@ class SummarySteps : public run::ReportSteps {
                                            tmpl::SelectListNamesFor(connection, table_));
     if (!scan.Accepted()) return std::move(scan.Refusals);
     layout_ = std::move(scan.Layout);
+    origins_.Scanned(std::move(scan.SourceTexts));
+    // The body field that shows the employee number names a data row after a failure.
+    for (const tmpl::CaptionResolution& caption : scan.Captions) {
+      if (!caption.Header && SameLetters(caption.Name, "EmpID")) {
+        employeeColumn_ = ColumnAlias(caption.Column);
+        break;
+      }
+    }
     return {};
   }
 
@@ -68,13 +80,16 @@ class SummarySteps : public run::ReportSteps {
     db::Connection& connection = run.Connection();
     records_.emplace(connection.Execute(SummaryStatement(
         layout_.SelectList, db::TableRef(connection, run.Context().ResultTable), where, period_)));
-    // A trial fills one row of empty values.
-    if (trial_) records_.emplace(run::TrialRecordset(*records_, {}));
+    // A trial fills two rows of empty values: the footer then moves as in any longer report.
+    if (trial_) records_.emplace(run::TrialRecordset(*records_, {{}, {}}));
     return records_->RecordCount() >= 1;
   }
 
   int16_t Fill(run::ReportRun& run) override {
     ReportSheets sheets;
+    sheets.RowEmployees = &origins_.RowEmployees();
+    sheets.EmployeeColumn = employeeColumn_;
+    origins_.Filling(layout_, run.Messages().Text(msg::kTemplateSheet), run.Context().HostTitle);
     const int16_t written =
         FillSummarySheet(run.Book(), run.TemplateSheet(), layout_, *records_, progress_,
                          run.Messages(), run.Context().HostTitle, sheets);
@@ -88,6 +103,8 @@ class SummarySteps : public run::ReportSteps {
     run.HandOver([&] { run.App().SetVisible(true); });
     return written;
   }
+
+  const run::ReportOrigins* Origins() const override { return &origins_; }
 
   // A path not found names both files (message 1038).
   std::optional<std::string> FailureText(const Error& error,
@@ -106,6 +123,8 @@ class SummarySteps : public run::ReportSteps {
   bool trial_;
   SummaryLayout layout_;
   std::optional<db::Recordset> records_;
+  SummaryOrigins origins_;
+  std::string employeeColumn_;  // the records' column of the employee number, if any
 };
 
 constexpr run::RunMessages kRunMessages{msg::kNoticeTitle, msg::kTemplateMissing, msg::kNoRecords};

@@ -44,6 +44,7 @@ void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
     if (field.Row >= layout.ReferenceRow) field.Name = ColumnAlias(field.Column);
   }
   layout.Fields = std::move(scan.Fields);
+  result.SourceTexts = std::move(scan.SourceTexts);
   layout.Totals = std::move(scan.Totals);
   layout.SelectList = std::move(scan.SelectList);
   layout.TitleRow = static_cast<int16_t>(scan.SpecialRow);

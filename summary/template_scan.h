@@ -19,6 +19,7 @@ using FieldLookup = std::function<std::string(const std::string& caption, std::s
 struct SummaryScan {
   SummaryLayout Layout;
   std::vector<tmpl::CaptionResolution> Captions;
+  std::vector<std::string> SourceTexts;  // per field: the cell text as written
   // Message box texts in the order the generator shows them; any one refuses the template.
   std::vector<std::string> Refusals;
   bool Accepted() const { return Refusals.empty(); }

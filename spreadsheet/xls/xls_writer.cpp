@@ -9,6 +9,7 @@
 
 #include "automation/atomic_file.h"
 #include "automation/error.h"
+#include "spreadsheet/content_error.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/book_links.h"
@@ -50,6 +51,11 @@ struct NameOut {
 
 [[noreturn]] void Limit(const std::string& what) {
   Fail(XlsStatus::FormatLimit, 0, what);
+}
+
+// What one sheet or cell holds (row and column from 1, 0 when not one cell's).
+[[noreturn]] void Refuse(const SheetData& s, int32_t row, int32_t column, const std::string& why) {
+  throw ContentError({}, s.name, row, column, why);
 }
 
 size_t Utf16Length(std::string_view s) {
@@ -203,7 +209,8 @@ class BookWriter {
       try {
         n.compiled = CompileFormula(n.formula, *links_, FormulaUse::Name);
       } catch (const XlsError& e) {
-        Fail(e.Status(), 0, "name " + n.name + " (" + n.formula + "): " + e.Description());
+        throw ContentError({}, {}, 0, 0,
+                           "name " + n.name + " (" + n.formula + "): " + e.Description());
       }
     }
   }
@@ -268,10 +275,9 @@ class BookWriter {
     if (it != extras_->formulaTokens.end()) {
       const TokenBytes& t = it->second;
       if (t.pinned && (t.row != row - 1 || t.column != c.column - 1)) {
-        Fail(XlsStatus::BadFormula, 0,
-             "sheet " + s.name + ": cell " + CellName(row - 1, c.column - 1) +
-                 ": a formula whose tokens were not understood (read at " +
-                 CellName(t.row, t.column) + ") cannot be moved");
+        Refuse(s, row, c.column,
+               "a formula whose tokens were not understood (read at " + CellName(t.row, t.column) +
+                   ") cannot be moved");
       }
       return &t;
     }
@@ -280,9 +286,7 @@ class BookWriter {
       p.compiled.push_back(TokenBytes{std::move(f.tokens), std::move(f.extra)});
       return nullptr;  // resolved after all compiles, the vector may still grow
     } catch (const XlsError& e) {
-      Fail(e.Status(), 0,
-           "sheet " + s.name + ": cell " + CellName(row - 1, c.column - 1) + ": formula =" + text +
-               ": " + e.Description());
+      Refuse(s, row, c.column, "formula =" + text + ": " + e.Description());
     }
   }
 
@@ -296,8 +300,9 @@ class BookWriter {
       std::vector<std::pair<size_t, size_t>> fresh;  // formula slot, compiled index
       for (const RowData& r : s.rows) {
         if (r.index < 1 || r.index > 65536) {
-          Limit("sheet " + s.name + ": row " + std::to_string(r.index) +
-                " is beyond the 65,536 rows of the .xls format");
+          Refuse(
+              s, r.index, 0,
+              "row " + std::to_string(r.index) + " is beyond the 65,536 rows of the .xls format");
         }
         if (!r.blanks.empty() && r.blanks.back().last > 256) {
           Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, r.blanks.back().last - 1) +
@@ -305,15 +310,16 @@ class BookWriter {
         }
         for (const Cell& c : r.cells) {
           if (c.column < 1 || c.column > 256) {
-            Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, std::max(c.column - 1, 0)) +
-                  " is beyond the 256 columns of the .xls format");
+            Refuse(s, 0, 0,
+                   "cell " + CellName(r.index - 1, std::max(c.column - 1, 0)) +
+                       " is beyond the 256 columns of the .xls format");
           }
           if (c.kind == CellKind::Text ||
               (c.kind == CellKind::Formula && c.result == CellKind::Text)) {
             // UTF-16 never takes more units than UTF-8 takes bytes: most texts need no count.
             if (c.text.size() > 32767 && Utf16Length(c.text) > 32767) {
-              Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, c.column - 1) +
-                    ": text longer than the 32,767 characters of the .xls format");
+              Refuse(s, r.index, c.column,
+                     "text longer than the 32,767 characters of the .xls format");
             }
           }
           if (c.kind == CellKind::Text) {
@@ -323,9 +329,7 @@ class BookWriter {
             ++references_;
           } else if (c.kind == CellKind::Formula) {
             if (!c.formula) {
-              Fail(XlsStatus::BadFormula, 0,
-                   "sheet " + s.name + ": cell " + CellName(r.index - 1, c.column - 1) +
-                       ": formula cell without a formula");
+              Refuse(s, r.index, c.column, "formula cell without a formula");
             }
             size_t before = p.compiled.size();
             const TokenBytes* t = Compile(p, s, r.index, c);
@@ -351,21 +355,23 @@ class BookWriter {
       for (auto [text, what] :
            {std::pair{&s.pageSetup.header, "header"}, std::pair{&s.pageSetup.footer, "footer"}}) {
         if (Utf16Length(*text) > 255) {
-          Limit("sheet " + s.name + ": page " + what +
-                " longer than the 255 characters of the .xls format");
+          Refuse(
+              s, 0, 0,
+              std::string("page ") + what + " longer than the 255 characters of the .xls format");
         }
       }
       // Excel 97-2003 keeps at most 1,026 page breaks of each direction per sheet.
       for (auto [breaks, what] :
            {std::pair{&s.rowBreaks, "horizontal"}, std::pair{&s.columnBreaks, "vertical"}}) {
         if (breaks->size() > 1026) {
-          Limit("sheet " + s.name + ": " + std::to_string(breaks->size()) + " " + what +
-                " page breaks; the .xls format holds at most 1,026");
+          Refuse(s, 0, 0,
+                 std::to_string(breaks->size()) + " " + what +
+                     " page breaks; the .xls format holds at most 1,026");
         }
       }
       for (const Area& m : s.merged) {
         if (m.lastRow > 65536 || m.lastColumn > 256) {
-          Limit("sheet " + s.name + ": merged area beyond the .xls limits");
+          Refuse(s, 0, 0, "merged area beyond the .xls limits");
         }
       }
     }
@@ -389,7 +395,8 @@ class BookWriter {
       ByteSink s(b);
       std::u16string text =
           n.builtin >= 0 ? std::u16string(1, char16_t(n.builtin)) : ToUtf16(n.name);
-      if (text.size() > 255) Limit("name " + n.name + " longer than 255 characters");
+      if (text.size() > 255)
+        throw ContentError({}, {}, 0, 0, "name " + n.name + " longer than 255 characters");
       uint16_t flags = n.flags.value_or(0);
       flags = uint16_t((flags & ~0x21) | (n.hidden ? 0x01 : 0) | (n.builtin >= 0 ? 0x20 : 0));
       s.U16(flags);
@@ -447,7 +454,8 @@ class BookWriter {
                                                       : 0);
       const XlsSheetExtras* ex = SheetExtras(s);
       bs.U8(ex && !ex->rawSubstream.empty() ? ex->sheetType : 0);
-      if (Utf16Length(s->name) > 31) Limit("sheet name " + s->name + " longer than 31 characters");
+      if (Utf16Length(s->name) > 31)
+        Refuse(*s, 0, 0, "sheet name " + s->name + " longer than 31 characters");
       AppendUnicodeString(b, s->name, true);
       w.Write(rec::kBoundSheet, b);
     }
@@ -554,6 +562,8 @@ std::vector<uint8_t> WriteXlsBytes(const BookData& book,
     return BookWriter(book, sheets).Run();
   } catch (const XlsError& e) {
     throw XlsError(e.Status(), e.Offset(), name + ": " + e.Description());
+  } catch (const ContentError& e) {
+    throw e.InFile(name);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "spreadsheet/xlsx/expat_part.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
 
@@ -25,18 +26,17 @@ void SharedStringTable::Add(std::string_view text, uint32_t rich) {
 
 namespace {
 
-struct ParserFree {
-  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-
 // Where the parser is: the element path below <sst> decides which text belongs to an item.
 // Plain text of an item: its <t> and the <t> of its runs; phonetic hints (<rPh>) left out.
 struct SstState {
   XML_Parser parser = nullptr;
-  std::string_view xml;
+  // The bytes from the start of the item being read (or the end of the last one) on: the
+  // XML of an item with runs is kept as it stands.
+  std::string pending;
+  uint64_t pendingStart = 0;
+  uint64_t settled = 0;  // bytes before this are no longer needed
   SharedStringTable table;
   std::vector<std::string>* richText = nullptr;
-  std::string refusal;
   int depth = 0;          // 1 = sst, 2 = si, 3 = t/r/rPh, 4 = t in r
   bool inText = false;    // inside a <t> whose text counts
   bool hasRuns = false;   // the current item has <r>
@@ -46,13 +46,14 @@ struct SstState {
 };
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
-  auto& s = *static_cast<SstState*>(data);
+  auto& s = ExpatPart::State<SstState>(data);
   ++s.depth;
   const std::string_view local = LocalName(name);
   if (s.depth == 2 && local == "si") {
     s.text.clear();
     s.hasRuns = false;
     s.itemStart = XML_GetCurrentByteIndex(s.parser);
+    s.settled = static_cast<uint64_t>(s.itemStart);
   } else if (s.depth == 3) {
     s.runChild = local == "r";
     s.hasRuns = s.hasRuns || s.runChild;
@@ -62,58 +63,61 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
   }
 }
 
-void XMLCALL EndElement(void* data, const XML_Char* name) {
-  auto& s = *static_cast<SstState*>(data);
-  if (s.depth == 2 && LocalName(name) == "si") {
-    uint32_t rich = 0;
-    if (s.hasRuns) {
-      const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
-      s.richText->emplace_back(
-          s.xml.substr(static_cast<size_t>(s.itemStart), static_cast<size_t>(end - s.itemStart)));
-      rich = static_cast<uint32_t>(s.richText->size());
-    }
-    s.table.Add(UnescapeControl(s.text), rich);
+void EndItem(SstState& s) {
+  uint32_t rich = 0;
+  if (s.hasRuns) {
+    const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+    s.richText->emplace_back(
+        s.pending.substr(static_cast<size_t>(static_cast<uint64_t>(s.itemStart) - s.pendingStart),
+                         static_cast<size_t>(end - s.itemStart)));
+    rich = static_cast<uint32_t>(s.richText->size());
   }
+  s.table.Add(UnescapeControl(s.text), rich);
+  s.settled = static_cast<uint64_t>(XML_GetCurrentByteIndex(s.parser));
+}
+
+void XMLCALL EndElement(void* data, const XML_Char* name) {
+  auto& s = ExpatPart::State<SstState>(data);
+  if (s.depth == 2 && LocalName(name) == "si") Guarded(data, [&] { EndItem(s); });
   if (s.depth == 3 || s.depth == 4) s.inText = false;
   --s.depth;
 }
 
 void XMLCALL Characters(void* data, const XML_Char* chars, int length) {
-  auto& s = *static_cast<SstState*>(data);
-  if (s.inText) s.text.append(chars, static_cast<size_t>(length));
-}
-
-// Entities declared in a DTD would be expanded: a few bytes could become gigabytes.
-void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto& s = *static_cast<SstState*>(data);
-  s.refusal = "the part declares a DTD, which a workbook part never has";
-  XML_StopParser(s.parser, XML_FALSE);
+  auto& s = ExpatPart::State<SstState>(data);
+  if (s.inText) Guarded(data, [&] { s.text.append(chars, static_cast<size_t>(length)); });
 }
 
 }  // namespace
 
-SharedStringTable ReadSharedStrings(std::string_view xml, const std::string& label,
-                                    std::vector<std::string>& richText) {
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) Fail(label, "out of memory for the XML parser");
-  SstState state;
-  state.parser = parser.get();
-  state.xml = xml;
-  state.richText = &richText;
-  XML_SetUserData(parser.get(), &state);
-  XML_SetElementHandler(parser.get(), StartElement, EndElement);
-  XML_SetCharacterDataHandler(parser.get(), Characters);
-  XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
-  if (xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    Fail(label, "the part is larger than 2 GiB");
-  if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) !=
-      XML_STATUS_OK) {
-    const auto offset = std::to_string(XML_GetCurrentByteIndex(parser.get()));
-    if (!state.refusal.empty()) Fail(label, state.refusal + " (byte " + offset + ")");
-    Fail(label,
-         "damaged XML at byte " + offset + ": " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+struct SharedStringsReader::State : SstState {
+  State(const std::string& label, std::vector<std::string>& rich) : expat(label, this) {
+    parser = expat.Get();
+    richText = &rich;
   }
-  return std::move(state.table);
+  ExpatPart expat;
+};
+
+SharedStringsReader::SharedStringsReader(const std::string& label,
+                                         std::vector<std::string>& richText)
+    : state_(std::make_unique<State>(label, richText)) {
+  XML_SetElementHandler(state_->parser, StartElement, EndElement);
+  XML_SetCharacterDataHandler(state_->parser, Characters);
+}
+
+SharedStringsReader::~SharedStringsReader() = default;
+
+void SharedStringsReader::Feed(std::string_view bytes) {
+  State& s = *state_;
+  s.pending.append(bytes);
+  s.expat.Parse(bytes, false);
+  s.pending.erase(0, static_cast<size_t>(s.settled - s.pendingStart));
+  s.pendingStart = s.settled;
+}
+
+SharedStringTable SharedStringsReader::Finish() {
+  state_->expat.Parse({}, true);
+  return std::move(state_->table);
 }
 
 }  // namespace tally::sheet::xlsx

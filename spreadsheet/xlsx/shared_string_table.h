@@ -4,6 +4,7 @@
 // parser rather than a document tree.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,22 @@ class SharedStringTable {
   std::vector<uint32_t> rich_;
 };
 
-// Parses the sharedStrings part. Items with runs are also appended, as their XML, to
-// richText. Declared counts are not trusted; a DTD is refused. Error 1004 naming label and
-// the byte offset for damaged XML.
-SharedStringTable ReadSharedStrings(std::string_view xml, const std::string& label,
-                                    std::vector<std::string>& richText);
+// Parses the sharedStrings part as it arrives, piece by piece. Items with runs are also
+// appended, as their XML, to richText. Declared counts are not trusted; a DTD is refused.
+// Error 1004 naming label and the byte offset for damaged XML.
+class SharedStringsReader {
+ public:
+  SharedStringsReader(const std::string& label, std::vector<std::string>& richText);
+  ~SharedStringsReader();
+  SharedStringsReader(const SharedStringsReader&) = delete;
+  SharedStringsReader& operator=(const SharedStringsReader&) = delete;
+
+  void Feed(std::string_view bytes);
+  SharedStringTable Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace tally::sheet::xlsx

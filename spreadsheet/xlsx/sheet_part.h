@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spreadsheet/model.h"
+#include "spreadsheet/xlsx/chunk_sink.h"
 #include "spreadsheet/xlsx/shared_string_table.h"
 #include "spreadsheet/xlsx/xlsx_extras.h"
 #include "spreadsheet/xlsx/zip_archive.h"
@@ -18,10 +19,13 @@ struct SharedStringsView {
   const SharedStringTable* table;
 };
 
-// Fills sheet and extras from the part's bytes (parsed in place). Error 1004 naming the part
-// and the cell for damaged content.
-void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsView strings,
+// Fills sheet and extras from the part, inflated and parsed piece by piece (the entry is
+// empty afterwards). Error 1004 naming the part and the cell for damaged content.
+void ParseSheetPart(ZipEntry& part, const std::string& label, SharedStringsView strings,
                     SheetData& sheet, SheetExtras& extras);
+// The same from the part's bytes, fed to the parser chunkBytes at a time.
+void ParseSheetPart(std::string_view bytes, const std::string& label, SharedStringsView strings,
+                    SheetData& sheet, SheetExtras& extras, size_t chunkBytes = kInflateChunkBytes);
 
 // Builds sharedStrings while sheets are written.
 class StringTable {
@@ -45,6 +49,10 @@ class StringTable {
 // The part's XML. Relationship ids stay those of extras; dropTables leaves the table parts
 // out (a sheet copy cannot share its original's tables).
 // Formulas are written with the results the model holds (none where Cell::result is Empty).
+// The XML goes to sink a chunk at a time as it is produced; the part is never held whole.
+void WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                    bool dropTables, bool staleResults, bool* hasFormulas, ChunkSink& sink);
+// The same, gathered into one string (tests, the fuzzer).
 std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
                            bool dropTables, bool staleResults, bool* hasFormulas);
 

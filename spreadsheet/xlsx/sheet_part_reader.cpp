@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <pugixml.hpp>
 #include <sstream>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "automation/error.h"
 #include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
+#include "spreadsheet/xlsx/sheet_data_stream.h"
 #include "spreadsheet/xlsx/sheet_part.h"
 #include "spreadsheet/xlsx/xml_nodes.h"
 #include "spreadsheet/xlsx/xml_out.h"
@@ -21,23 +23,6 @@ namespace {
 bool Flag(const pugi::xml_attribute& a) {
   std::string_view v = a.value();
   return v == "1" || v == "true";
-}
-
-// "B7" -> row 7, column 2; false when malformed.
-bool ParseCellRef(std::string_view s, int32_t* row, int32_t* column) {
-  size_t i = 0;
-  int32_t c = 0;
-  while (i < s.size() && i < 3 && s[i] >= 'A' && s[i] <= 'Z') c = c * 26 + (s[i++] - 'A' + 1);
-  if (i == 0) return false;
-  int64_t r = 0;
-  size_t start = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 8) r = r * 10 + (s[i++] - '0');
-  if (i == start || i != s.size() || r < 1 || r > formula::kMaxRowsXlsx ||
-      c > formula::kMaxColumnsXlsx)
-    return false;
-  *row = static_cast<int32_t>(r);
-  *column = c;
-  return true;
 }
 
 bool ParseAreaRef(std::string_view s, Area* area) {
@@ -51,39 +36,6 @@ bool ParseAreaRef(std::string_view s, Area* area) {
     return false;
   }
   *area = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
-  return true;
-}
-
-double ParseDouble(const char* text, bool* ok) {
-  std::string_view s(text);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
-    s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  *ok = r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-  return v;
-}
-
-// ISO date-time text of t="d" cells to a day count.
-bool IsoToSerial(std::string_view s, bool date1904, double* out) {
-  int y, m, d, hh = 0, mm = 0;
-  double ss = 0;
-  if (s.size() < 10 || std::sscanf(std::string(s).c_str(), "%d-%d-%d", &y, &m, &d) != 3)
-    return false;
-  if (s.size() > 11) std::sscanf(std::string(s.substr(11)).c_str(), "%d:%d:%lf", &hh, &mm, &ss);
-  // Days from civil (proleptic Gregorian), then offset to 1899-12-30.
-  y -= m <= 2;
-  int era = (y >= 0 ? y : y - 399) / 400;
-  int yoe = y - era * 400;
-  int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  long days = era * 146097L + doe - 719468L;  // since 1970-01-01
-  double serial = static_cast<double>(days + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
-  if (date1904) serial -= 1462;
-  *out = serial;
   return true;
 }
 
@@ -108,16 +60,9 @@ std::string OtherAttributes(const pugi::xml_node& node,
   return out;
 }
 
-struct SharedFormula {
-  std::string text;
-  int32_t row, column;
-};
-
 class SheetParser {
  public:
-  SheetParser(const std::string& label, SharedStringsView strings, SheetData& sheet,
-              SheetExtras& extras)
-      : label_(label), strings_(strings), sheet_(sheet), extras_(extras) {}
+  SheetParser(SheetData& sheet, SheetExtras& extras) : sheet_(sheet), extras_(extras) {}
 
   void Parse(const pugi::xml_node& root) {
     extras_.rootAttributes = OtherAttributes(root, {});
@@ -143,7 +88,7 @@ class SheetParser {
       } else if (name == "cols") {
         Columns(el);
       } else if (name == "sheetData") {
-        Rows(el);
+        // Read as a stream before (SheetDataStream); here it is an empty placeholder.
       } else if (name == "mergeCells") {
         for (pugi::xml_node m : el.children()) {
           Area a;
@@ -289,162 +234,6 @@ class SheetParser {
                              "fitToHeight", "useFirstPageNumber", "firstPageNumber"});
   }
 
-  void Rows(const pugi::xml_node& data) {
-    int32_t rowNumber = 0;
-    std::unordered_map<std::string, SharedFormula> shared;
-    for (pugi::xml_node r : data.children()) {
-      if (LocalName(r) != "row") continue;
-      int64_t n = r.attribute("r").as_llong(rowNumber + 1);
-      if (n <= rowNumber || n > formula::kMaxRowsXlsx)
-        Fail(label_, "row " + std::to_string(n) + " is out of order or past the last row");
-      rowNumber = static_cast<int32_t>(n);
-      RowData& row = sheet_.rows.emplace_back();
-      row.index = rowNumber;
-      if (pugi::xml_attribute ht = r.attribute("ht")) row.height = ht.as_double(0);
-      row.customHeight = Flag(r.attribute("customHeight"));
-      row.hidden = Flag(r.attribute("hidden"));
-      row.hasStyle = Flag(r.attribute("customFormat"));
-      row.style = r.attribute("s").as_uint(0);
-      row.outlineLevel =
-          static_cast<uint8_t>(std::clamp(r.attribute("outlineLevel").as_int(0), 0, 7));
-      row.collapsed = Flag(r.attribute("collapsed"));
-      int32_t column = 0;
-      for (pugi::xml_node c : r.children()) {
-        if (LocalName(c) != "c") continue;
-        int32_t cr = rowNumber, cc = column + 1;
-        if (pugi::xml_attribute ref = c.attribute("r")) {
-          if (!ParseCellRef(ref.value(), &cr, &cc) || cr != rowNumber)
-            Fail(label_, "row " + std::to_string(rowNumber) + ": bad cell reference \"" +
-                             ref.value() + "\"");
-        }
-        if (cc <= column)
-          Fail(label_, "row " + std::to_string(rowNumber) + ": cells out of order at " +
-                           c.attribute("r").value());
-        column = cc;
-        ParseCell(c, row, cc, shared);
-        // Blanks, styled or not, join the row's runs: a few bytes for a whole formatted range.
-        if (const Cell& parsed = row.cells.back(); parsed.kind == CellKind::Empty) {
-          const uint32_t style = parsed.style;
-          row.cells.pop_back();
-          AppendBlanks(row, cc, cc, style);
-        }
-      }
-      if (!row.HasCells() && !row.customHeight && !row.hidden && !row.hasStyle &&
-          row.outlineLevel == 0 && row.height == 0)
-        sheet_.rows.pop_back();
-      else if (row.cells.capacity() > row.cells.size())
-        row.cells.shrink_to_fit();  // the row is done: no growth room kept
-    }
-  }
-
-  std::string CellLabel(int32_t row, int32_t column) const {
-    return label_ + ": cell " + formula::ColumnLetters(column) + std::to_string(row);
-  }
-
-  void ParseCell(const pugi::xml_node& c, RowData& row, int32_t column,
-                 std::unordered_map<std::string, SharedFormula>& shared) {
-    Cell& cell = row.cells.emplace_back();
-    cell.column = column;
-    cell.style = c.attribute("s").as_uint(0);
-    std::string_view type = c.attribute("t").value();
-    pugi::xml_node v, f, is;
-    for (pugi::xml_node ch : c.children()) {
-      std::string_view n = LocalName(ch);
-      if (n == "v")
-        v = ch;
-      else if (n == "f")
-        f = ch;
-      else if (n == "is")
-        is = ch;
-    }
-    CellKind kind = CellKind::Empty;
-    const char* vt = v ? v.text().get() : "";
-    if (type == "s") {
-      if (v) {
-        bool ok;
-        double idx = ParseDouble(vt, &ok);
-        if (!ok || idx < 0 || idx >= static_cast<double>(strings_.table->Size()))
-          Fail(CellLabel(row.index, column),
-               "shared string " + std::string(vt) + " does not exist");
-        cell.text = std::string(strings_.table->Text(static_cast<size_t>(idx)));
-        cell.rich = strings_.table->Rich(static_cast<size_t>(idx));
-        kind = CellKind::Text;
-      }
-    } else if (type == "inlineStr") {
-      if (is) {
-        std::string text;
-        for (pugi::xml_node part : is.children()) {
-          std::string_view n = LocalName(part);
-          if (n == "t")
-            text += part.text().get();
-          else if (n == "r")
-            if (pugi::xml_node t = Child(part, "t")) text += t.text().get();
-        }
-        cell.text = UnescapeControl(text);
-        kind = CellKind::Text;
-      } else if (v) {
-        cell.text = UnescapeControl(vt);
-        kind = CellKind::Text;
-      }
-    } else if (type == "str") {
-      if (v) {
-        cell.text = UnescapeControl(vt);
-        kind = CellKind::Text;
-      }
-    } else if (type == "b") {
-      if (v) {
-        std::string_view s(vt);
-        cell.number = (s == "1" || s == "true") ? 1 : 0;
-        kind = CellKind::Bool;
-      }
-    } else if (type == "e") {
-      if (v) {
-        cell.text = vt;
-        kind = CellKind::Error;
-      }
-    } else if (type == "d") {
-      if (v) {
-        if (IsoToSerial(vt, false, &cell.number)) {
-          kind = CellKind::Number;
-        } else {
-          cell.text = vt;
-          kind = CellKind::Text;
-        }
-      }
-    } else if (v && *vt) {
-      bool ok;
-      cell.number = ParseDouble(vt, &ok);
-      if (!ok) Fail(CellLabel(row.index, column), "\"" + std::string(vt) + "\" is not a number");
-      kind = CellKind::Number;
-    }
-    if (f) {
-      std::string_view ft = f.attribute("t").value();
-      std::string text = f.text().get();
-      std::string si = f.attribute("si").value();
-      if (ft == "shared" && !si.empty()) {
-        if (!text.empty()) {
-          shared[si] = SharedFormula{text, row.index, column};
-        } else if (auto it = shared.find(si); it != shared.end()) {
-          try {
-            text = formula::OffsetFormula(it->second.text, row.index - it->second.row,
-                                          column - it->second.column);
-          } catch (const Error&) {
-            text.clear();
-          }
-        }
-      }
-      if (!text.empty() && ft != "dataTable") {
-        cell.formula =
-            MakeFormula(std::move(text), ft == "array" ? f.attribute("ref").value() : "");
-        cell.result = kind;
-        kind = CellKind::Formula;
-      }
-    }
-    cell.kind = kind;
-  }
-
-  std::string label_;
-  SharedStringsView strings_;
   SheetData& sheet_;
   SheetExtras& extras_;
   bool fitToPage_ = false;
@@ -525,17 +314,44 @@ int WorksheetElementOrder(std::string_view name) {
   return -1;
 }
 
-void ParseSheetPart(std::string& bytes, const std::string& label, SharedStringsView strings,
-                    SheetData& sheet, SheetExtras& extras) {
+namespace {
+
+void ParseStreamed(const std::function<void(SheetDataStream&)>& feed, const std::string& label,
+                   SharedStringsView strings, SheetData& sheet, SheetExtras& extras) {
+  SheetDataStream stream(label, *strings.table, sheet);
+  feed(stream);
+  std::string rest = stream.Finish();
   pugi::xml_document doc;
-  auto result = doc.load_buffer_inplace(bytes.data(), bytes.size(),
+  auto result = doc.load_buffer_inplace(rest.data(), rest.size(),
                                         pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!result)
     Fail(label,
          "damaged XML at byte " + std::to_string(result.offset) + ": " + result.description());
   pugi::xml_node root = doc.document_element();
   if (LocalName(root) != "worksheet") Fail(label, "not a worksheet part");
-  SheetParser(label, strings, sheet, extras).Parse(root);
+  SheetParser(sheet, extras).Parse(root);
+}
+
+}  // namespace
+
+void ParseSheetPart(ZipEntry& part, const std::string& label, SharedStringsView strings,
+                    SheetData& sheet, SheetExtras& extras) {
+  ParseStreamed(
+      [&](SheetDataStream& stream) {
+        InflateChunks(part, [&](std::string_view piece) { stream.Feed(piece); });
+      },
+      label, strings, sheet, extras);
+}
+
+void ParseSheetPart(std::string_view bytes, const std::string& label, SharedStringsView strings,
+                    SheetData& sheet, SheetExtras& extras, size_t chunkBytes) {
+  chunkBytes = std::max<size_t>(chunkBytes, 1);
+  ParseStreamed(
+      [&](SheetDataStream& stream) {
+        for (size_t at = 0; at < bytes.size(); at += chunkBytes)
+          stream.Feed(bytes.substr(at, chunkBytes));
+      },
+      label, strings, sheet, extras);
 }
 
 bool ApplyPrintName(const DefinedName& name, SheetData& sheet) {

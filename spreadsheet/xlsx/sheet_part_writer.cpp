@@ -74,7 +74,14 @@ const char* TypeAttr(CellKind kind, bool formula) {
   }
 }
 
-void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strings,
+// Hands the buffer on once it holds a chunk, keeping room for the next one.
+void Spill(std::string& out, ChunkSink& sink) {
+  if (out.size() < kChunkBytes) return;
+  sink.Take(out);
+  if (out.capacity() < kChunkBytes + kChunkBytes / 4) out.reserve(kChunkBytes + kChunkBytes / 4);
+}
+
+void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, StringTable& strings,
                     bool* hasFormulas) {
   if (sheet.rows.empty()) {
     out += "<sheetData/>";
@@ -115,6 +122,7 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
     if (row.collapsed) out += " collapsed=\"1\"";
     if (!row.HasCells()) {
       out += "/>";
+      Spill(out, sink);
       continue;
     }
     out += '>';
@@ -160,6 +168,7 @@ void WriteSheetData(std::string& out, const SheetData& sheet, StringTable& strin
       out += "</c>";
     }
     out += "</row>";
+    Spill(out, sink);
   }
   out += "</sheetData>";
 }
@@ -281,14 +290,22 @@ std::string Cols(const SheetData& sheet) {
   return out;
 }
 
-std::string Merges(const SheetData& sheet) {
-  if (sheet.merged.empty()) return {};
-  std::string out = "<mergeCells count=\"";
+void Merges(std::string& out, ChunkSink& sink, const SheetData& sheet) {
+  if (sheet.merged.empty()) return;
+  out += "<mergeCells count=\"";
   AppendInt(out, static_cast<int64_t>(sheet.merged.size()));
   out += "\">";
-  for (const Area& a : sheet.merged) out += "<mergeCell ref=\"" + AreaText(a) + "\"/>";
+  for (const Area& a : sheet.merged) {
+    out += "<mergeCell ref=\"";
+    AppendCellRef(out, a.firstRow, a.firstColumn);
+    if (a.firstRow != a.lastRow || a.firstColumn != a.lastColumn) {
+      out += ':';
+      AppendCellRef(out, a.lastRow, a.lastColumn);
+    }
+    out += "\"/>";
+    Spill(out, sink);
+  }
   out += "</mergeCells>";
-  return out;
 }
 
 std::string PrintOptions(const SheetData& sheet, const SheetExtras* extras) {
@@ -487,12 +504,10 @@ std::string StringTable::Xml() const {
   return out;
 }
 
-std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
-                           bool dropTables, bool /*staleResults*/, bool* hasFormulas) {
+void WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                    bool dropTables, bool /*staleResults*/, bool* hasFormulas, ChunkSink& sink) {
   std::string out;
-  size_t cells = 0;
-  for (const RowData& r : sheet.rows) cells += r.cells.size();
-  out.reserve(4096 + cells * 28);
+  out.reserve(kChunkBytes + kChunkBytes / 4);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet";
   out += (extras && !extras->rootAttributes.empty()) ? extras->rootAttributes : kMainNs;
   out += '>';
@@ -519,10 +534,10 @@ std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, St
         out += Cols(sheet);
         break;
       case kOrderSheetData:
-        WriteSheetData(out, sheet, strings, hasFormulas);
+        WriteSheetData(out, sink, sheet, strings, hasFormulas);
         break;
       case 14:
-        out += Merges(sheet);
+        Merges(out, sink, sheet);
         break;
       case 19:
         out += PrintOptions(sheet, extras);
@@ -554,10 +569,39 @@ std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, St
       if (o != order) continue;
       if (dropTables && xml.compare(0, 11, "<tableParts") == 0) continue;
       out += xml;
+      Spill(out, sink);
     }
+    Spill(out, sink);
   }
   out += "</worksheet>";
-  return out;
+  sink.Take(out);
+}
+
+namespace {
+
+class StringSink : public ChunkSink {
+ public:
+  explicit StringSink(std::string& all) : all_(all) {}
+  void Take(std::string& buffer) override {
+    if (all_.empty())
+      all_.swap(buffer);
+    else
+      all_ += buffer;
+    buffer.clear();
+  }
+
+ private:
+  std::string& all_;
+};
+
+}  // namespace
+
+std::string WriteSheetPart(const SheetData& sheet, const SheetExtras* extras, StringTable& strings,
+                           bool dropTables, bool staleResults, bool* hasFormulas) {
+  std::string all;
+  StringSink sink(all);
+  WriteSheetPart(sheet, extras, strings, dropTables, staleResults, hasFormulas, sink);
+  return all;
 }
 
 }  // namespace tally::sheet::xlsx

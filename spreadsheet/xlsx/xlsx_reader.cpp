@@ -44,7 +44,14 @@ struct Package {
   std::unordered_map<std::string, size_t> byLoweredName;
   std::set<std::string> consumed;  // parts rebuilt or owned, not kept as they are
 
+  // The entry, inflated; nullptr when the package has none of that name.
   ZipEntry* Find(const std::string& name) {
+    ZipEntry* e = FindPacked(name);
+    if (e) Inflate(*e);
+    return e;
+  }
+  // The same, left packed: worksheets are inflated as they are parsed, never whole.
+  ZipEntry* FindPacked(const std::string& name) {
     auto it = byName.find(name);
     if (it != byName.end()) return &entries[it->second];
     it = byLoweredName.find(Lowered(name));
@@ -153,14 +160,16 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   for (const Relationship& r : wbRels) {
     std::string_view kind = RelKind(r.type);
     if (kind == "sharedStrings" && !r.external) {
-      if (ZipEntry* e = pkg.Find(r.target)) {
-        strings = ReadSharedStrings(e->data, label + ": " + e->name, extras->richText);
+      if (ZipEntry* e = pkg.FindPacked(r.target)) {
+        SharedStringsReader reader(label + ": " + e->name, extras->richText);
+        InflateChunks(*e, [&](std::string_view piece) { reader.Feed(piece); });
+        strings = reader.Finish();
         pkg.consumed.insert(e->name);
         std::string().swap(e->data);
       }
     } else if (kind == "calcChain") {
       // Dropped: the application rebuilds it.
-      if (ZipEntry* e = pkg.Find(r.target)) pkg.consumed.insert(e->name);
+      if (ZipEntry* e = pkg.FindPacked(r.target)) pkg.consumed.insert(e->name);
     } else if (kind != "worksheet" && kind != "chartsheet" && kind != "dialogsheet" &&
                kind != "macrosheet") {
       if (kind == "styles" && !r.external) extras->stylesPart = r.target;
@@ -203,7 +212,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
     std::string sheetLabel = label + ": sheet \"" + name + "\"";
     if (name.empty()) Fail(label + ": " + workbookPart, "a sheet has no name");
     if (!rel || rel->external) Fail(sheetLabel, "its part is missing from the workbook's list");
-    ZipEntry* part = pkg.Find(rel->target);
+    ZipEntry* part = pkg.FindPacked(rel->target);
     if (!part) Fail(sheetLabel, "its part " + rel->target + " is missing from the package");
     if (pkg.consumed.count(part->name)) Fail(sheetLabel, "its part is used twice");
     pkg.consumed.insert(part->name);
@@ -225,8 +234,9 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
         std::string_view kind = RelKind(r.type);
         bool ownable = kind == "drawing" || kind == "vmlDrawing" || kind == "comments" ||
                        kind == "printerSettings" || kind == "table" || kind == "threadedComment";
-        ZipEntry* target = r.external ? nullptr : pkg.Find(r.target);
+        ZipEntry* target = r.external ? nullptr : pkg.FindPacked(r.target);
         if (ownable && target && !pkg.consumed.count(target->name)) {
+          Inflate(*target);
           OwnedPart owned;
           owned.rel = r;
           owned.part.name = target->name;
@@ -254,12 +264,12 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
       sx->opaqueType = rel->type;
       sx->opaquePart.name = part->name;
       sx->opaquePart.contentType = contentTypeOf(part->name);
+      Inflate(*part);
       sx->opaquePart.data = std::move(part->data);
     } else {
       SharedStringsView view{&strings};
-      ParseSheetPart(part->data, label + ": " + part->name, view, *sheet, *sx);
-      part->data.clear();
-      part->data.shrink_to_fit();
+      ParseSheetPart(*part, label + ": " + part->name, view, *sheet, *sx);
+      std::string().swap(part->data);
     }
     sheet->extras = ClonePtr<FormatExtras>(std::move(sx));
     book->sheets.push_back(std::move(sheet));
@@ -288,6 +298,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
   // Everything else is kept as it was.
   for (ZipEntry& e : pkg.entries) {
     if (pkg.consumed.count(e.name)) continue;
+    Inflate(e);
     extras->parts.push_back(KeptPart{e.name, contentTypeOf(e.name), std::move(e.data)});
   }
   book->extras = ClonePtr<FormatExtras>(std::move(extras));
@@ -295,7 +306,7 @@ std::unique_ptr<BookData> ReadXlsxPackage(std::vector<ZipEntry> entries, const s
 }
 
 std::unique_ptr<BookData> ReadXlsxBuffer(const std::string& bytes, const std::string& label) {
-  return ReadXlsxPackage(ReadZipBuffer(bytes, label), label);
+  return ReadXlsxPackage(OpenZipBuffer(bytes, label), label);
 }
 
 }  // namespace tally::sheet::xlsx
@@ -304,7 +315,7 @@ namespace tally::sheet {
 
 std::unique_ptr<BookData> ReadXlsx(const std::filesystem::path& path) {
   try {
-    return xlsx::ReadXlsxPackage(xlsx::ReadZip(path), path.string());
+    return xlsx::ReadXlsxPackage(xlsx::OpenZip(path), path.string());
   } catch (const std::bad_alloc&) {
     throw OpenError(OpenStatus::OutOfMemory, path.string() + ": out of memory reading the workbook",
                     {}, errc::kOutOfMemory);

@@ -2,6 +2,7 @@
 // package lists are rebuilt; every other part goes back as it was read.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -10,6 +11,8 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "spreadsheet/codec.h"
+#include "spreadsheet/content_error.h"
+#include "spreadsheet/format_limits.h"
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/xlsx/package.h"
 #include "spreadsheet/xlsx/sheet_part.h"
@@ -348,10 +351,14 @@ void WriteXlsxPackage(const BookData& book, const std::vector<const SheetData*>&
       contentType = sx->opaquePart.contentType;
     } else {
       partName = names.Claim(folder + "/sheet" + std::to_string(i + 1) + ".xml");
-      bytes = WriteSheetPart(sheet, sx, strings, dropTables, book.valuesChanged, &hasFormulas);
+      // Streamed into the zip as it is written: the sheet's XML is never held whole, so the
+      // package leads with its sheets.
+      zip.BeginPart(partName);
+      WriteSheetPart(sheet, sx, strings, dropTables, book.valuesChanged, &hasFormulas, zip);
+      zip.EndPart();
     }
     if (!contentType.empty()) overrides.push_back({partName, contentType});
-    parts.emplace_back(partName, std::move(bytes));
+    if (sx && sx->opaque) parts.emplace_back(partName, std::move(bytes));
     std::string rid = "rIdSheet" + std::to_string(i + 1);
     sheetRelIds.push_back(rid);
     wbRels.push_back(Relationship{rid, relType, partName, false});
@@ -437,10 +444,19 @@ namespace tally::sheet {
 
 void WriteXlsx(const BookData& book, const std::vector<const SheetData*>& sheets,
                const std::filesystem::path& path) {
+  const size_t maxText = MaxCellTextOf(FileFormat::Xlsx).value_or(SIZE_MAX);
   for (const SheetData* s : sheets) {
     if (s->LastRow() > formula::kMaxRowsXlsx || s->LastColumn() > formula::kMaxColumnsXlsx)
       throw Error(errc::kApplicationDefined,
                   path.string() + ": sheet \"" + s->name + "\" is larger than the format allows");
+    // A text the applications would cut (one a template brought, never checked on the way in).
+    for (const RowData& r : s->rows)
+      for (const Cell& c : r.cells)
+        if (c.kind == CellKind::Text && c.text.size() > maxText &&
+            Utf16Units(c.text.str()) > maxText)
+          throw ContentError(
+              path.string(), s->name, r.index, c.column,
+              "text longer than the " + std::to_string(maxText) + " characters a cell holds");
   }
   xlsx::ZipWriter zip(path);
   xlsx::WriteXlsxPackage(book, sheets, zip);

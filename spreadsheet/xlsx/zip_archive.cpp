@@ -106,10 +106,27 @@ std::string ReadDirectoryTail(const std::filesystem::path& path, uint64_t& tailO
   return all;
 }
 
-std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
+}  // namespace
+
+class PackedArchive {
+ public:
+  PackedArchive(zip_t* archive, std::string label) : archive_(archive), label_(std::move(label)) {}
+  zip_t* get() const { return archive_.get(); }
+  const std::string& label() const { return label_; }
+  uint64_t totalAllowance = 0;
+  uint64_t total = 0;  // inflated so far, over every entry
+
+ private:
+  std::unique_ptr<zip_t, ArchiveCloser> archive_;
+  std::string label_;
+};
+
+namespace {
+
+std::vector<ZipEntry> OpenAll(zip_t* raw, const std::string& label,
                               const std::vector<std::string>& storedNames) {
-  std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  auto archive = std::make_shared<PackedArchive>(raw, label);
+  zip_int64_t count = zip_get_num_entries(archive->get(), 0);
   if (count <= 0)
     Fail(label, "the zip archive is empty, so it is not a workbook", OpenStatus::NotAWorkbook);
   // Each entry's stat is read once: the sum of compressed sizes needs them all up front.
@@ -120,17 +137,15 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
     zip_stat_t& st = stats[static_cast<size_t>(i)];
     zip_stat_init(&st);
     statted[static_cast<size_t>(i)] =
-        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0;
+        zip_stat_index(archive->get(), static_cast<zip_uint64_t>(i), 0, &st) == 0;
     if (statted[static_cast<size_t>(i)] && (st.valid & ZIP_STAT_COMP_SIZE))
       compressedSum += st.comp_size;
   }
-  const uint64_t totalAllowance =
+  archive->totalAllowance =
       std::min(kMaxTotalBytes, std::max(kRatioFreeBytes * 4, compressedSum * kMaxInflateRatio));
   std::vector<ZipEntry> entries;
-  uint64_t total = 0;
-  std::vector<char> chunk(1 << 16);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
+    const char* name = zip_get_name(archive->get(), i, ZIP_FL_ENC_GUESS);
     if (!name) Fail(label, "entry " + std::to_string(i) + " has no readable name");
     std::string stored = name;
     std::string nameWithNul;
@@ -153,9 +168,6 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
            "entry " + entryName + " inflates to " + std::to_string(st.size) +
                " bytes, more than the " + MiB(allowance) + " allowed for it",
            OpenStatus::TooLarge);
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
-    if (!file)
-      Fail(label, "entry " + entryName + " cannot be opened: " + zip_strerror(archive.get()));
     ZipEntry entry;
     entry.name = std::move(entryName);
     entry.nameWithNul = std::move(nameWithNul);
@@ -166,27 +178,16 @@ std::vector<ZipEntry> ReadAll(zip_t* raw, const std::string& label,
       // Backslashes alone are a common writer's habit, not worth a word.
       if (slashed != entry.name) entry.renamedFrom = stored;
     }
-    if (st.valid & ZIP_STAT_SIZE) entry.data.reserve(static_cast<size_t>(st.size));
-    while (true) {
-      zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (n < 0)
-        Fail(label, "entry " + entry.name + " is damaged: " + zip_file_strerror(file.get()));
-      if (n == 0) break;
-      entry.data.append(chunk.data(), static_cast<size_t>(n));
-      total += static_cast<uint64_t>(n);
-      // Declared sizes can lie: the bytes themselves are counted.
-      if (entry.data.size() > allowance)
-        Fail(label,
-             "entry " + entry.name + " inflates past the " + MiB(allowance) + " allowed for it",
-             OpenStatus::TooLarge);
-      if (total > totalAllowance)
-        Fail(label,
-             "the package inflates past the " + MiB(totalAllowance) +
-                 " allowed for a file of its size",
-             OpenStatus::TooLarge);
-    }
+    entry.packed = archive;
+    entry.index = static_cast<uint64_t>(i);
+    entry.allowance = allowance;
     entries.push_back(std::move(entry));
   }
+  return entries;
+}
+
+std::vector<ZipEntry> InflateAll(std::vector<ZipEntry> entries) {
+  for (ZipEntry& entry : entries) Inflate(entry);
   return entries;
 }
 
@@ -239,16 +240,63 @@ std::vector<std::string> StoredEntryNames(std::string_view bytes, uint64_t tailO
   return names;
 }
 
-std::vector<ZipEntry> ReadZip(const std::filesystem::path& path) {
+void InflateChunks(ZipEntry& entry, const std::function<void(std::string_view)>& sink,
+                   size_t chunkBytes) {
+  chunkBytes = std::max<size_t>(chunkBytes, 1);
+  if (!entry.packed) {
+    const std::string_view data = entry.data;
+    for (size_t at = 0; at < data.size(); at += chunkBytes) sink(data.substr(at, chunkBytes));
+    return;
+  }
+  const std::shared_ptr<PackedArchive> archive = std::move(entry.packed);
+  const std::string& label = archive->label();
+  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive->get(), entry.index, 0));
+  if (!file)
+    Fail(label, "entry " + entry.name + " cannot be opened: " + zip_strerror(archive->get()));
+  std::vector<char> chunk(chunkBytes);
+  uint64_t size = 0;
+  while (true) {
+    zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
+    if (n < 0) Fail(label, "entry " + entry.name + " is damaged: " + zip_file_strerror(file.get()));
+    if (n == 0) break;
+    size += static_cast<uint64_t>(n);
+    archive->total += static_cast<uint64_t>(n);
+    // Declared sizes can lie: the bytes themselves are counted.
+    if (size > entry.allowance)
+      Fail(label,
+           "entry " + entry.name + " inflates past the " + MiB(entry.allowance) + " allowed for it",
+           OpenStatus::TooLarge);
+    if (archive->total > archive->totalAllowance)
+      Fail(label,
+           "the package inflates past the " + MiB(archive->totalAllowance) +
+               " allowed for a file of its size",
+           OpenStatus::TooLarge);
+    sink(std::string_view(chunk.data(), static_cast<size_t>(n)));
+  }
+}
+
+void Inflate(ZipEntry& entry) {
+  if (!entry.packed) return;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(entry.packed->get(), entry.index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+    entry.data.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, entry.allowance)));
+  std::string data;
+  data.swap(entry.data);
+  InflateChunks(entry, [&](std::string_view piece) { data.append(piece); });
+  entry.data = std::move(data);
+}
+
+std::vector<ZipEntry> OpenZip(const std::filesystem::path& path) {
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!z) Fail(path.string(), "not a readable zip archive (" + ZipErrorText(code) + ")");
   uint64_t tailOffset = 0;
   const std::string tail = ReadDirectoryTail(path, tailOffset);
-  return ReadAll(z, path.string(), StoredEntryNames(tail, tailOffset));
+  return OpenAll(z, path.string(), StoredEntryNames(tail, tailOffset));
 }
 
-std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string& label) {
+std::vector<ZipEntry> OpenZipBuffer(const std::string& bytes, const std::string& label) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -261,7 +309,15 @@ std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string&
     Fail(label, "not a readable zip archive (" + why + ")");
   }
   zip_error_fini(&error);
-  return ReadAll(z, label, StoredEntryNames(bytes));
+  return OpenAll(z, label, StoredEntryNames(bytes));
+}
+
+std::vector<ZipEntry> ReadZip(const std::filesystem::path& path) {
+  return InflateAll(OpenZip(path));
+}
+
+std::vector<ZipEntry> ReadZipBuffer(const std::string& bytes, const std::string& label) {
+  return InflateAll(OpenZipBuffer(bytes, label));
 }
 
 }  // namespace tally::sheet::xlsx

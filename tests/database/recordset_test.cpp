@@ -55,5 +55,42 @@ TEST(Recordset, ErrorsCarryTheDataLibraryNumbers) {
   EXPECT_EQ(empty.Fields().Count(), 0u);
 }
 
+// Drivers fill rows in place; every way of reading sees the same value, without copies.
+TEST(Recordset, RowsAddedInPlaceReadTheSameEveryWay) {
+  Recordset rs({"EmpID", "WkDate", "Hours"});
+  for (int i = 0; i < 1000; ++i) {  // enough rows for the table to move as it grows
+    const std::span<Variant> row = rs.AddRow();
+    ASSERT_EQ(row.size(), 3u);
+    row[0] = Variant("E" + std::to_string(i) + std::string(20, 'x'));  // longer than inline
+    row[1] = Variant(Date{45000.0 + i});
+    if (i % 2 == 0)
+      row[2] = Variant(Null{});
+    else
+      row[2] = Variant(static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(rs.RecordCount(), 1000);
+  EXPECT_EQ(rs.At(999, 0), Variant("E999" + std::string(20, 'x')));
+  EXPECT_EQ(rs.Row(7)[2], Variant(int32_t{7}));
+  EXPECT_TRUE(rs.At(8, 2).IsNull());
+  for (int i = 0; i < 5; ++i) rs.MoveNext();
+  const Variant& byField = rs.Fields().Item("wkdate").Value();
+  EXPECT_EQ(&byField, &rs.At(5, 1));
+  EXPECT_EQ(&rs.Row(5)[1], &rs.At(5, 1));
+  EXPECT_EQ(byField, Variant(Date{45005.0}));
+  try {
+    rs.Row(1000);
+    ADD_FAILURE() << "a row past the end was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 9);
+  }
+
+  // A statement without columns still counts its rows.
+  Recordset bare(std::vector<std::string>{});
+  bare.AddRow();
+  bare.AddRow();
+  EXPECT_EQ(bare.RecordCount(), 2);
+  EXPECT_TRUE(bare.Row(1).empty());
+}
+
 }  // namespace
 }  // namespace tally::db

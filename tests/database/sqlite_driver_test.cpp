@@ -79,6 +79,29 @@ TEST_F(SqliteDriverTest, ExpressionsWithoutDeclaredTypeKeepTheirStorageType) {
   EXPECT_EQ(rs.Fields().Item("d").Value().GetType(), Variant::Type::Date);
 }
 
+// Each kind of stored value as it comes back, row after row of one result: dates in a date
+// column, texts that are no date, repaired text, long text, NULL and wide integers.
+TEST_F(SqliteDriverTest, EveryRowKeepsItsValuesConversions) {
+  auto db = Writable();
+  db->Execute("CREATE TABLE T (k INTEGER, d DATE, t TEXT)");
+  db->Execute(
+      "INSERT INTO T VALUES (1, '2024-02-29 12:00', 'short'), (2, 'not a date', NULL), "
+      "(3, CAST(X'32303234FF' AS TEXT), '一二三四五六七八九十'), (4, NULL, 4.5), "
+      "(5000000000, '2024-01-05', '')");
+  const Recordset rs = db->Execute("SELECT k, d, t FROM T ORDER BY k");
+  const Variant expected[][3] = {
+      {Variant(int32_t{1}), Variant(Date{45351.5}), Variant("short")},
+      {Variant(int32_t{2}), Variant("not a date"), Variant(Null{})},
+      {Variant(int32_t{3}), Variant("2024\xEF\xBF\xBD"), Variant("一二三四五六七八九十")},
+      {Variant(int32_t{4}), Variant(Null{}), Variant("4.5")},  // TEXT affinity
+      {Variant(5000000000.0), Variant(Date{45296.0}), Variant("")},
+  };
+  ASSERT_EQ(rs.RecordCount(), 5);
+  for (size_t r = 0; r < 5; ++r) {
+    for (size_t c = 0; c < 3; ++c) EXPECT_EQ(rs.At(r, c), expected[r][c]) << r << "," << c;
+  }
+}
+
 // A reader meets a file another connection keeps locked: one error after the busy timeout,
 // told as a lock on that file, not as a fault of the statement.
 TEST_F(SqliteDriverTest, ALockHeldElsewhereIsReportedAsALock) {

@@ -17,10 +17,10 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/codec.h"
 #include "spreadsheet/workbook.h"
-#include "spreadsheet/xls/xls_extras.h"
 #include "template/template_format.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/kept_tokens.h"
 #include "tests/common/shell_command.h"
 #include "tests/monthly/monthly_run.h"
 
@@ -531,20 +531,22 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
       {"a formula of tokens with no text, below the block",
        true,
        [](sheet::BookData& book) {
-         // A token of a later version (0x18 0x55): read back, the cell keeps its bytes,
-         // which cannot follow it when the run moves it down.
-         auto* extras = dynamic_cast<sheet::xls::XlsBookExtras*>(book.extras.get());
-         ASSERT_NE(extras, nullptr);
-         extras->formulaTokens["LATER"] =
-             sheet::xls::TokenBytes{{0x1E, 2, 0, 0x18, 0x55, 0, 0, 0, 0, 0x03}, {}};
-         sheet::Cell& cell = book.sheets[0]->CellAt(60, 3);
-         cell.kind = sheet::CellKind::Formula;
-         cell.formula = sheet::MakeFormula("LATER");
-         cell.result = sheet::CellKind::Number;
-         cell.number = 7;
+         testing::PutUntranslatableFormula(book, *book.sheets[0], 60, 3);
        },
        {},
-       "a formula whose tokens were not understood (read at C60) cannot be moved"},
+       // Named as the template holds it: its sheet and cell, not the copy's moved cell.
+       "的內容無法存入報表，請在模版中修改。\n工作表「考勤月報表」的儲存格 C60：a formula "
+       "whose tokens were not understood (read at C60) cannot be moved"},
+      {"a formula of tokens with no text, in a header row",
+       true,
+       [](sheet::BookData& book) {
+         // Above the day rows the template sheet keeps it in place; the second employee's
+         // block is where it moves.
+         testing::PutUntranslatableFormula(book, *book.sheets[0], 2, 13);
+       },
+       {},
+       "工作表「考勤月報表」的儲存格 M2：a formula whose tokens were not understood (read at "
+       "M2) cannot be moved"},
   };
   for (const Case& c : cases) {
     if (c.xlsOnly && GetParam() != ".xls") continue;
@@ -564,6 +566,8 @@ TEST_P(MonthlyInBothFormats, TheTrialRefusesCraftedWorkbooksWithTheRunsReason) {
         ExpectTheTrialRefusesAsTheRun(run, templatePath, GetParam());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find(run.Output("run" + GetParam()).string()), std::string::npos)
+        << "the copy is not the file to mend: " << shown[0];
   }
 }
 

@@ -19,8 +19,10 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/page_setup.h"
 #include "spreadsheet/workbook.h"
+#include "summary/summary_generator.h"
 #include "tests/common/damaged_templates.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/kept_tokens.h"
 #include "tests/common/scratch_folder.h"
 #include "tests/summary/generator_runner.h"
 #include "tests/summary/report_reader.h"
@@ -713,6 +715,30 @@ TEST_P(SummaryGeneratorTest, AnUnreadableTemplateIsNamedByItsPathInModel) {
         << text;
     EXPECT_EQ(text.find(outputPath_.string()), std::string::npos) << text;
   }
+}
+
+// A formula whose tokens were kept as read cannot follow its footer row down under the data
+// rows: the save fails, and the text names the template in Model and the formula's own cell
+// there, not the copy in Excel and the report's cell it moved to. The trial says the same.
+TEST_P(SummaryGeneratorTest, ContentTheFormatCannotHoldNamesTheTemplateAndItsCell) {
+  if (Ext() != "xls") GTEST_SKIP() << "tokens kept as read are an .xls matter";
+  const auto keptTokens = [](sheet::Worksheet& sheet) {
+    testing::PutUntranslatableFormula(sheet.Parent().Data(), sheet.Data(), 4, 2);  // the footer
+  };
+  const auto ids = testing::SummaryEmployees(*context_.Connection, "2024", "03", 2);
+  ASSERT_EQ(Run("minimal", ids, {}, keptTokens), -1);
+  const std::string expected =
+      "1004:模版 " + templatePath_.string() +
+      " 的內容無法存入報表，請在模版中修改。\n工作表「Sheet1」的儲存格 B4：a formula whose "
+      "tokens were not understood (read at B4) cannot be moved";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{expected});
+
+  const summary::SummaryGenerator generator(context_);
+  const std::string scratch = (app_.Path() / ("trial." + Ext())).string();
+  const run::TrialOutcome trial =
+      generator.TrialRun(report_.Period(), templatePath_.string(), scratch, context_.ResultTable);
+  EXPECT_FALSE(trial.completed);
+  EXPECT_EQ(trial.boxes, std::vector<std::string>{expected});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SummaryGeneratorTest, ::testing::Values("xlsx", "xls"),
