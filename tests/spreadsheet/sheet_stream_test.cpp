@@ -158,9 +158,10 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
     if (e.kind == CellKind::Empty) {  // a blank: held in its row's runs, not as a cell
       EXPECT_EQ(c, nullptr) << e.row << "," << e.column;
       const auto& blanks = sheet.FindRow(e.row)->blanks;
-      EXPECT_TRUE(std::any_of(blanks.begin(), blanks.end(), [&](const BlankRun& b) {
-        return b.first <= e.column && e.column <= b.last;
-      })) << e.row << "," << e.column;
+      EXPECT_TRUE(
+          std::any_of(blanks.begin(), blanks.end(),
+                      [&](const BlankRun& b) { return b.first <= e.column && e.column <= b.last; }))
+          << e.row << "," << e.column;
       continue;
     }
     ASSERT_NE(c, nullptr) << e.row << "," << e.column;
