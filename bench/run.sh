@@ -34,6 +34,10 @@ bash "$ROOT/bench/xls/kept_blocks.sh" "$BUILD"
 cmake --build "$BUILD" --target tally_kept_items_bench tally_zip_floor tallyhost
 bash "$ROOT/bench/spreadsheet/floor.sh" "$BUILD"
 
+# Peak memory of whole monthly runs per employee, and of a template with four million blanks.
+cmake --build "$BUILD" --target tallyhost tally_userpath_generator
+bash "$ROOT/bench/memory/run.sh" "$BUILD"
+
 # Reading: peak memory of reading a large report and 4 million empty styled cells, per byte.
 cmake --build "$BUILD" --target tally_read_peak tallyhost tally_userpath_generator
 bash "$ROOT/bench/spreadsheet/reading.sh" "$BUILD"

@@ -129,8 +129,9 @@ void DumpSheet(std::ostream& out, Worksheet& ws, bool active, int32_t index,
                                                : "veryHidden")
       << "\",\n     \"cells\": [";
   bool first = true;
+  std::vector<Cell> withBlanks;
   for (const RowData& row : s.rows)
-    for (const Cell& cell : row.cells) {
+    for (const Cell& cell : CellsOf(row, withBlanks)) {
       if (cell.kind == CellKind::Empty && cell.style == 0) continue;
       out << (first ? "\n" : ",\n") << "       {\"address\": \"" << ColumnName(cell.column)
           << row.index << "\", \"value\": ";

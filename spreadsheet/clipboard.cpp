@@ -55,7 +55,8 @@ void CaptureRange(Clipboard& clip, const Worksheet& ws, const Area& area, RangeK
       auto from = FirstCellFrom(it->cells, area.firstColumn);
       auto to = FirstCellFrom(it->cells, area.lastColumn + 1);
       row.cells.assign(from, to);
-      if (row.cells.empty()) continue;
+      row.blanks = BlanksIn(*it, area.firstColumn, area.lastColumn);
+      if (!row.HasCells()) continue;
     }
     clip.rows.push_back(std::move(row));
   }
@@ -89,6 +90,7 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
       it->index = index;
     } else {
       it->cells.erase(FirstCellFrom(it->cells, c0), FirstCellFrom(it->cells, lastCol + 1));
+      if (!it->blanks.empty()) TakeBlanks(*it, c0, lastCol);
     }
   }
 
@@ -103,6 +105,10 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
       row.outlineLevel = src.outlineLevel;
       row.collapsed = src.collapsed;
     }
+    PutBlanks(row, src.blanks, dc);
+    if (!sameBook)
+      for (BlankRun& b : row.blanks)
+        if (b.first >= c0 && b.last <= lastCol) b.style = 0;
     if (src.cells.empty()) continue;
     // The copies go straight into the row (its cells in these columns were taken away above)
     // and are then moved to their place.

@@ -75,15 +75,17 @@ Cell* SheetData::FindCell(int32_t row, int32_t column) {
 Cell& SheetData::CellAt(int32_t row, int32_t column) {
   RowData& r = RowAt(row);
   auto& cells = r.cells;
-  if (cells.empty() || cells.back().column < column) {
-    cells.emplace_back().column = column;
-    return cells.back();
-  }
+  // A blank of a run becomes a cell of its own, keeping its style.
+  const std::optional<uint32_t> blank = r.blanks.empty() ? std::nullopt : TakeBlank(r, column);
+  auto made = [&](Cell& c) -> Cell& {
+    c.column = column;
+    if (blank) c.style = *blank;
+    return c;
+  };
+  if (cells.empty() || cells.back().column < column) return made(cells.emplace_back());
   auto it = CellIterator(cells, column);
   if (it != cells.end() && it->column == column) return *it;
-  it = cells.emplace(it);
-  it->column = column;
-  return *it;
+  return made(*cells.emplace(it));
 }
 
 int32_t SheetData::MergedBottom() {
@@ -97,14 +99,14 @@ int32_t SheetData::MergedBottom() {
 
 int32_t SheetData::LastRow() const {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (!it->cells.empty()) return it->index;
+    if (it->HasCells()) return it->index;
   return 0;
 }
 
 int32_t SheetData::LastColumn() const {
   int32_t last = 0;
   for (const RowData& r : rows)
-    if (!r.cells.empty()) last = std::max(last, r.cells.back().column);
+    if (r.HasCells()) last = std::max(last, r.LastColumn());
   return last;
 }
 

@@ -95,17 +95,47 @@ struct Cell {
 };
 static_assert(sizeof(Cell) <= 40, "cells are the bulk of a report's memory");
 
+// Empty cells of one style side by side, held as one entry: templates formatted over whole
+// ranges hold millions of them. They are cells like any other to writers (CellsOf) and
+// become real cells when one is written into (SheetData::CellAt).
+struct BlankRun {
+  int32_t first = 1, last = 1;  // columns, inclusive
+  uint32_t style = 0;
+  friend bool operator==(const BlankRun&, const BlankRun&) = default;
+};
+
+// A report holds hundreds of thousands of rows: the fields are ordered to leave no gaps.
 struct RowData {
   int32_t index = 0;  // row number
+  uint32_t style = 0;
   double height = 0;  // points; 0 = the sheet's default
   bool customHeight = false;
   bool hidden = false;
   bool hasStyle = false;  // style applies to the row's empty cells
-  uint32_t style = 0;
   uint8_t outlineLevel = 0;
   bool collapsed = false;
-  std::vector<Cell> cells;  // sorted by column, no duplicates
+  std::vector<Cell> cells;       // sorted by column, no duplicates
+  std::vector<BlankRun> blanks;  // sorted, apart from each other and from the cells
+  bool HasCells() const { return !cells.empty() || !blanks.empty(); }
+  // Columns of the first and last cell, blanks included (0 when there is none).
+  int32_t FirstColumn() const;
+  int32_t LastColumn() const;
 };
+static_assert(sizeof(RowData) <= 72);
+
+// The row's cells with its blank runs as cells, in column order: the row's own list when it
+// has no runs, else `scratch` filled with them.
+const std::vector<Cell>& CellsOf(const RowData& row, std::vector<Cell>& scratch);
+// Adds empty cells of `style` at columns [first, last], free of cells and runs, after every
+// run of the row (readers go left to right); joins the last run when they touch.
+void AppendBlanks(RowData& row, int32_t first, int32_t last, uint32_t style);
+// The runs' pieces inside columns [first, last]; TakeBlanks also takes them out of the row.
+std::vector<BlankRun> BlanksIn(const RowData& row, int32_t first, int32_t last);
+std::vector<BlankRun> TakeBlanks(RowData& row, int32_t first, int32_t last);
+// Puts runs moved by `columnShift` into the row, whose columns there are free.
+void PutBlanks(RowData& row, const std::vector<BlankRun>& runs, int32_t columnShift);
+// Takes one column out of the row's runs: the style of the blank it held, nullopt when none.
+std::optional<uint32_t> TakeBlank(RowData& row, int32_t column);
 
 struct ColumnRange {
   int32_t first = 1, last = 1;  // inclusive
@@ -186,6 +216,8 @@ struct SheetData {
   const Cell* FindCell(int32_t row, int32_t column) const;
   Cell* FindCell(int32_t row, int32_t column);
   Cell& CellAt(int32_t row, int32_t column);
+  // The style of a cell or of a blank of a run (0 when there is neither).
+  uint32_t StyleAt(int32_t row, int32_t column) const;
   // The lowest row a merged area reaches (0 when there is none).
   int32_t MergedBottom();
   // Last row / column holding a cell (0 when the sheet is empty).

@@ -97,7 +97,7 @@ void ApplyRowEdit(Worksheet& ws, const RowEdit& e) {
     for (auto it = s.rows.end(); it != first;) {
       --it;
       if (static_cast<int64_t>(it->index) + e.count > e.maxRows) {
-        if (!it->cells.empty())
+        if (it->HasCells())
           throw Error(errc::kApplicationDefined,
                       "Cannot insert rows into sheet \"" + name +
                           "\": cells would be pushed off the end of the sheet");
@@ -232,9 +232,20 @@ void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
     Cell cell;
   };
   std::vector<Moved> moved;
+  struct MovedBlanks {
+    int32_t row;
+    std::vector<BlankRun> runs;
+  };
+  std::vector<MovedBlanks> movedBlanks;
   auto first = std::lower_bound(s.rows.begin(), s.rows.end(), at,
                                 [](const RowData& r, int32_t n) { return r.index < n; });
   for (auto it = first; it != s.rows.end(); ++it) {
+    if (!it->blanks.empty()) {
+      // Blanks pushed off the end hold nothing to lose.
+      std::vector<BlankRun> runs = TakeBlanks(*it, c1, c2);
+      auto row = formula::ShiftRow(it->index, e.rows);
+      if (row && !runs.empty()) movedBlanks.push_back({*row, std::move(runs)});
+    }
     auto& cells = it->cells;
     auto from = std::lower_bound(cells.begin(), cells.end(), c1,
                                  [](const Cell& c, int32_t n) { return c.column < n; });
@@ -257,6 +268,7 @@ void ApplyBandEdit(Worksheet& ws, const formula::BandEdit& e) {
                                 [](const Cell& c, int32_t n) { return c.column < n; });
     row.cells.insert(pos, std::move(m.cell));
   }
+  for (MovedBlanks& m : movedBlanks) PutBlanks(s.RowAt(m.row), m.runs, 0);
   // Band edits are rare: every formula of the sheet is looked at.
   for (RowData& row : s.rows)
     for (Cell& cell : row.cells) RewriteBand(cell, name, name, e);

@@ -145,9 +145,9 @@ struct Calculator::Impl : CallContext {
       std::vector<std::vector<std::pair<int32_t, uint32_t>>> cols;  // by column: (row, node)
       uint32_t flat = 0;
       for (RowData& r : sheets[s]->rows) {
-        if (!r.cells.empty()) {
+        if (r.HasCells()) {  // blanks count as used, as the sheet's own LastRow has them
           lastRow[s] = r.index;
-          lastCol[s] = std::max(lastCol[s], r.cells.back().column);
+          lastCol[s] = std::max(lastCol[s], r.LastColumn());
         }
         for (Cell& c : r.cells) {
           uint32_t at = flat++;

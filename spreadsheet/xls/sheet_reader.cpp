@@ -108,7 +108,10 @@ class WorksheetReader {
       Dispatch(r);
     }
     sheet_.rows.reserve(rows_.size());
-    for (auto& [index, row] : rows_) sheet_.rows.push_back(std::move(row));
+    for (auto& [index, row] : rows_) {
+      if (row.cells.capacity() > row.cells.size()) row.cells.shrink_to_fit();
+      sheet_.rows.push_back(std::move(row));
+    }
     rows_.clear();
     if (!sawMargin_[0]) sheet_.pageSetup.margins.left = 0.75;
     if (!sawMargin_[1]) sheet_.pageSetup.margins.right = 0.75;
@@ -121,6 +124,19 @@ class WorksheetReader {
     Fail(XlsStatus::DamagedRecord, current_ ? current_->offset : 0,
          "sheet " + sheet_.name + ": record " + RecordName(current_ ? current_->type : 0) +
              " at offset " + Hex(current_ ? current_->offset : 0) + ": " + what);
+  }
+
+  // A blank after the row's cells joins its runs; one anywhere else is a cell of its own.
+  void NewBlank(uint32_t row, uint32_t col, uint16_t xf) {
+    if (row > 65535 || col > 255) Bad("cell outside the sheet");
+    RowData& r = RowAt(int32_t(row) + 1);
+    const int32_t column = int32_t(col) + 1;
+    if (r.LastColumn() >= column) {
+      NewCell(row, col, xf);
+      return;
+    }
+    AppendBlanks(r, column, column, xf);
+    if (!inCells_) inCells_ = true;
   }
 
   Cell& NewCell(uint32_t row, uint32_t col, uint16_t xf) {
@@ -172,14 +188,14 @@ class WorksheetReader {
       }
       case rec::kBlank: {
         uint16_t row = cur.U16(), col = cur.U16(), xf = cur.U16();
-        NewCell(row, col, xf);
+        NewBlank(row, col, xf);
         return;
       }
       case rec::kMulBlank: {
         uint16_t row = cur.U16(), col = cur.U16();
         if (r.data.size() < 6) Bad("too short");
         size_t count = (r.data.size() - 6) / 2;
-        for (size_t i = 0; i < count; ++i) NewCell(row, uint32_t(col + i), cur.U16());
+        for (size_t i = 0; i < count; ++i) NewBlank(row, uint32_t(col + i), cur.U16());
         return;
       }
       case rec::kLabelSst: {
@@ -609,6 +625,7 @@ class WorksheetReader {
   // Rows while reading: files need not list them in order, and a sorted vector would make
   // each out-of-order row cost a move of all rows after it.
   std::map<int32_t, RowData> rows_;
+  int32_t fillingRow_ = 0;  // the row the last cell went into
 
   RowData& RowAt(int32_t row) {
     auto [it, added] = rows_.try_emplace(row);
@@ -616,7 +633,16 @@ class WorksheetReader {
     return it->second;
   }
   Cell& CellAt(int32_t row, int32_t column) {
-    std::vector<Cell>& cells = RowAt(row).cells;
+    // Files list a row's cells together: when the next row starts, the last one is done and
+    // gives back its growth room, so a read sheet holds no more cells than it has.
+    if (row != fillingRow_) {
+      if (auto last = rows_.find(fillingRow_); last != rows_.end())
+        last->second.cells.shrink_to_fit();
+      fillingRow_ = row;
+    }
+    RowData& r = RowAt(row);
+    if (!r.blanks.empty()) TakeBlank(r, column);
+    std::vector<Cell>& cells = r.cells;
     if (cells.empty() || cells.back().column < column) return cells.emplace_back();
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const Cell& c, int32_t n) { return c.column < n; });

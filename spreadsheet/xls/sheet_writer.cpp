@@ -302,9 +302,9 @@ class Writer {
       firstRow = 65536;
       firstCol = 256;
       for (const RowData& r : s_.rows) {
-        if (r.cells.empty()) continue;
+        if (!r.HasCells()) continue;
         firstRow = std::min(firstRow, r.index);
-        firstCol = std::min(firstCol, r.cells.front().column);
+        firstCol = std::min(firstCol, r.FirstColumn());
       }
       U32(b, uint32_t(firstRow - 1));
       U32(b, uint32_t(lastRow));
@@ -324,8 +324,8 @@ class Writer {
     std::vector<uint8_t>& b = rowBody_;
     b.clear();
     U16(b, uint16_t(r.index - 1));
-    U16(b, r.cells.empty() ? 0 : uint16_t(r.cells.front().column - 1));
-    U16(b, r.cells.empty() ? 0 : uint16_t(r.cells.back().column));
+    U16(b, r.HasCells() ? uint16_t(r.FirstColumn() - 1) : 0);
+    U16(b, r.HasCells() ? uint16_t(r.LastColumn()) : 0);
     long twips = r.height > 0 ? std::lround(r.height * 20) : DefaultRowTwips();
     U16(b, uint16_t(std::clamp<long>(twips, 0, 8192)));
     U16(b, 0);
@@ -433,7 +433,7 @@ class Writer {
 
   void RowCells(const RowData& r) {
     std::vector<uint8_t>& b = cellBody_;
-    const auto& cells = r.cells;
+    const auto& cells = CellsOf(r, withBlanks_);
     for (size_t i = 0; i < cells.size();) {
       const Cell& c = cells[i];
       Area arrayArea;
@@ -684,6 +684,7 @@ class Writer {
   std::vector<size_t> dbCells_;
   // Record bodies reused from cell to cell: writing a cell allocates nothing.
   std::vector<uint8_t> rowBody_, cellBody_, formulaBody_;
+  std::vector<Cell> withBlanks_;  // a row with its blank runs as cells
   std::vector<uint32_t> rks_, firstCells_;
   size_t defColWidthAt_ = 0;
   size_t formulaAt_ = 0;

@@ -304,6 +304,10 @@ class BookWriter {
               s, r.index, 0,
               "row " + std::to_string(r.index) + " is beyond the 65,536 rows of the .xls format");
         }
+        if (!r.blanks.empty() && r.blanks.back().last > 256) {
+          Limit("sheet " + s.name + ": cell " + CellName(r.index - 1, r.blanks.back().last - 1) +
+                " is beyond the 256 columns of the .xls format");
+        }
         for (const Cell& c : r.cells) {
           if (c.column < 1 || c.column > 256) {
             Refuse(s, 0, 0,

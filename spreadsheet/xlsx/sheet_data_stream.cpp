@@ -239,7 +239,8 @@ struct SheetDataStream::State {
     // a row's own vector grown cell by cell would hold up to twice the room.
     row->cells.assign(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     cells.clear();
-    if (row->cells.empty() && !row->customHeight && !row->hidden && !row->hasStyle &&
+    if (row->blanks.capacity() > row->blanks.size()) row->blanks.shrink_to_fit();
+    if (!row->HasCells() && !row->customHeight && !row->hidden && !row->hasStyle &&
         row->outlineLevel == 0 && row->height == 0)
       sheet->rows.pop_back();
     row = nullptr;
@@ -363,6 +364,11 @@ struct SheetDataStream::State {
     }
     if (hasF) kind = CellFormula(cell, kind);
     cell.kind = kind;
+    // Blanks, styled or not, join the row's runs: a few bytes for a whole formatted range.
+    if (kind == CellKind::Empty) {
+      cells.pop_back();
+      AppendBlanks(*row, cellColumn, cellColumn, cellStyle);
+    }
     inCell = false;
     settled = EventStart();
   }

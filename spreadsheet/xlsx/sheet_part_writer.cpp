@@ -96,10 +96,11 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
     return l;
   };
   std::string rowText;
+  std::vector<Cell> withBlanks;
   for (const RowData& row : sheet.rows) {
     bool props = row.height > 0 || row.customHeight || row.hidden || row.hasStyle ||
                  row.outlineLevel || row.collapsed;
-    if (row.cells.empty() && !props) continue;
+    if (!row.HasCells() && !props) continue;
     rowText.clear();
     AppendInt(rowText, row.index);
     out += "<row r=\"";
@@ -119,13 +120,13 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
       out += '"';
     }
     if (row.collapsed) out += " collapsed=\"1\"";
-    if (row.cells.empty()) {
+    if (!row.HasCells()) {
       out += "/>";
       Spill(out, sink);
       continue;
     }
     out += '>';
-    for (const Cell& cell : row.cells) {
+    for (const Cell& cell : CellsOf(row, withBlanks)) {
       const bool isFormula = cell.kind == CellKind::Formula && cell.formula;
       if (cell.kind == CellKind::Empty && cell.style == 0) continue;
       // Every cell carries its reference: several readers drop or misplace a cell without one.
@@ -185,10 +186,10 @@ std::string AreaText(const Area& a) {
 std::string Dimension(const SheetData& sheet) {
   int32_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
   for (const RowData& r : sheet.rows) {
-    if (r.cells.empty()) continue;
+    if (!r.HasCells()) continue;
     if (!firstRow) firstRow = r.index;
     lastRow = r.index;
-    int32_t a = r.cells.front().column, b = r.cells.back().column;
+    int32_t a = r.FirstColumn(), b = r.LastColumn();
     firstCol = firstCol ? std::min(firstCol, a) : a;
     lastCol = std::max(lastCol, b);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,15 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
   };
   for (const Expect& e : cases) {
     const Cell* c = sheet.FindCell(e.row, e.column);
+    if (e.kind == CellKind::Empty) {  // a blank: held in its row's runs, not as a cell
+      EXPECT_EQ(c, nullptr) << e.row << "," << e.column;
+      const auto& blanks = sheet.FindRow(e.row)->blanks;
+      EXPECT_TRUE(
+          std::any_of(blanks.begin(), blanks.end(),
+                      [&](const BlankRun& b) { return b.first <= e.column && e.column <= b.last; }))
+          << e.row << "," << e.column;
+      continue;
+    }
     ASSERT_NE(c, nullptr) << e.row << "," << e.column;
     EXPECT_EQ(c->kind, e.kind) << e.row << "," << e.column;
     EXPECT_EQ(std::string(c->text), e.text) << e.row << "," << e.column;
@@ -198,7 +208,7 @@ TEST(SheetStream, AHugeInlineStringAndManyRowsCrossEveryBorder) {
   ASSERT_GT(read.size(), end.size());
   EXPECT_EQ(read.substr(read.size() - end.size()), end);
   EXPECT_EQ(sheet.FindCell(5000, 2)->number, 5000);
-  EXPECT_EQ(sheet.FindCell(5000, 1)->style, 1u);
+  EXPECT_EQ(sheet.StyleAt(5000, 1), 1u);
   EXPECT_EQ(sheet.merged.size(), 1u);
 }
 
@@ -275,9 +285,8 @@ TEST(SheetStream, NumericAttributesAreReadLeniently) {
   xlsx::ParseSheetPart(xml, "part", {&Strings()}, sheet, extras);
   ASSERT_EQ(sheet.rows.size(), 1u);
   EXPECT_EQ(sheet.rows[0].outlineLevel, 7);
-  ASSERT_EQ(sheet.rows[0].cells.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(sheet.rows[0].cells[i].style, cases[i].style) << cases[i].value;
+    EXPECT_EQ(sheet.StyleAt(1, int32_t(i) + 1), cases[i].style) << cases[i].value;
 }
 
 TEST(SharedStringsStream, EveryChunkSizeReadsTheTableAlike) {

@@ -66,7 +66,8 @@ void ExpectSameSheet(const SheetData& a, const SheetData& b) {
     EXPECT_EQ(x.index, y.index);
     EXPECT_EQ(x.height, y.height) << "row " << x.index;
     EXPECT_EQ(x.customHeight, y.customHeight) << "row " << x.index;
-    std::vector<Cell> xc = Meaningful(x.cells), yc = Meaningful(y.cells);
+    std::vector<Cell> xs, ys;
+    std::vector<Cell> xc = Meaningful(CellsOf(x, xs)), yc = Meaningful(CellsOf(y, ys));
     ASSERT_EQ(xc.size(), yc.size()) << "row " << x.index;
     for (size_t j = 0; j < xc.size(); ++j) {
       const Cell &c = xc[j], &d = yc[j];
@@ -228,7 +229,7 @@ TEST(XlsxCodec, DatesWrittenIntoGeneralCellsShowAsDates) {
   ws.Cells(3, 1).SetValue(Date{38412.0});
   ws.Cells(3, 2).SetValue(Date{38412.5});
   ws.Cells(3, 3).SetValue(Date{0.375});
-  const uint32_t timeStyle = ws.Data().FindCell(6, 2)->style;  // formatted hh:mm
+  const uint32_t timeStyle = ws.Data().StyleAt(6, 2);  // formatted hh:mm
   ws.Cells(6, 2).SetValue(Date{0.5});
   EXPECT_EQ(ws.Data().FindCell(6, 2)->style, timeStyle) << "a template's own format stays";
   EXPECT_NE(ws.Data().FindCell(3, 1)->style, 0u);
