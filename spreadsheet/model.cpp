@@ -51,6 +51,10 @@ RowData* SheetData::FindRow(int32_t row) {
 
 RowData& SheetData::RowAt(int32_t row) {
   if (rows.empty() || rows.back().index < row) {
+    // A long sheet grows by a quarter instead of doubling: while the rows move, the old and
+    // the new table are both held, and at a few hundred thousand rows that is the run's peak.
+    if (rows.size() == rows.capacity() && rows.size() >= 4096)
+      rows.reserve(rows.size() + rows.size() / 4);
     rows.emplace_back().index = row;
     return rows.back();
   }
