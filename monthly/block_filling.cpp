@@ -130,8 +130,10 @@ class BlockFiller {
     std::string previous, scratch;
     for (int32_t i = 0; i < in_.Rows.RecordCount(); ++i) {
       const std::string_view id = TextOf(in_.Rows.At(i, empIdColumn_), scratch);
-      if (previous.empty() || id != previous) ++blocks;
-      if (id != previous) previous.assign(id);
+      if (previous.empty() || id != previous) {
+        ++blocks;
+        previous.assign(id);
+      }
     }
     const int64_t needed = static_cast<int64_t>(rowCount_) * blocks;
     const int32_t limit = report_.ReportSheet->MaxRows();

@@ -10,6 +10,7 @@
 #include "automation/atomic_file.h"
 #include "automation/error.h"
 #include "spreadsheet/content_error.h"
+#include "spreadsheet/format_limits.h"
 #include "spreadsheet/xls/biff_ids.h"
 #include "spreadsheet/xls/biff_records.h"
 #include "spreadsheet/xls/book_links.h"
@@ -298,6 +299,7 @@ class BookWriter {
       const XlsSheetExtras* ex = SheetExtras(&s);
       if (ex && ex->sheetType != 0 && !ex->rawSubstream.empty()) continue;
       std::vector<std::pair<size_t, size_t>> fresh;  // formula slot, compiled index
+      const size_t kMaxText = *MaxCellTextOf(FileFormat::Xls);
       for (const RowData& r : s.rows) {
         if (r.index < 1 || r.index > 65536) {
           Refuse(
@@ -317,7 +319,7 @@ class BookWriter {
           if (c.kind == CellKind::Text ||
               (c.kind == CellKind::Formula && c.result == CellKind::Text)) {
             // UTF-16 never takes more units than UTF-8 takes bytes: most texts need no count.
-            if (c.text.size() > 32767 && Utf16Length(c.text) > 32767) {
+            if (c.text.size() > kMaxText && Utf16Length(c.text) > kMaxText) {
               Refuse(s, r.index, c.column,
                      "text longer than the 32,767 characters of the .xls format");
             }
@@ -363,7 +365,7 @@ class BookWriter {
       // Excel 97-2003 keeps at most 1,026 page breaks of each direction per sheet.
       for (auto [breaks, what] :
            {std::pair{&s.rowBreaks, "horizontal"}, std::pair{&s.columnBreaks, "vertical"}}) {
-        if (breaks->size() > 1026) {
+        if (breaks->size() > *MaxPageBreaksOf(FileFormat::Xls)) {
           Refuse(s, 0, 0,
                  std::to_string(breaks->size()) + " " + what +
                      " page breaks; the .xls format holds at most 1,026");

@@ -162,7 +162,7 @@ void ChunkedDeflate::Finish() {
 }
 
 void ChunkedDeflate::Submit(bool last) {
-  std::string dictionary = dictionary_;
+  std::string dictionary = std::move(dictionary_);
   const size_t keep = std::min(pending_.size(), kDictionaryBytes);
   dictionary_.assign(pending_, pending_.size() - keep, keep);
   if (pool_) {
@@ -171,17 +171,18 @@ void ChunkedDeflate::Submit(bool last) {
     // Enough in flight to keep every worker busy while the oldest is written.
     while (inFlight_.size() > 2 * static_cast<size_t>(pool_->Workers())) EmitOldest();
   } else {
-    std::promise<PackedChunk> done;
-    done.set_value(DeflateChunk(pending_, dictionary, last, level_));
-    inFlight_.push_back(done.get_future());
+    Deliver(DeflateChunk(pending_, dictionary, last, level_));
     pending_.clear();
-    EmitOldest();
   }
 }
 
 void ChunkedDeflate::EmitOldest() {
   PackedChunk chunk = inFlight_.front().get();
   inFlight_.pop_front();
+  Deliver(chunk);
+}
+
+void ChunkedDeflate::Deliver(const PackedChunk& chunk) {
   crc_ = static_cast<uint32_t>(crc32_combine(crc_, chunk.crc, static_cast<z_off_t>(chunk.size)));
   size_ += chunk.size;
   packed_ += chunk.data.size();

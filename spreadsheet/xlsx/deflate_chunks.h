@@ -74,6 +74,7 @@ class ChunkedDeflate {
  private:
   void Submit(bool last);
   void EmitOldest();
+  void Deliver(const PackedChunk& chunk);  // counts it in and hands it on, in order
 
   DeflatePool* pool_;
   int level_;

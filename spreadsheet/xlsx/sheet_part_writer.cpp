@@ -173,13 +173,17 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
   out += "</sheetData>";
 }
 
-std::string AreaText(const Area& a) {
-  std::string out;
+void AppendArea(std::string& out, const Area& a) {
   AppendCellRef(out, a.firstRow, a.firstColumn);
   if (a.firstRow != a.lastRow || a.firstColumn != a.lastColumn) {
     out += ':';
     AppendCellRef(out, a.lastRow, a.lastColumn);
   }
+}
+
+std::string AreaText(const Area& a) {
+  std::string out;
+  AppendArea(out, a);
   return out;
 }
 
@@ -297,11 +301,7 @@ void Merges(std::string& out, ChunkSink& sink, const SheetData& sheet) {
   out += "\">";
   for (const Area& a : sheet.merged) {
     out += "<mergeCell ref=\"";
-    AppendCellRef(out, a.firstRow, a.firstColumn);
-    if (a.firstRow != a.lastRow || a.firstColumn != a.lastColumn) {
-      out += ':';
-      AppendCellRef(out, a.lastRow, a.lastColumn);
-    }
+    AppendArea(out, a);
     out += "\"/>";
     Spill(out, sink);
   }

@@ -281,10 +281,7 @@ void Inflate(ZipEntry& entry) {
   zip_stat_init(&st);
   if (zip_stat_index(entry.packed->get(), entry.index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
     entry.data.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, entry.allowance)));
-  std::string data;
-  data.swap(entry.data);
-  InflateChunks(entry, [&](std::string_view piece) { data.append(piece); });
-  entry.data = std::move(data);
+  InflateChunks(entry, [&](std::string_view piece) { entry.data.append(piece); });
 }
 
 std::vector<ZipEntry> OpenZip(const std::filesystem::path& path) {

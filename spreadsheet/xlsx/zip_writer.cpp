@@ -114,14 +114,20 @@ void ZipWriter::Add(const std::string& name, std::string_view data) {
   entry.size = data.size();
   // All of it is at hand, so the packed bytes are gathered and the header says their size.
   std::string packed;
-  ChunkedDeflate deflate(data.size() > kChunkBytes ? Pool() : nullptr, options_.level,
-                         [&](const PackedChunk& c) { packed += c.data; });
-  for (size_t at = 0; at < data.size(); at += kChunkBytes) {
-    std::string chunk(data.substr(at, kChunkBytes));
-    deflate.Push(chunk);
+  if (data.size() <= kChunkBytes) {
+    // One chunk: packed here, without the chunking's copies and bookkeeping.
+    PackedChunk one = DeflateChunk(data, {}, true, options_.level);
+    packed = std::move(one.data);
+    entry.crc = one.crc;
+  } else {
+    ChunkedDeflate deflate(Pool(), options_.level, [&](const PackedChunk& c) { packed += c.data; });
+    for (size_t at = 0; at < data.size(); at += kChunkBytes) {
+      std::string chunk(data.substr(at, kChunkBytes));
+      deflate.Push(chunk);
+    }
+    deflate.Finish();
+    entry.crc = deflate.Crc();
   }
-  deflate.Finish();
-  entry.crc = deflate.Crc();
   entry.method = packed.size() < data.size() ? 8 : 0;
   entry.packedSize = entry.method == 8 ? packed.size() : data.size();
   LocalHeader(entry);
