@@ -20,13 +20,14 @@ auto RunFrom(const std::vector<BlankRun>& runs, int32_t column) {
 
 int32_t RowData::FirstColumn() const {
   if (cells.empty()) return blanks.empty() ? 0 : blanks.front().first;
-  return blanks.empty() ? cells.front().column
-                        : std::min(cells.front().column, blanks.front().first);
+  const int32_t first = cells.front().column;
+  return blanks.empty() ? first : std::min(first, blanks.front().first);
 }
 
 int32_t RowData::LastColumn() const {
   if (cells.empty()) return blanks.empty() ? 0 : blanks.back().last;
-  return blanks.empty() ? cells.back().column : std::max(cells.back().column, blanks.back().last);
+  const int32_t last = cells.back().column;
+  return blanks.empty() ? last : std::max(last, blanks.back().last);
 }
 
 const std::vector<Cell>& CellsOf(const RowData& row, std::vector<Cell>& scratch) {
@@ -40,7 +41,7 @@ const std::vector<Cell>& CellsOf(const RowData& row, std::vector<Cell>& scratch)
     for (; cell != row.cells.end() && cell->column < b.first; ++cell) scratch.push_back(*cell);
     for (int32_t c = b.first; c <= b.last; ++c) {
       Cell& blank = scratch.emplace_back();
-      blank.column = c;
+      blank.column = StoredColumn(c);
       blank.style = b.style;
     }
   }

@@ -81,7 +81,6 @@ std::string CellFormulaText(const Cell* cell) {
 void ClearCellValue(Cell& cell) {
   cell.kind = CellKind::Empty;
   cell.result = CellKind::Empty;
-  cell.rich = 0;
   cell.number = 0;
   cell.text.clear();
   cell.formula.reset();
@@ -105,7 +104,6 @@ bool AssignCell(Cell& cell, const Variant& value) {
       cell.kind = CellKind::Number;
       cell.result = CellKind::Empty;
       cell.number = value.ToDouble();
-      cell.rich = 0;
       cell.text.clear();
       cell.formula.reset();
       return false;
@@ -134,8 +132,7 @@ bool AssignCell(Cell& cell, const Variant& value) {
       }
       cell.kind = CellKind::Text;
       cell.result = CellKind::Empty;
-      cell.number = 0;
-      cell.rich = 0;
+      cell.number = 0;  // plain text: no runs of other fonts
       cell.text = s;
       cell.formula.reset();
       return false;

@@ -71,6 +71,7 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
   const int32_t h = clip.Height(), w = clip.Width();
   if (clip.kind == RangeKind::Rows && c0 != 1) Fail("whole rows go into column A only");
   if (clip.kind == RangeKind::Columns && r0 != 1) Fail("whole columns go into row 1 only");
+  if (r0 < 1 || c0 < 1) Fail("the destination is outside the sheet");
   if (static_cast<int64_t>(r0) + h - 1 > ws.MaxRows() ||
       static_cast<int64_t>(c0) + w - 1 > ws.MaxColumns())
     Fail("the copied area does not fit below or right of " + ColumnName(c0) + std::to_string(r0));
@@ -116,8 +117,11 @@ void PasteClipboard(const Clipboard& clip, Worksheet& ws, int32_t r0, int32_t c0
         row.cells.insert(FirstCellFrom(row.cells, c0), src.cells.begin(), src.cells.end());
     for (auto it = first; it != first + static_cast<ptrdiff_t>(src.cells.size()); ++it) {
       Cell& c = *it;
-      c.column += dc;
-      if (!sameBook) c.style = 0, c.rich = 0;
+      c.column = StoredColumn(c.column + dc);
+      if (!sameBook) {
+        c.style = 0;
+        SetRich(c, 0);
+      }
       if (c.kind == CellKind::Formula && c.formula && (dr != 0 || dc != 0)) {
         try {
           std::string text =

@@ -1,7 +1,10 @@
 #include "spreadsheet/model.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
+#include "automation/error.h"
 #include "spreadsheet/formula/tokenizer.h"
 
 namespace tally::sheet {
@@ -27,6 +30,29 @@ size_t HintedRow(const std::vector<RowData>& rows, size_t hint, int32_t row) {
 }
 
 }  // namespace
+
+uint16_t StoredColumn(int32_t column) {
+  if (column < 1 || column > formula::kMaxColumnsXlsx)
+    throw Error(errc::kApplicationDefined, "column " + std::to_string(column) +
+                                               " is outside the sheet (1 to " +
+                                               std::to_string(formula::kMaxColumnsXlsx) + ")");
+  return static_cast<uint16_t>(column);
+}
+
+// Runs are numbered from 1 and a table of them never nears 2^32 entries: anything else in the
+// slot (it is only ever 0 or an index) reads as plain text.
+uint32_t RichOf(const Cell& cell) {
+  if (cell.kind != CellKind::Text || !(cell.number >= 1 && cell.number <= 4294967295.0)) return 0;
+  return static_cast<uint32_t>(cell.number);
+}
+
+void SetRich(Cell& cell, uint32_t rich) {
+  if (cell.kind == CellKind::Text) {
+    cell.number = rich;
+  } else if (rich != 0) {
+    throw std::logic_error("text runs given to a cell that holds no text");
+  }
+}
 
 int32_t MaxRowsOf(FileFormat format) {
   return format == FileFormat::Xls ? 65536 : formula::kMaxRowsXlsx;
@@ -77,12 +103,14 @@ Cell* SheetData::FindCell(int32_t row, int32_t column) {
 }
 
 Cell& SheetData::CellAt(int32_t row, int32_t column) {
+  // Refused before the row or a cell is made for it.
+  const uint16_t stored = StoredColumn(column);
   RowData& r = RowAt(row);
   auto& cells = r.cells;
   // A blank of a run becomes a cell of its own, keeping its style.
   const std::optional<uint32_t> blank = r.blanks.empty() ? std::nullopt : TakeBlank(r, column);
   auto made = [&](Cell& c) -> Cell& {
-    c.column = column;
+    c.column = stored;
     if (blank) c.style = *blank;
     return c;
   };

@@ -76,24 +76,35 @@ class ClonePtr {
 
 enum class CellKind : uint8_t { Empty, Number, Text, Bool, Error, Formula };
 
-// One cell in 40 bytes: texts of up to 7 bytes and numbers held in place, longer texts and
+// One cell in 32 bytes: texts of up to 7 bytes and numbers held in place, longer texts and
 // formulas shared with every copy of the cell.
 struct Cell {
-  int32_t column = 0;
-  uint32_t style = 0;
-  // Text with runs of their own fonts: 1 + an index into the codec's table of such texts
-  // in this book; 0 for plain text. Every value write drops it.
-  uint32_t rich = 0;
+  // 1..16384, the widest format's columns; stored through StoredColumn, never wrapped.
+  uint16_t column = 0;
   CellKind kind = CellKind::Empty;  // Empty with a style: a formatted blank
   // Formula only: the kind of its result (Number, Text, Bool, Error), the value itself in
   // number / text. Empty = no result (not calculated, or it cannot be); an empty-text result
   // is Text with "".
   CellKind result = CellKind::Empty;
-  double number = 0;   // Number; Bool as 0 / 1; a formula's number or bool result
+  uint32_t style = 0;
+  // Number; Bool as 0 / 1; a formula's number or bool result. A Text cell has no number:
+  // there it holds the text's runs (RichOf / SetRich), so every value write drops them.
+  double number = 0;
   CellText text;       // Text; Error as "#REF!"; a formula's text or error result
   FormulaRef formula;  // Formula only; shared by copies, never edited
 };
-static_assert(sizeof(Cell) <= 40, "cells are the bulk of a report's memory");
+static_assert(sizeof(Cell) <= 32, "cells are the bulk of a report's memory");
+
+// A column as a cell holds it. Columns are worked out in int32 and narrowed here once:
+// one outside 1..16384 is a fault of the caller (readers and edits refuse those first), and
+// is refused rather than wrapped into another column.
+uint16_t StoredColumn(int32_t column);
+
+// Text with runs of their own fonts: 1 + an index into the codec's table of such texts in
+// this book; 0 for plain text and for every kind but Text.
+uint32_t RichOf(const Cell& cell);
+// Gives a Text cell's text its runs (0: plain). On any other kind only 0 is taken, as a no-op.
+void SetRich(Cell& cell, uint32_t rich);
 
 // Empty cells of one style side by side, held as one entry: templates formatted over whole
 // ranges hold millions of them. They are cells like any other to writers (CellsOf) and

@@ -834,7 +834,6 @@ void Store(Cell& c, const Value& v) {
       c.text = std::string(ErrText(s.IsError() ? s.err : Err::Value));
       break;
   }
-  c.rich = 0;
 }
 
 // An array formula's other cells hold plain values.

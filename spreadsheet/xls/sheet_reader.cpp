@@ -143,7 +143,7 @@ class WorksheetReader {
     if (row > 65535 || col > 255) Bad("cell outside the sheet");
     Cell& c = CellAt(int32_t(row) + 1, int32_t(col) + 1);
     c = Cell{};
-    c.column = int32_t(col) + 1;
+    c.column = StoredColumn(int32_t(col) + 1);
     c.style = xf;
     if (!inCells_) inCells_ = true;
     return c;

@@ -263,6 +263,10 @@ struct SheetDataStream::State {
     if (cc <= column)
       Fail(label,
            "row " + std::to_string(rowNumber) + ": cells out of order at " + (ref ? ref : ""));
+    // A cell without a reference is the next column's, which may lie past the last one.
+    if (cc > formula::kMaxColumnsXlsx)
+      Fail(label, "row " + std::to_string(rowNumber) + ": a cell past the last column " +
+                      formula::ColumnLetters(formula::kMaxColumnsXlsx));
     column = cc;
     inCell = true;
     cellColumn = cc;
@@ -313,11 +317,12 @@ struct SheetDataStream::State {
 
   void EndCell() {
     Cell& cell = cells.emplace_back();
-    cell.column = cellColumn;
+    cell.column = StoredColumn(cellColumn);
     cell.style = cellStyle;
     const std::string_view type = cellType;
     const std::string_view vt = hasV ? std::string_view(v) : std::string_view();
     CellKind kind = CellKind::Empty;
+    uint32_t rich = 0;
     if (type == "s") {
       if (hasV) {
         bool ok;
@@ -326,7 +331,7 @@ struct SheetDataStream::State {
           Fail(CellLabel(row->index, cellColumn),
                "shared string " + std::string(vt) + " does not exist");
         cell.text = strings->Text(static_cast<size_t>(idx));
-        cell.rich = strings->Rich(static_cast<size_t>(idx));
+        rich = strings->Rich(static_cast<size_t>(idx));
         kind = CellKind::Text;
       }
     } else if (type == "inlineStr" || type == "str") {
@@ -364,6 +369,8 @@ struct SheetDataStream::State {
     }
     if (hasF) kind = CellFormula(cell, kind);
     cell.kind = kind;
+    // Only a value that stays text keeps its runs: a formula's text result has none.
+    if (kind == CellKind::Text) SetRich(cell, rich);
     // Blanks, styled or not, join the row's runs: a few bytes for a whole formatted range.
     if (kind == CellKind::Empty) {
       cells.pop_back();

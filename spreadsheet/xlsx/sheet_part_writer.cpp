@@ -45,7 +45,7 @@ void WriteValueOf(std::string& out, CellKind kind, const Cell& cell, StringTable
       if (formula)
         AppendEscaped(out, cell.text);
       else
-        AppendInt(out, strings.Index(cell.text, cell.rich));
+        AppendInt(out, strings.Index(cell.text, RichOf(cell)));
       out += "</v>";
       break;
     case CellKind::Bool:

@@ -234,6 +234,61 @@ TEST(SharedStrings, ALargeTableIsReadExactlyWhateverItsDeclaredCount) {
   EXPECT_EQ(read.output, "s0|bold run|s" + std::to_string(kCount - 1) + "\n");
 }
 
+// Each cell of the saved sheet as openpyxl reads it, "+runs" where its shared string has runs.
+constexpr const char* kValuesAndRuns = R"(import sys, zipfile, openpyxl, xml.etree.ElementTree as E
+n = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+z = zipfile.ZipFile(sys.argv[1])
+part = lambda end: E.fromstring(z.read([e for e in z.namelist() if e.endswith(end)][0]))
+runs = [s.find(n + "r") is not None for s in part("sharedStrings.xml").iter(n + "si")]
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for c in part("worksheets/sheet1.xml").iter(n + "c"):
+    r = c.get("r")
+    print(r, repr(ws[r].value), "+runs" if c.get("t") == "s" and runs[int(c.find(n + "v").text)] else "")
+)";
+
+// A text's runs belong to its value: a write of a number, then of a text, leaves none (and the
+// number 1 must not bring back the first text with runs); a paste within the book keeps them;
+// one into another book drops them, its numbers kept.
+TEST(SharedStrings, RunsFollowTheValueThroughWritesAndPastes) {
+  testing::ScratchFolder folder;
+  const fs::path input = folder / "rich.xlsx";
+  WritePackage(input,
+               "<row r=\"1\">" + StringCell("A1", 0) + StringCell("B1", 1) +
+                   "<c r=\"C1\"><v>1</v></c></row>",
+               Sst("<si><r><rPr><b/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> run</t>"
+                   "</r></si><si><t>plain</t></si>"));
+  Application app;
+  Workbook& book = app.Open(input);
+  Worksheet& sheet = book.ActiveSheet();
+  sheet.Range("A1:C1").Copy();
+  for (const char* to : {"A2", "A3", "A4"}) sheet.Paste(sheet.Range(to));
+  sheet.Range("A3").SetValue(Variant(1.0));
+  sheet.Range("A4").SetValue(Variant(1.0));
+  sheet.Range("A4").SetValue(Variant("after"));
+  fs::copy_file(input, folder / "twin.xlsx");
+  Workbook& other = app.Open(folder / "twin.xlsx");
+  other.ActiveSheet().Paste(other.ActiveSheet().Range("A2"));
+  const fs::path saved = folder / "saved.xlsx", otherSaved = folder / "other.xlsx";
+  book.SaveAs(saved);
+  other.SaveAs(otherSaved);
+
+  auto read = [](const fs::path& path) {
+    const testing::CommandResult r =
+        testing::RunCommand("/usr/bin/python3 -c " + testing::ShellQuoted(kValuesAndRuns) + " " +
+                            testing::ShellQuoted(path.string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+  };
+  EXPECT_EQ(read(saved),
+            "A1 'bold run' +runs\nB1 'plain' \nC1 1 \n"
+            "A2 'bold run' +runs\nB2 'plain' \nC2 1 \n"
+            "A3 1 \nB3 'plain' \nC3 1 \n"
+            "A4 'after' \nB4 'plain' \nC4 1 \n");
+  EXPECT_EQ(read(otherSaved),
+            "A1 'bold run' +runs\nB1 'plain' \nC1 1 \n"
+            "A2 'bold run' \nB2 'plain' \nC2 1 \n");
+}
+
 TEST(SharedStrings, BadTablesAreRefusedNamingThePart) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\">]><sst><si><t>&a;</t></si></sst>", "DTD"},

@@ -43,7 +43,8 @@ std::string Describe(const SheetData& sheet, const xlsx::SheetExtras& extras) {
         << " ol=" << int(r.outlineLevel) << " col=" << r.collapsed << "\n";
     for (const Cell& c : r.cells) {
       out << "  " << c.column << " k=" << int(c.kind) << " res=" << int(c.result)
-          << " s=" << c.style << " rich=" << c.rich << " n=" << c.number << " t=[" << c.text << "]";
+          << " s=" << c.style << " rich=" << RichOf(c) << " n=" << c.number << " t=[" << c.text
+          << "]";
       if (c.formula) out << " f=[" << c.formula->text << "|" << c.formula->arrayRef << "]";
       out << "\n";
     }
@@ -92,7 +93,7 @@ const char kPart[] =
     "<x:row><x:c r=\"A3\"><x:f t=\"shared\" ref=\"A3:A5\" si=\"0\">B3*2</x:f><x:v>4</x:v></x:c>"
     "<x:c r=\"C3\"><x:f t=\"array\" ref=\"C3:C4\">SUM(A1:A2)</x:f><x:v>2</x:v></x:c></x:row>"
     "<x:row r=\"4\" hidden=\"1\"/><x:row r=\"5\"><x:c r=\"A5\"><x:f t=\"shared\" si=\"0\"/>"
-    "<x:v>8</x:v></x:c></x:row><x:row r=\"6\"/>"
+    "<x:v>8</x:v></x:c><x:c r=\"XFD5\" t=\"s\"><x:v>1</x:v></x:c></x:row><x:row r=\"6\"/>"
     "</x:sheetData><x:mystery/>"
     "<x:mergeCells count=\"1\"><x:mergeCell ref=\"A2:B2\"/></x:mergeCells>"
     "<x:conditionalFormatting sqref=\"A2:A5\"><x:cfRule type=\"cellIs\" priority=\"1\" "
@@ -139,9 +140,9 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
     int32_t row, column;
     CellKind kind;
     std::string text;
-    double number;
+    double number;  // a Text cell's: its runs
   } cases[] = {
-      {2, 1, CellKind::Text, "one", 0},
+      {2, 1, CellKind::Text, "one", 1},
       {2, 2, CellKind::Text, " a&b \xE4\xB8\xAD\xE6\x96\x87 ", 0},
       {2, 3, CellKind::Text, "bold<plain>", 0},
       {2, 5, CellKind::Number, "", 1500},
@@ -152,6 +153,7 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
       {2, 10, CellKind::Empty, "", 0},
       {3, 1, CellKind::Formula, "", 4},
       {5, 1, CellKind::Formula, "", 8},
+      {5, 16384, CellKind::Text, "one", 1},
   };
   for (const Expect& e : cases) {
     const Cell* c = sheet.FindCell(e.row, e.column);
@@ -167,9 +169,9 @@ TEST(SheetStream, CellsAndTheRestAreReadAsWritten) {
     ASSERT_NE(c, nullptr) << e.row << "," << e.column;
     EXPECT_EQ(c->kind, e.kind) << e.row << "," << e.column;
     EXPECT_EQ(std::string(c->text), e.text) << e.row << "," << e.column;
-    EXPECT_EQ(c->number, e.number) << e.row << "," << e.column;
+    EXPECT_EQ(c->kind == CellKind::Text ? RichOf(*c) : c->number, e.number)
+        << e.row << "," << e.column;
   }
-  EXPECT_EQ(sheet.FindCell(2, 1)->rich, 1u);
   EXPECT_EQ(sheet.FindCell(2, 3)->style, 7u);
   EXPECT_EQ(sheet.FindCell(2, 6)->formula->text, "\"x\"&A2");
   EXPECT_EQ(sheet.FindCell(3, 3)->formula->arrayRef, "C3:C4");
@@ -229,6 +231,12 @@ TEST(SheetStream, DamagedPartsAreRefusedAtTheSameByteWhateverTheChunks) {
       {"<worksheet><sheetData><row r=\"1\"><c r=\"C1\"/><c r=\"B1\"/></row></sheetData>"
        "</worksheet>",
        "row 1: cells out of order at B1"},
+      // Past the last column, by its reference or as the cell after it.
+      {"<worksheet><sheetData><row r=\"9\"><c r=\"XFE9\"/></row></sheetData></worksheet>",
+       "row 9: bad cell reference \"XFE9\""},
+      {"<worksheet><sheetData><row r=\"9\"><c r=\"XFD9\"/><c><v>1</v></c></row></sheetData>"
+       "</worksheet>",
+       "row 9: a cell past the last column XFD"},
       {"<worksheet><sheetData><row r=\"1\"><c r=\"B1\"><v>x1</v></c></row></sheetData>"
        "</worksheet>",
        "part: cell B1: \"x1\" is not a number"},

@@ -726,14 +726,14 @@ void Record(std::vector<uint8_t>& s, uint16_t type, std::vector<uint8_t> body) {
 }
 
 std::vector<uint8_t> Cell16(uint16_t row, uint16_t col, std::vector<uint8_t> rest) {
-  std::vector<uint8_t> b = {uint8_t(row), uint8_t(row >> 8), uint8_t(col), 0, 15, 0};
+  std::vector<uint8_t> b = {
+      uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8), 15, 0};
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
 
-// Files need not list rows in order, and a formula's text result may arrive after other
-// cells of its row were added.
-TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
+// The Workbook stream of one sheet S holding the given cell records.
+std::vector<uint8_t> OneSheetStream(const std::vector<uint8_t>& cells) {
   std::vector<uint8_t> s = Bof(0x0600);
   size_t boundSheet = s.size() + 4;
   Record(s, xls::rec::kBoundSheet, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
@@ -742,6 +742,15 @@ TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
   std::vector<uint8_t> sheetBof = Bof(0x0600);
   xls::Store16(&sheetBof[6], 0x0010);
   s.insert(s.end(), sheetBof.begin(), sheetBof.end());
+  s.insert(s.end(), cells.begin(), cells.end());
+  Record(s, xls::rec::kEof, {});
+  return s;
+}
+
+// Files need not list rows in order, and a formula's text result may arrive after other
+// cells of its row were added.
+TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
+  std::vector<uint8_t> s;
   std::vector<uint8_t> eight(8, 0);
   eight[0] = 0;  // 2.0 as a double: 0x4000000000000000
   eight[7] = 0x40;
@@ -752,8 +761,7 @@ TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
          Cell16(1, 3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 7, 0}));
   for (uint16_t c = 0; c < 3; ++c) Record(s, xls::rec::kNumber, Cell16(1, c, eight));
   Record(s, xls::rec::kString, {3, 0, 0, 'a', 'b', 'c'});
-  Record(s, xls::rec::kEof, {});
-  auto book = ReadXlsBytes(WorkbookFile("Workbook", s), "t.xls");
+  auto book = ReadXlsBytes(WorkbookFile("Workbook", OneSheetStream(s)), "t.xls");
   const SheetData& sheet = *book->sheets[0];
   ASSERT_EQ(sheet.rows.size(), 3u);
   EXPECT_EQ(sheet.rows[0].index, 2);
@@ -766,6 +774,43 @@ TEST(XlsReading, RowsOutOfOrderAndFormulaTextResults) {
   EXPECT_EQ(f->result, CellKind::Text);
   EXPECT_EQ(f->text, "abc");
   EXPECT_EQ(sheet.FindCell(2, 1)->number, 2.0);
+}
+
+// Column IV is the format's last: a record placing a cell past it, alone or as one of a run,
+// is refused and never lands in another column.
+TEST(XlsRefusal, ACellPastColumnIvIsRefused) {
+  const std::vector<uint8_t> two = {0, 0, 0, 0, 0, 0, 0, 0x40};
+  std::vector<uint8_t> last;
+  Record(last, xls::rec::kNumber, Cell16(0, 255, two));
+  auto book = ReadXlsBytes(WorkbookFile("Workbook", OneSheetStream(last)), "t.xls");
+  const Cell* iv = book->sheets[0]->FindCell(1, 256);
+  ASSERT_NE(iv, nullptr);
+  EXPECT_EQ(iv->number, 2.0);
+  const struct {
+    const char* what;
+    uint16_t type;
+    std::vector<uint8_t> body;
+  } cases[] = {
+      {"NUMBER", xls::rec::kNumber, Cell16(0, 256, two)},
+      {"BLANK", xls::rec::kBlank, Cell16(0, 256, {})},
+      // Columns 254 to 256: the last is one too far.
+      {"MULRK", xls::rec::kMulRk, {0, 0, 254, 0, 15, 0, 6, 0, 0, 0, 15, 0,
+                                   6, 0, 0,   0, 15, 0, 6, 0, 0, 0, 0,  1}},
+      {"MULBLANK", xls::rec::kMulBlank, {0, 0, 255, 0, 15, 0, 15, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> cells;
+    Record(cells, c.type, c.body);
+    try {
+      ReadXlsBytes(WorkbookFile("Workbook", OneSheetStream(cells)), "t.xls");
+      ADD_FAILURE() << "read";
+    } catch (const xls::XlsError& e) {
+      EXPECT_EQ(e.Status(), xls::XlsStatus::DamagedRecord) << e.Description();
+      EXPECT_NE(e.Description().find("cell outside the sheet"), std::string::npos)
+          << e.Description();
+    }
+  }
 }
 
 TEST(XlsRefusal, OldEncryptedAndDamagedFilesEndInAClearError) {
