@@ -62,7 +62,7 @@ TEST(CellText, LongTextsAreSharedByCopiesAndShortOnesHeldInPlace) {
   copy = "other";
   EXPECT_EQ(longer, std::string(100, 'n'));
   EXPECT_EQ(sizeof(CellText), 8u);
-  EXPECT_LE(sizeof(Cell), 40u);
+  EXPECT_LE(sizeof(Cell), 32u);
   EXPECT_EQ(sizeof(FormulaRef), 8u);
 }
 
