@@ -2,11 +2,14 @@
 #include "automation/variant.h"
 #include "automation/ascii_case.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "automation/calendar.h"
 #include "automation/error.h"
@@ -110,6 +113,49 @@ Int ToInteger(double number) {
 }
 
 }  // namespace
+
+namespace {
+
+// Doubles and dates compare by their bits; every other alternative by its own equality.
+uint64_t StoredBits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
+uint64_t StoredBits(Date v) {
+  return std::bit_cast<uint64_t>(v.serial);
+}
+
+}  // namespace
+
+bool Variant::Identical(const Variant& other) const {
+  if (value_.index() != other.value_.index()) return false;
+  return std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        const T& b = std::get<T>(other.value_);
+        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, Date>) {
+          return StoredBits(a) == StoredBits(b);
+        } else {
+          return a == b;
+        }
+      },
+      value_);
+}
+
+size_t Variant::Hash() const {
+  const size_t payload = std::visit(
+      [](const auto& v) -> size_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, Date>) {
+          return std::hash<uint64_t>()(StoredBits(v));
+        } else if constexpr (std::is_same_v<T, Empty> || std::is_same_v<T, Null>) {
+          return 0;
+        } else {
+          return std::hash<T>()(v);
+        }
+      },
+      value_);
+  return payload ^ (value_.index() * 0x9e3779b97f4a7c15ull);
+}
 
 bool Variant::IsNumeric() const {
   switch (GetType()) {

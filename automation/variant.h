@@ -60,6 +60,10 @@ class Variant {
   double Double() const;
 
   friend bool operator==(const Variant&, const Variant&) = default;
+  // Equal as stored rather than as compared: the same type and the same bits, so 0 and -0
+  // or 8 and 8.0 differ. Hash agrees with it.
+  bool Identical(const Variant& other) const;
+  size_t Hash() const;
 
  private:
   std::variant<Empty, Null, bool, int16_t, int32_t, double, Date, std::string,

@@ -9,6 +9,10 @@ namespace tally::db {
 
 namespace {
 
+// Rows per chunk of indices: small enough that a fill releasing block after block gives
+// memory back as it goes.
+constexpr size_t kChunkRows = 1024;
+
 [[noreturn]] void ThrowNoCurrentRecord() {
   throw Error(errc::kNoCurrentRecord,
               "Either BOF or EOF is True, or the current record has been deleted. Requested "
@@ -30,7 +34,7 @@ const std::string& Field::Name() const {
 
 const Variant& Field::Value() const {
   if (owner_->AtEnd() || owner_->position_ < owner_->released_) ThrowNoCurrentRecord();
-  return owner_->rows_[owner_->position_][column_];
+  return owner_->ValueAt(owner_->position_, column_);
 }
 
 Field Fields::Item(std::string_view name) const {
@@ -56,6 +60,7 @@ Recordset::Recordset(std::vector<std::string> columns) : columns_(std::move(colu
   // case, everything else byte for byte.
   foldedColumns_.reserve(columns_.size());
   for (const auto& name : columns_) foldedColumns_.push_back(Lowered(name));
+  values_.resize(columns_.size());
 }
 
 Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
@@ -68,15 +73,40 @@ Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<V
                                               std::to_string(columns_.size()) + " columns");
     }
   }
-  rows_ = std::move(rows);
+  ReserveRows(rows.size());
+  for (std::vector<Variant>& row : rows) std::move(row.begin(), row.end(), AddRow().begin());
+  Settle();
 }
 
 void Recordset::ReserveRows(size_t rows) {
-  rows_.reserve(rows_.size() + rows);
+  chunks_.reserve((count_ + rows + kChunkRows - 1) / kChunkRows);
 }
 
 std::span<Variant> Recordset::AddRow() {
-  return rows_.emplace_back(columns_.size());
+  Settle();
+  filling_.assign(columns_.size(), Variant());
+  pending_ = true;
+  ++count_;
+  return filling_;
+}
+
+void Recordset::Settle() const {
+  if (!pending_) return;
+  pending_ = false;
+  const size_t row = count_ - 1;
+  const size_t width = columns_.size();
+  if (width == 0) return;
+  if (row / kChunkRows >= chunks_.size()) {
+    chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunkRows * width));
+  }
+  uint32_t* indices = chunks_[row / kChunkRows].get() + (row % kChunkRows) * width;
+  for (size_t c = 0; c < width; ++c) indices[c] = values_[c].Add(std::move(filling_[c]));
+}
+
+const Variant& Recordset::ValueAt(size_t row, size_t column) const {
+  Settle();
+  const uint32_t* indices = chunks_[row / kChunkRows].get() + (row % kChunkRows) * columns_.size();
+  return values_[column].At(indices[column]);
 }
 
 void Recordset::MoveNext() {
@@ -85,8 +115,13 @@ void Recordset::MoveNext() {
 }
 
 void Recordset::ReleaseRowsBefore(size_t row) {
-  const size_t end = std::min(row, rows_.size());
-  for (; released_ < end; ++released_) std::vector<Variant>().swap(rows_[released_]);
+  const size_t before = released_;
+  released_ = std::max(released_, std::min(row, count_));
+  // Only whole chunks go; the values stay, shared with the rows still kept.
+  for (size_t c = before / kChunkRows; c < chunks_.size() && (c + 1) * kChunkRows <= released_;
+       ++c) {
+    chunks_[c].reset();
+  }
 }
 
 int Recordset::ColumnIndex(std::string_view name) const {
@@ -102,20 +137,15 @@ void Recordset::ThrowOutOfRange(size_t row, size_t column) const {
   const std::string released = row < released_ ? " (released after it was read)" : std::string();
   throw Error(errc::kSubscriptOutOfRange, "Subscript out of range: row " + std::to_string(row) +
                                               ", column " + std::to_string(column) + " of " +
-                                              std::to_string(rows_.size()) + " x " +
+                                              std::to_string(count_) + " x " +
                                               std::to_string(columns_.size()) + released);
 }
 
 const Variant& Recordset::At(size_t row, size_t column) const {
-  if (row >= rows_.size() || row < released_ || column >= columns_.size()) {
+  if (row >= count_ || row < released_ || column >= columns_.size()) {
     ThrowOutOfRange(row, column);
   }
-  return rows_[row][column];
-}
-
-std::span<const Variant> Recordset::Row(size_t row) const {
-  if (row >= rows_.size() || row < released_) ThrowOutOfRange(row, 0);
-  return rows_[row];
+  return ValueAt(row, column);
 }
 
 }  // namespace tally::db

@@ -2,12 +2,14 @@
 // A fully fetched result: the true row count is always known.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "automation/variant.h"
+#include "database/column_values.h"
 
 namespace tally::db {
 
@@ -35,10 +37,10 @@ class Fields {
   const Recordset* owner_;
 };
 
-// Each row is one allocation of its values, filled in place by the driver. One table for the
-// whole result, or one per 32 to 8,192 rows, measured slower on the 10,000-employee monthly
-// run (6 to 14 %): the fills release rows as they write them, and the heap a row leaves is
-// where the next cells go; memory a table returned to the system had to be faulted in again.
+// Each column keeps its values once (ColumnValues) and a row is one index per column, held
+// in chunks of rows: the 10,000-employee monthly statement, 305,000 rows of 18 values, took
+// 221 MB as rows of values and takes 35 MB so. Readers get references to the kept values,
+// which never move.
 class Recordset {
  public:
   Recordset() = default;
@@ -48,18 +50,19 @@ class Recordset {
 
   // Room for this many rows more, when the driver knows the count before fetching.
   void ReserveRows(size_t rows);
-  // A new last row of empty values for the driver to fill in place; valid until the next call.
+  // A new last row of empty values for the driver to fill in place; valid until the next
+  // call of any member. Its values are taken in at that call.
   std::span<Variant> AddRow();
 
-  int32_t RecordCount() const { return static_cast<int32_t>(rows_.size()); }
-  bool AtEnd() const { return position_ >= rows_.size(); }
+  int32_t RecordCount() const { return static_cast<int32_t>(count_); }
+  bool AtEnd() const { return position_ >= count_; }
   void MoveNext();  // Error 3021 when already at the end
   void MoveFirst() { position_ = 0; }
   size_t Position() const { return position_; }
 
-  // Frees the values of every row before this one, for a reader that has written them and
-  // will not come back. RecordCount is unchanged; reading a released row fails as a deleted
-  // one does (Field::Value 3021, At and Row 9). Positions past the end release every row.
+  // Lets go of every row before this one, for a reader that has written them and will not
+  // come back. RecordCount is unchanged; reading a released row fails as a deleted one does
+  // (Field::Value 3021, At 9). Positions past the end release every row.
   void ReleaseRowsBefore(size_t row);
   size_t ReleasedRows() const { return released_; }
 
@@ -67,18 +70,27 @@ class Recordset {
   const std::vector<std::string>& ColumnNames() const { return columns_; }
   // Column index by name without regard to letter case; -1 when absent.
   int ColumnIndex(std::string_view name) const;
-  // Direct access for bulk readers: references into the table, no copies.
+  // Direct access for bulk readers: a reference to the kept value, no copy.
   const Variant& At(size_t row, size_t column) const;
-  std::span<const Variant> Row(size_t row) const;  // Error 9 past the last row
 
  private:
   friend class Field;
   [[noreturn]] void ThrowOutOfRange(size_t row, size_t column) const;
+  // Takes in the row a driver was filling.
+  void Settle() const;
+  const Variant& ValueAt(size_t row, size_t column) const;
 
   std::vector<std::string> columns_;
   std::vector<std::string> foldedColumns_;  // lower-case ASCII, for name lookups
-  std::vector<std::vector<Variant>> rows_;  // columns_.size() values each, none once released
-  size_t released_ = 0;                     // rows before this one hold no values
+  // Settle changes them from const readers: the row being filled is part of the result.
+  mutable std::vector<ColumnValues> values_;  // one per column
+  // kChunkRows rows of columns_.size() indices each; a chunk goes once all its rows are
+  // released, so a chunk before the first kept row may be null.
+  mutable std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  mutable std::vector<Variant> filling_;
+  mutable bool pending_ = false;
+  size_t count_ = 0;     // rows, the one being filled included
+  size_t released_ = 0;  // rows before this one hold no values
   size_t position_ = 0;
 };
 

@@ -142,6 +142,8 @@ class BlockFiller {
       throw Error(errc::kApplicationDefined,
                   TooManyRowsText(in_.Messages, xls, needed, blocks, rowCount_, limit));
     }
+    // Every row of every block is held: the table takes its size once.
+    report_.ReportSheet->ReserveRows(static_cast<int32_t>(needed));
   }
 
   void StartBlock() {

@@ -217,6 +217,14 @@ void Worksheet::PrintPreview() {
   ShowPrintPreview(*this);
 }
 
+void Worksheet::ReserveRows(int32_t lastRow) {
+  if (lastRow <= 0) return;
+  std::vector<RowData>& rows = data_->rows;
+  const auto below = std::upper_bound(rows.begin(), rows.end(), lastRow,
+                                      [](int32_t n, const RowData& r) { return n < r.index; });
+  rows.reserve(static_cast<size_t>(lastRow) + static_cast<size_t>(rows.end() - below));
+}
+
 int32_t Worksheet::MaxRows() const {
   return MaxRowsOf(book_->Format());
 }

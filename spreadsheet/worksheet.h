@@ -40,6 +40,10 @@ class Worksheet {
   // references moved by the offset), styles and merged areas.
   void Paste(const sheet::Range& destination);
 
+  // Room for every row up to lastRow, for a caller that knows how tall the sheet grows: a
+  // table grown row by row holds its old and its new copy at each move.
+  void ReserveRows(int32_t lastRow);
+
   sheet::PageSetup& PageSetup();
   const sheet::PageSetup& PageSetup() const;
 

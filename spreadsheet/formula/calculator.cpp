@@ -1,6 +1,7 @@
 #include "spreadsheet/formula/calculator.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -78,10 +79,18 @@ struct Calculator::Impl : CallContext {
   std::vector<SheetData*> sheets;
   const std::vector<DefinedName>& names;
   std::vector<Node> nodes;
-  // Per sheet, the formula node of every cell (kNoNode for the others), found from the
-  // cell's place in the model: rowBase[sheet][row position] + the cell's position in its row.
+  // Per sheet, which cells hold a formula node, by the cell's place in the model
+  // (rowBase[sheet][row position] + the cell's position in its row): one bit a cell and a
+  // count per 64 of them, so a report's millions of cells cost a few hundred KB. Nodes are
+  // numbered in that order, from firstNode[sheet] on.
   static constexpr uint32_t kNoNode = UINT32_MAX;
-  std::vector<std::vector<uint32_t>> rowBase, nodeOfCell;
+  struct FormulaCells {
+    std::vector<uint64_t> bits;
+    std::vector<uint32_t> before;  // formula cells in the words ahead of each word
+    uint32_t firstNode = 0;
+  };
+  std::vector<std::vector<uint32_t>> rowBase;
+  std::vector<FormulaCells> formulaCells;
   // Per sheet, per column: the formula nodes by row, for the formulas inside an area.
   std::vector<std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, uint32_t>>>>> byColumn;
   std::vector<int32_t> lastRow, lastCol;
@@ -126,7 +135,7 @@ struct Calculator::Impl : CallContext {
   void Collect() {
     size_t count = 0;
     rowBase.resize(sheets.size());
-    nodeOfCell.resize(sheets.size());
+    formulaCells.resize(sheets.size());
     for (size_t s = 0; s < sheets.size(); ++s) {
       uint32_t cells = 0;
       rowBase[s].reserve(sheets[s]->rows.size());
@@ -135,7 +144,7 @@ struct Calculator::Impl : CallContext {
         cells += uint32_t(r.cells.size());
         for (const Cell& c : r.cells) count += IsFormula(c);
       }
-      nodeOfCell[s].assign(cells, kNoNode);
+      formulaCells[s].bits.assign((size_t(cells) + 63) / 64, 0);
     }
     nodes.reserve(count);
     byColumn.resize(sheets.size());
@@ -144,6 +153,8 @@ struct Calculator::Impl : CallContext {
     for (size_t s = 0; s < sheets.size(); ++s) {
       std::vector<std::vector<std::pair<int32_t, uint32_t>>> cols;  // by column: (row, node)
       uint32_t flat = 0;
+      FormulaCells& marks = formulaCells[s];
+      marks.firstNode = uint32_t(nodes.size());
       for (RowData& r : sheets[s]->rows) {
         if (r.HasCells()) {  // blanks count as used, as the sheet's own LastRow has them
           lastRow[s] = r.index;
@@ -158,10 +169,16 @@ struct Calculator::Impl : CallContext {
           node.row = r.index;
           node.col = c.column;
           node.cell = &c;
-          nodeOfCell[s][at] = id;
+          marks.bits[at / 64] |= uint64_t{1} << (at % 64);
           if (cols.size() <= size_t(c.column)) cols.resize(size_t(c.column) + 1);
           cols[size_t(c.column)].emplace_back(r.index, id);
         }
+      }
+      marks.before.resize(marks.bits.size());
+      uint32_t counted = 0;
+      for (size_t w = 0; w < marks.bits.size(); ++w) {
+        marks.before[w] = counted;
+        counted += uint32_t(std::popcount(marks.bits[w]));
       }
       for (size_t col = 0; col < cols.size(); ++col)
         if (!cols[col].empty()) byColumn[s].emplace_back(int32_t(col), std::move(cols[col]));
@@ -518,12 +535,19 @@ struct Calculator::Impl : CallContext {
     return d.result;
   }
 
+  uint32_t NodeOf(int32_t s, uint32_t at) const {
+    const FormulaCells& marks = formulaCells[size_t(s)];
+    const uint64_t word = marks.bits[at / 64], bit = uint64_t{1} << (at % 64);
+    if ((word & bit) == 0) return kNoNode;
+    return marks.firstNode + marks.before[at / 64] + uint32_t(std::popcount(word & (bit - 1)));
+  }
+
   // The model is not changed while formulas are evaluated, so places in it stay valid.
   Value CellValueOf(int32_t s, const RowData& r, const Cell& c) {
     if (IsFormula(c)) {
       size_t rowPos = size_t(&r - sheets[s]->rows.data());
       size_t cellPos = size_t(&c - r.cells.data());
-      uint32_t id = nodeOfCell[s][rowBase[s][rowPos] + cellPos];
+      uint32_t id = NodeOf(s, rowBase[s][rowPos] + uint32_t(cellPos));
       if (id != kNoNode) return NodeValue(id);
     }
     return StoredValue(c);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "automation/error.h"
 #include "tests/automation/variant_printer.h"
 #include "tests/common/error_of.h"
@@ -67,15 +69,14 @@ TEST(Recordset, RowsAddedInPlaceReadTheSameEveryWay) {
   }
   EXPECT_EQ(rs.RecordCount(), 1000);
   EXPECT_EQ(rs.At(999, 0), Variant("E999" + std::string(20, 'x')));
-  EXPECT_EQ(rs.Row(7)[2], Variant(int32_t{7}));
+  EXPECT_EQ(rs.At(7, 2), Variant(int32_t{7}));
   EXPECT_TRUE(rs.At(8, 2).IsNull());
   for (int i = 0; i < 5; ++i) rs.MoveNext();
   const Variant& byField = rs.Fields().Item("wkdate").Value();
   EXPECT_EQ(&byField, &rs.At(5, 1));
-  EXPECT_EQ(&rs.Row(5)[1], &rs.At(5, 1));
   EXPECT_EQ(byField, Variant(Date{45005.0}));
   try {
-    rs.Row(1000);
+    rs.At(1000, 0);
     ADD_FAILURE() << "a row past the end was read";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 9);
@@ -86,7 +87,7 @@ TEST(Recordset, RowsAddedInPlaceReadTheSameEveryWay) {
   bare.AddRow();
   bare.AddRow();
   EXPECT_EQ(bare.RecordCount(), 2);
-  EXPECT_TRUE(bare.Row(1).empty());
+  EXPECT_EQ(ErrorNumber([&] { bare.At(1, 0); }), 9);
 }
 
 // A reader that has written rows lets them go; the rest read as before, the released ones fail
@@ -124,10 +125,9 @@ TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
     for (size_t r = 0; r < 4; ++r) {
       if (r < c.released) {
         EXPECT_EQ(ErrorNumber([&] { rs.At(r, 1); }), 9) << r;
-        EXPECT_EQ(ErrorNumber([&] { rs.Row(r); }), 9) << r;
       } else {
         EXPECT_EQ(rs.At(r, 1), Variant(static_cast<int32_t>(r)));
-        EXPECT_EQ(rs.Row(r).size(), 2u);
+        EXPECT_EQ(rs.At(r, 0), Variant("E" + std::to_string(r) + std::string(20, 'x')));
       }
     }
     if (c.released < 4) {
@@ -144,6 +144,73 @@ TEST(Recordset, ReleasedRowsFailAsDeletedAndTheRestStay) {
     EXPECT_TRUE(rs.AtEnd());
     EXPECT_EQ(ErrorNumber([&] { rs.MoveNext(); }), 3021);
   }
+}
+
+// Values are kept once per column: equal ones are shared, values that only compare equal
+// are not, and every row reads back what the driver put in, type and bits.
+TEST(Recordset, SharedValuesReadBackAsEachRowHeldThem) {
+  const std::vector<Variant> values = {
+      Variant(8.0),
+      Variant(int32_t{8}),
+      Variant(int16_t{8}),
+      Variant(Date{8.0}),
+      Variant("8"),
+      Variant(0.0),
+      Variant(-0.0),
+      Variant(true),
+      Variant(Null{}),
+      Variant(),
+      Variant(""),
+      Variant("8"),
+      Variant(8.0),
+      Variant(std::string(40, 'n')),
+      Variant(std::string(40, 'n')),
+  };
+  Recordset rs({"Value"});
+  for (int round = 0; round < 3; ++round) {
+    for (const Variant& v : values) rs.AddRow()[0] = v;
+  }
+  ASSERT_EQ(rs.RecordCount(), static_cast<int32_t>(values.size() * 3));
+  for (size_t r = 0; r < values.size() * 3; ++r) {
+    const Variant& want = values[r % values.size()];
+    const Variant& got = rs.At(r, 0);
+    EXPECT_EQ(got.GetType(), want.GetType()) << r;
+    EXPECT_EQ(got, want) << r;
+    if (want.GetType() == Variant::Type::Double) {
+      EXPECT_EQ(std::signbit(got.Double()), std::signbit(want.Double())) << r;
+    }
+  }
+  EXPECT_EQ(&rs.At(0, 0), &rs.At(12, 0));  // 8.0 twice: one value
+  EXPECT_NE(&rs.At(5, 0), &rs.At(6, 0));   // 0 and -0 compare equal yet stay apart
+}
+
+// Thousands of rows over chunks of indices: a column of few values and one where each value
+// is new (a free-text column), released part way, read after more rows came in.
+TEST(Recordset, ManyRowsReleasedPartWayKeepTheirValuesAndPlaces) {
+  Recordset rs({"EmpID", "Remark"});
+  auto addRows = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const std::span<Variant> row = rs.AddRow();
+      row[0] = Variant("E" + std::to_string(i / 31));
+      row[1] = Variant("remark " + std::to_string(i) + std::string(i % 50, '.'));
+    }
+  };
+  addRows(0, 6000);
+  const Variant& kept = rs.At(5000, 0);
+  rs.ReleaseRowsBefore(3100);  // three whole chunks and part of one
+  addRows(6000, 12000);
+  EXPECT_EQ(&rs.At(5000, 0), &kept);
+  EXPECT_EQ(rs.RecordCount(), 12000);
+  EXPECT_EQ(ErrorNumber([&] { rs.At(3099, 0); }), 9);
+  for (int i = 3100; i < 12000; ++i) {
+    ASSERT_EQ(rs.At(static_cast<size_t>(i), 0), Variant("E" + std::to_string(i / 31))) << i;
+    ASSERT_EQ(rs.At(static_cast<size_t>(i), 1),
+              Variant("remark " + std::to_string(i) + std::string(i % 50, '.')))
+        << i;
+  }
+  rs.ReleaseRowsBefore(99999);
+  EXPECT_EQ(rs.ReleasedRows(), 12000u);
+  EXPECT_EQ(ErrorNumber([&] { rs.At(11999, 1); }), 9);
 }
 
 }  // namespace
