@@ -8,56 +8,67 @@ constexpr size_t kFirstSlots = 64;
 // After this many values a column where more than half were new stops sharing.
 constexpr size_t kTrialValues = 4096;
 
+uint64_t TagOf(size_t hash) {
+  return static_cast<uint64_t>(hash) & 0xffffffff00000000ull;
+}
+
 }  // namespace
 
 uint32_t ColumnValues::Add(Variant&& value) {
   ++offered_;
-  if (sharing_ && offered_ == kTrialValues && values_.size() > kTrialValues / 2) {
+  if (sharing_ && offered_ == kTrialValues && count_ > kTrialValues / 2) {
     sharing_ = false;
-    std::vector<uint32_t>().swap(slots_);
+    std::vector<uint64_t>().swap(slots_);
   }
-  const auto next = static_cast<uint32_t>(values_.size());
   // Rows of one employee repeat the column's last value: no hashing for those.
-  if (next > 0 && values_[last_].Identical(value)) return last_;
-  if (!sharing_ || value.GetType() == Variant::Type::Object) {
-    values_.push_back(std::move(value));
-    return last_ = next;
-  }
+  if (count_ > 0 && At(last_).Identical(value)) return last_;
+  if (!sharing_ || value.GetType() == Variant::Type::Object)
+    return last_ = Append(std::move(value));
   const size_t hash = value.Hash();
   uint32_t found = 0;
   if (Lookup(value, hash, found)) return last_ = found;
-  values_.push_back(std::move(value));
-  if ((values_.size() + 1) * 2 > slots_.size()) Grow();  // at most half full
-  Insert(hash, next);
-  return last_ = next;
+  const uint32_t index = Append(std::move(value));
+  if ((size_t(count_) + 1) * 2 > slots_.size()) Grow();  // at most half full
+  Insert(hash, index);
+  return last_ = index;
 }
 
-bool ColumnValues::Lookup(const Variant& value, size_t hash, uint32_t& index) const {
+uint32_t ColumnValues::Append(Variant&& value) {
+  if (count_ % kChunk == 0) chunks_.push_back(std::make_unique<Variant[]>(kChunk));
+  chunks_.back()[count_ % kChunk] = std::move(value);
+  return count_++;
+}
+
+bool ColumnValues::Lookup(const Variant& value, uint64_t hash, uint32_t& index) const {
   if (slots_.empty()) return false;
   const size_t mask = slots_.size() - 1;
+  const uint64_t tag = TagOf(hash);
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
-    const uint32_t slot = slots_[at];
+    const uint64_t slot = slots_[at];
     if (slot == 0) return false;
-    if (values_[slot - 1].Identical(value)) {
-      index = slot - 1;
+    const auto candidate = static_cast<uint32_t>(slot) - 1;
+    if ((slot & 0xffffffff00000000ull) == tag && At(candidate).Identical(value)) {
+      index = candidate;
       return true;
     }
   }
 }
 
-void ColumnValues::Insert(size_t hash, uint32_t index) {
+void ColumnValues::Insert(uint64_t hash, uint32_t index) {
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = index + 1;
+  slots_[at] = TagOf(hash) | (uint64_t{index} + 1);
 }
 
 void ColumnValues::Grow() {
-  std::vector<uint32_t> old;
+  std::vector<uint64_t> old;
   old.swap(slots_);
   slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, 0);
-  for (const uint32_t slot : old) {
-    if (slot != 0) Insert(values_[slot - 1].Hash(), slot - 1);
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    const auto index = static_cast<uint32_t>(slot) - 1;
+    Insert(At(index).Hash(), index);
   }
 }
 

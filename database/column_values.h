@@ -3,7 +3,7 @@
 // names, dates, times and hours on row after row, so a row holds an index per column.
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "automation/variant.h"
@@ -12,20 +12,25 @@ namespace tally::db {
 
 class ColumnValues {
  public:
-  // The index of a value equal to this one (same type, same bits), kept before or now.
+  // The index of a value identical to this one (same type, same bits), kept before or now.
   uint32_t Add(Variant&& value);
   // Stable: later additions never move a value.
-  const Variant& At(uint32_t index) const { return values_[index]; }
-  size_t Count() const { return values_.size(); }
+  const Variant& At(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+  size_t Count() const { return count_; }
 
  private:
-  bool Lookup(const Variant& value, size_t hash, uint32_t& index) const;
-  void Insert(size_t hash, uint32_t index);
+  static constexpr uint32_t kChunk = 256;
+
+  uint32_t Append(Variant&& value);
+  bool Lookup(const Variant& value, uint64_t tag, uint32_t& index) const;
+  void Insert(uint64_t tag, uint32_t index);
   void Grow();
 
-  std::deque<Variant> values_;
-  // Open addressing: 1 + an index into values_, 0 for a free slot.
-  std::vector<uint32_t> slots_;
+  std::vector<std::unique_ptr<Variant[]>> chunks_;
+  uint32_t count_ = 0;
+  // Open addressing: the hash's upper half and 1 + an index, 0 for a free slot; the hash
+  // half spares most comparisons of values that differ.
+  std::vector<uint64_t> slots_;
   size_t offered_ = 0;
   uint32_t last_ = 0;  // the value the last Add gave
   // Off once most values of the column are new (a free-text column): each is then kept

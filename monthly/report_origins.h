@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "automation/calendar.h"
 #include "monthly/block_filling.h"
@@ -15,10 +14,8 @@
 
 namespace tally::monthly {
 
-class MonthlyOrigins : public run::ReportOrigins {
+class MonthlyOrigins : public run::TemplateOrigins {
  public:
-  // The template sheet as the template names it, once the run opened the copy.
-  void Opened(const std::string& templateSheet);
   // The day rows went in; the template sheet is now called renamedTemplate and the blocks go
   // to the sheet reportSheet.
   void Expanded(const TemplateLayout& layout, Date beginDate, int32_t dayCount,
@@ -26,29 +23,17 @@ class MonthlyOrigins : public run::ReportOrigins {
   // What the block filling did, as it goes.
   FillTrace& Trace() { return trace_; }
 
-  // The fields' cells as the template writes them ("[姓名]"), in the layout's order.
-  void Scanned(std::vector<std::string> fieldTexts);
-
-  std::optional<run::CellOrigin> OriginOf(const std::string& sheet, int32_t row,
-                                          int32_t column) const override;
-
  private:
+  run::CellOrigin ReportCell(int32_t row, int32_t column) const override;
+  int32_t TemplateSheetRow(int32_t row) const override;
   // The template row an expanded template row was made from.
   int32_t TemplateRow(int32_t expandedRow) const;
   // The index of the field the run wrote at this cell of the report, or nullopt.
   std::optional<size_t> WrittenField(int32_t row, int32_t blockRow, int32_t column) const;
 
-  // How the user knows the field at index f of the layout.
-  std::string FieldText(size_t f) const;
-
-  std::string templateSheet_;
-  std::vector<std::string> fieldTexts_;
-  bool expanded_ = false;
   TemplateLayout layout_;
   Date beginDate_{};
   int32_t dayCount_ = 0;
-  std::string renamedTemplate_;
-  std::string reportSheet_;
   FillTrace trace_;
 };
 

@@ -95,6 +95,15 @@ std::string NoEmployeeFieldText(int16_t language, const std::string& caption) {
          "TableInfo 中對應 EmpID。";
 }
 
+std::string NoTitleCellText(int16_t language, const std::string& caption, const std::string& base) {
+  if (language == kSimplified) {
+    return "模版没有标题单元格 " + caption + "，无法输出。\n'" + base + "'之上须有一个写着 " +
+           caption + " 的单元格，报表标题写在那里。";
+  }
+  return "模版沒有標題儲存格 " + caption + "，無法輸出。\n'" + base + "'之上須有一個寫著 " +
+         caption + " 的儲存格，報表標題寫在那裡。";
+}
+
 std::string TooManyRowsText(int16_t language, bool xls, int64_t needed, int32_t blocks,
                             int32_t blockRows, int32_t limit) {
   const std::string n = std::to_string(needed), b = std::to_string(blocks),

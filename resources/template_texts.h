@@ -32,6 +32,10 @@ std::string NoReferenceText(int16_t language, const std::string& word);
 // No header field for EmpID; caption is the employee-number caption in brackets.
 std::string NoEmployeeFieldText(int16_t language, const std::string& caption);
 
+// No title cell above the base point; caption is the title caption in brackets, base the
+// base point's marker word.
+std::string NoTitleCellText(int16_t language, const std::string& caption, const std::string& base);
+
 // The report needs more rows than the output format holds.
 std::string TooManyRowsText(int16_t language, bool xls, int64_t needed, int32_t blocks,
                             int32_t blockRows, int32_t limit);

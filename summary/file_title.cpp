@@ -6,7 +6,7 @@
 
 #include "automation/ascii_case.h"
 #include "automation/variant.h"
-#include "resources/message_table.h"
+#include "resources/title_texts.h"
 
 namespace tally::summary {
 
@@ -41,20 +41,7 @@ std::optional<std::string> UnsafeFileTitle(const std::string& title) {
 
 std::string UnsafeFileTitleMessage(const std::string& title, const std::string& offending,
                                    int16_t language) {
-  const bool empty = Trim(title).empty();
-  const std::string limit = std::to_string(kSheetNameLimit);
-  if (language == res::kSimplified) {
-    const std::string why = !offending.empty() ? "含有“" + offending + "”"
-                            : empty            ? "标题为空"
-                                               : "超过 " + limit + " 个字";
-    return "报表标题“" + title + "”不能用作文件名称（" + why + "）。标题不可为空，不可超过 " +
-           limit + " 个字，也不可含有 \\ / : * ? \" < > | [ ]、控制字符或首尾的 '。";
-  }
-  const std::string why = !offending.empty() ? "含有「" + offending + "」"
-                          : empty            ? "標題為空"
-                                             : "超過 " + limit + " 個字";
-  return "報表標題「" + title + "」不能用作檔案名稱（" + why + "）。標題不可為空，不可超過 " +
-         limit + " 個字，也不可含有 \\ / : * ? \" < > | [ ]、控制字元或首尾的 '。";
+  return res::UnsafeTitleText(language, title, offending, Trim(title).empty(), kSheetNameLimit);
 }
 
 std::optional<std::string> SheetTitleClash(const std::string& title,
@@ -65,12 +52,7 @@ std::optional<std::string> SheetTitleClash(const std::string& title,
   if (!sameName(templateSheetName) &&
       std::none_of(otherSheets.begin(), otherSheets.end(), sameName))
     return std::nullopt;
-  if (language == res::kSimplified) {
-    return "报表标题“" + title + "”不能用作工作表名称：模版 " + templatePath +
-           " 的报表中已有同名的工作表，无法输出。请改用其他标题，或把模版中的该工作表改名。";
-  }
-  return "報表標題「" + title + "」不能用作工作表名稱：模版 " + templatePath +
-         " 的報表中已有同名的工作表，無法輸出。請改用其他標題，或把模版中的該工作表改名。";
+  return res::TitleSheetTakenText(language, title, templatePath);
 }
 
 }  // namespace tally::summary

@@ -13,10 +13,8 @@
 
 namespace tally::summary {
 
-class SummaryOrigins : public run::ReportOrigins {
+class SummaryOrigins : public run::TemplateOrigins {
  public:
-  // The template sheet as the template names it, once the run opened the copy.
-  void Opened(const std::string& templateSheet);
   // The filling begins: the template sheet is renamed renamedTemplate and the output sheet,
   // outputSheet, is made from it.
   void Filling(const SummaryLayout& layout, const std::string& renamedTemplate,
@@ -24,25 +22,12 @@ class SummaryOrigins : public run::ReportOrigins {
   // One employee per data row written, in order.
   std::vector<std::string>& RowEmployees() { return rowEmployees_; }
 
-  // The fields' cells as the template writes them ("[姓名]"), in the layout's order.
-  void Scanned(std::vector<std::string> fieldTexts);
-
-  std::optional<run::CellOrigin> OriginOf(const std::string& sheet, int32_t row,
-                                          int32_t column) const override;
-
  private:
+  run::CellOrigin ReportCell(int32_t row, int32_t column) const override;
   // The template row a cell of an output row was made from; nullopt for a data row.
   std::optional<int32_t> TemplateRow(int32_t outputRow, int32_t column) const;
 
-  // How the user knows the field at index f of the layout.
-  std::string FieldText(size_t f) const;
-
-  std::string templateSheet_;
-  std::vector<std::string> fieldTexts_;
-  bool filling_ = false;
   SummaryLayout layout_;
-  std::string renamedTemplate_;
-  std::string outputSheet_;
   std::vector<std::string> rowEmployees_;
 };
 

@@ -1,6 +1,7 @@
 #include "summary/template_scan.h"
 
 #include "automation/variant.h"
+#include "resources/template_texts.h"
 #include "summary/column_alias.h"
 #include "summary/message_ids.h"
 #include "template/template_checks.h"
@@ -56,14 +57,8 @@ void ScanFields(sheet::Worksheet& sheet, const res::MessageTable& messages,
 
 // The title is written into the title cell; without one the run fails after the query.
 std::string NoTitleCellText(const res::MessageTable& messages) {
-  const std::string caption = "[" + messages.Text(msg::kTitleCaption) + "]";
-  const std::string& base = messages.Text(msg::kBasePoint);
-  if (messages.Language() == res::kSimplified) {
-    return "模版没有标题单元格 " + caption + "，无法输出。\n'" + base + "'之上须有一个写着 " +
-           caption + " 的单元格，报表标题写在那里。";
-  }
-  return "模版沒有標題儲存格 " + caption + "，無法輸出。\n'" + base + "'之上須有一個寫著 " +
-         caption + " 的儲存格，報表標題寫在那裡。";
+  return res::NoTitleCellText(messages.Language(), "[" + messages.Text(msg::kTitleCaption) + "]",
+                              messages.Text(msg::kBasePoint));
 }
 
 }  // namespace

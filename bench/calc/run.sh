@@ -5,15 +5,12 @@
 # workbooks with formulas recalculated by the engine and by LibreOffice headless (converting
 # to .xlsx with recalculation on load, its start-up included).
 set -eu
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-ROOT="$HERE/../.."
-BUILD="${1:-$ROOT/build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 BENCH="$BUILD/bin/tally_calc_bench"
 EMPLOYEES="${EMPLOYEES:-10000}"
 CORPUS="${CORPUS:-$ROOT/../shared/corpus}"
-[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_calc_bench)"; exit 1; }
-WORK="$(mktemp -d /tmp/tally-calc-bench.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+needs tally_calc_bench
+scratch calc-bench
 echo "monthly report, $EMPLOYEES employees, .xlsx:"
 "$BENCH" report "$ROOT/tests/spreadsheet/fixtures/template.xlsx" "$WORK/report.xlsx" "$EMPLOYEES"
 # 36 rows an employee: the 65,536 rows of .xls hold 1,800.

@@ -6,18 +6,14 @@
 #   BLANK_ROWS=4000 BLANK_COLUMNS=1000
 # Each report is opened by openpyxl (bench/userpath/check_report.py) before its figure counts.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../../build}" && pwd)"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 HOST="$BUILD/bin/tallyhost"
 GEN="$BUILD/bin/tally_userpath_generator"
 NS="${NS:-1000 5000 10000}"
 PY=/usr/bin/python3
-for tool in "$HOST" "$GEN"; do
-  [ -x "$tool" ] || { echo "build $tool first (make build)"; exit 1; }
-done
+needs tallyhost tally_userpath_generator
 export TALLY_VIEWER=none
-WORK="$(mktemp -d /tmp/tally-memory.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+scratch memory
 FAILED=0
 
 # run NAME APP TEMPLATE N: one generator run; prints a table row

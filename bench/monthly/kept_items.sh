@@ -8,19 +8,15 @@
 # formats in the block), and the ratio of the two medians, measured in the same session.
 # Every output is opened with openpyxl (bench/userpath/check_report.py) before its time counts.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-ROOT="$HERE/../.."
-BUILD="${1:-$ROOT/build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 BENCH="$BUILD/bin/tally_kept_items_bench"
 NS="${NS:-1000 4000 8000 20000}"
 RUNS="${RUNS:-3}"
 PLAIN="${PLAIN:-$ROOT/samples/templates/考勤月報表.xlsx}"
 RICH="${RICH:-$ROOT/tests/monthly/fixtures/kept_items.xlsx}"
-[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_kept_items_bench)"; exit 1; }
-WORK="$(mktemp -d /tmp/tally-kept-items.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+needs tally_kept_items_bench
+scratch kept-items
 FAILED=0
-. "$ROOT/bench/common/stats.sh"
 # run TEMPLATE N: prints "seconds peak_mb" medians over RUNS runs
 run() {
   local template=$1 n=$2 secs="" rss="" line

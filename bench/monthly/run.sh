@@ -9,8 +9,7 @@
 # or xlrd (bench/userpath/check_report.py: the sheet opens, 12 sums a block in .xlsx), the
 # peers' with their own verify.py; the script exits 1 when one fails.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="${1:-$HERE/../../build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 BENCH="$BUILD/bin/tally_monthly_bench"
 NS="${NS:-100 1000 5000}"
 PEER_NS="${PEER_NS:-$NS}"
@@ -20,9 +19,9 @@ UNO_MAX_N="${UNO_MAX_N:-100}"
 PEERS="${PEERS:-$HERE/../../../shared/peers}"
 [ -d "$PEERS" ] || PEERS="$HERE/../../../../shared/peers"
 PY=/usr/bin/python3
-[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_monthly_bench)"; exit 1; }
+needs tally_monthly_bench
 
-WORK="$(mktemp -d /tmp/tally-monthly-bench.XXXXXX)"
+scratch monthly-bench kept
 cp -r "$PEERS" "$WORK/peers"
 gcc -O2 -o "$WORK/peers/limit_xlsxwriter" "$WORK/peers/limit_xlsxwriter.c" -lxlsxwriter -lsqlite3 || exit 1
 RES="$WORK/results.tsv"

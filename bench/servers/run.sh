@@ -7,17 +7,15 @@
 # Each database runs the sample template as it is, and a copy without exchanged-rest marks
 # (whose look-up is one statement per empty day row).
 set -euo pipefail
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-ROOT="$HERE/../.."
-BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 N="${N:-1000}"
 RUNS="${RUNS:-5}"
 BENCH="$BUILD/bin/tally_server_bench"
 HOST="$BUILD/bin/tallyhost"
-[ -x "$BENCH" ] && [ -x "$HOST" ] || { echo "build tally_server_bench and tallyhost in $BUILD first"; exit 1; }
+needs tally_server_bench tallyhost
 
-WORK="$(mktemp -d /tmp/tally-server-bench.XXXXXX)"
-trap 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"; rm -rf "$WORK"' EXIT
+scratch server-bench
+at_exit 'bash "$ROOT/scripts/test-servers.sh" stop "$WORK/servers"'
 bash "$ROOT/scripts/test-servers.sh" start "$WORK/servers"
 while IFS='=' read -r key value; do
   case $key in

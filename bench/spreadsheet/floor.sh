@@ -11,18 +11,12 @@
 # On 2 cores: taskset -c 0,1 bash bench/spreadsheet/floor.sh build
 # The report is opened with openpyxl (bench/userpath/check_report.py) before a time counts.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-ROOT="$HERE/../.."
-BUILD="${1:-$ROOT/build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 NS="${NS:-1000 10000}"
 RUNS="${RUNS:-3}"
 PLAIN="${PLAIN:-$ROOT/samples/templates/考勤月報表.xlsx}"
-for t in tally_kept_items_bench tally_zip_floor tallyhost; do
-  [ -x "$BUILD/bin/$t" ] || { echo "build $BUILD/bin/$t first"; exit 1; }
-done
-WORK="$(mktemp -d /tmp/tally-floor.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
-. "$ROOT/bench/common/stats.sh"
+needs tally_kept_items_bench tally_zip_floor tallyhost
+scratch floor
 printf '| employees | run s | floor s | run / floor | run peak MB | KB per employee | sheet XML MB | dump peak MB | bytes per unpacked byte | report MB | libdeflate MB | libdeflate s |\n'
 printf '|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
 for N in $NS; do

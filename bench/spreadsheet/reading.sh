@@ -8,16 +8,11 @@
 #                       before a change, named by their source folder; RUNS=3 runs each,
 #                       the median counts
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="${1:-$HERE/../../build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 RUNS="${RUNS:-3}"
 BEFORE="${BEFORE:-}"
-for t in tally_read_peak tallyhost tally_userpath_generator; do
-  [ -x "$BUILD/bin/$t" ] || { echo "build $BUILD/bin/$t first"; exit 1; }
-done
-WORK="$(mktemp -d /tmp/tally-reading.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
-. "$HERE/../common/stats.sh"
+needs tally_read_peak tallyhost tally_userpath_generator
+scratch reading
 if [ -z "${FILES:-}" ]; then
   "$BUILD/bin/tallyhost" sample "$WORK/app" --employees 10000 --no-register > /dev/null || exit 1
   "$BUILD/bin/tally_userpath_generator" monthly "$WORK/app" "$WORK/app/Model/考勤月報表.xlsx" \

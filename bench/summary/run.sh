@@ -5,15 +5,14 @@
 # Prints the generator's own time (GenerateSummaryReport: open, scan, query, fill, save), the
 # time per row and the peak memory, one line per run, then a table.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="${1:-$HERE/../../build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 BENCH="$BUILD/bin/tally_summary_bench"
 NS="${NS:-1000 10000 30000}"
 XLS_NS="${XLS_NS:-30000}"
 PY=/usr/bin/python3
-[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_summary_bench)"; exit 1; }
+needs tally_summary_bench
 
-WORK="$(mktemp -d /tmp/tally-summary-bench.XXXXXX)"
+scratch summary-bench kept
 RES="$WORK/results.tsv"
 printf 'rows\tformat\tseconds\tus_per_row\tmaxRSS_MB\tfile_KB\n' > "$RES"
 run() {  # N FORMAT

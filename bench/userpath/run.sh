@@ -11,8 +11,7 @@
 # Every output is opened with openpyxl or xlrd and its cells counted and summed; the user's
 # report must match the generator's, and the blocks the database, before a time counts.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../../build}" && pwd)"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 HOST="$BUILD/bin/tallyhost"
 GEN="$BUILD/bin/tally_userpath_generator"
 MONTHLY_BENCH="$BUILD/bin/tally_monthly_bench"
@@ -24,14 +23,11 @@ PEER_NS="${PEER_NS:-1000 5000}"
 PEERS="${PEERS:-$HERE/../../../shared/peers}"
 [ -d "$PEERS" ] || PEERS="$HERE/../../../../shared/peers"
 PY=/usr/bin/python3
-for tool in "$HOST" "$GEN" "$MONTHLY_BENCH"; do
-  [ -x "$tool" ] || { echo "build $tool first (make build)"; exit 1; }
-done
+needs tallyhost tally_userpath_generator tally_monthly_bench
 export TALLY_VIEWER=none
 
-WORK="$(mktemp -d /tmp/tally-userpath.XXXXXX)"
 # The sample folders and reports take about a gigabyte: kept only when asked for.
-if [ -z "${TALLY_BENCH_KEEP:-}" ]; then trap 'rm -rf "$WORK"' EXIT; fi
+scratch userpath
 RES="$WORK/results.tsv"
 printf 'case\tN\tformat\tuser path s (cpu)\tgenerator s (cpu)\tratio (cpu)\tms/employee (cpu)\tfile MB\tRSS MB\tprogress events\tchecked\n' > "$RES"
 FAILED=0
@@ -81,6 +77,24 @@ check() {
   echo "ok $a"
 }
 
+# record CASE: the user's report checked against the generator's and the database, and the
+# results row of the case. Reads what the caller (monthly or summary) holds: n, format, prefix,
+# expected, the user's run (path, result, events, usecs, ucpu, urss, urc) and the generator's
+# (gsecs, gcpu, grc).
+record() {
+  local verdict; verdict=$(check "$path" "$prefix.gen.$format" "$expected" "$result")
+  [ "$urc" = 0 ] && [ "$grc" = 0 ] || verdict="exit codes $urc/$grc: $verdict"
+  case "$verdict" in ok*) ;; *) FAILED=1 ;; esac
+  printf '%s\t%s\t.%s\t%s (%s)\t%s (%s)\t%s (%s)\t%s (%s)\t%s\t%s\t%s\t%s\n' "$1" "$n" "$format" \
+    "$usecs" "$ucpu" "$gsecs" "$gcpu" \
+    "$(awk -v u="$usecs" -v g="$gsecs" 'BEGIN{printf "%.2f", u/g}')" \
+    "$(awk -v u="$ucpu" -v g="$gcpu" 'BEGIN{printf "%.2f", (g > 0 ? u / g : 0)}')" \
+    "$(awk -v u="$usecs" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
+    "$(awk -v u="$ucpu" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
+    "$(awk -v b="$(stat -c %s "$path")" 'BEGIN{printf "%.2f", b/1048576}')" "$urss" "$events" \
+    "$verdict" >> "$RES"
+}
+
 monthly() {  # monthly N FORMAT
   local n=$1 format=$2 app index prefix expected
   app=$(sample "$n")
@@ -103,17 +117,7 @@ monthly() {  # monthly N FORMAT
   # The sample settings give February 2024 the period 26 January to 25 February.
   expected=$(sqlite3 "$app/host.db" "select count(distinct EmpID) from AttenResult where WkDate \
     between '2024-01-26' and '2024-02-25' and EmpID in (select EmpID from PersInfo)")
-  local verdict; verdict=$(check "$path" "$prefix.gen.$format" "$expected" "$result")
-  [ "$urc" = 0 ] && [ "$grc" = 0 ] || verdict="exit codes $urc/$grc: $verdict"
-  case "$verdict" in ok*) ;; *) FAILED=1 ;; esac
-  printf 'monthly\t%s\t.%s\t%s (%s)\t%s (%s)\t%s (%s)\t%s (%s)\t%s\t%s\t%s\t%s\n' "$n" "$format" \
-    "$usecs" "$ucpu" "$gsecs" "$gcpu" \
-    "$(awk -v u="$usecs" -v g="$gsecs" 'BEGIN{printf "%.2f", u/g}')" \
-    "$(awk -v u="$ucpu" -v g="$gcpu" 'BEGIN{printf "%.2f", (g > 0 ? u / g : 0)}')" \
-    "$(awk -v u="$usecs" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
-    "$(awk -v u="$ucpu" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
-    "$(awk -v b="$(stat -c %s "$path")" 'BEGIN{printf "%.2f", b/1048576}')" "$urss" "$events" \
-    "$verdict" >> "$RES"
+  record monthly
 }
 
 summary() {  # summary N FORMAT
@@ -132,17 +136,7 @@ summary() {  # summary N FORMAT
       "$app/Model/考勤匯總報表.$format" "$prefix.gen.$format" 2024 3 考勤匯總報表 AttenSum)
   expected=$(sqlite3 "$app/host.db" "select count(*) from AttenSum where Yea = '2024' and \
     Mon = '03' and EmpID in (select EmpID from PersInfo)")
-  local verdict; verdict=$(check "$path" "$prefix.gen.$format" "$expected" "$result")
-  [ "$urc" = 0 ] && [ "$grc" = 0 ] || verdict="exit codes $urc/$grc: $verdict"
-  case "$verdict" in ok*) ;; *) FAILED=1 ;; esac
-  printf 'summary\t%s\t.%s\t%s (%s)\t%s (%s)\t%s (%s)\t%s (%s)\t%s\t%s\t%s\t%s\n' "$n" "$format" \
-    "$usecs" "$ucpu" "$gsecs" "$gcpu" \
-    "$(awk -v u="$usecs" -v g="$gsecs" 'BEGIN{printf "%.2f", u/g}')" \
-    "$(awk -v u="$ucpu" -v g="$gcpu" 'BEGIN{printf "%.2f", (g > 0 ? u / g : 0)}')" \
-    "$(awk -v u="$usecs" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
-    "$(awk -v u="$ucpu" -v n="$n" 'BEGIN{printf "%.3f", u*1000/n}')" \
-    "$(awk -v b="$(stat -c %s "$path")" 'BEGIN{printf "%.2f", b/1048576}')" "$urss" "$events" \
-    "$verdict" >> "$RES"
+  record summary
 }
 
 for n in $NS; do monthly "$n" xlsx; done

@@ -9,10 +9,13 @@ if [[ $# -ne 2 || $1 == --help || $1 == -h ]]; then
 fi
 before=$1 after=$2
 ns=${NS:-"1000 10000"} repeat=${REPEAT:-3}
-work=${WORK:-$(mktemp -d)}
-trap 'rm -rf "$work"' EXIT
-
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+# A folder given in WORK is the user's and stays; one made here goes at the end.
+work=${WORK:-}
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
+if [ -z "$work" ]; then
+  scratch statement-rows
+  work=$WORK
+fi
 
 # seconds and peak RSS MB of one run, from /usr/bin/time
 run_once() {

@@ -7,16 +7,12 @@
 # the book written; xlrd opens the file before a time counts. Flat microseconds per block
 # mean pastes do not grow with the blocks before them.
 set -u
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-ROOT="$HERE/../.."
-BUILD="${1:-$ROOT/build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 NS="${NS:-250 500 1000 1800}"
 RUNS="${RUNS:-3}"
 BENCH="$BUILD/bin/tally_xls_bench"
-[ -x "$BENCH" ] || { echo "build $BENCH first"; exit 1; }
-WORK="$(mktemp -d /tmp/tally-xls-blocks.XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
-. "$ROOT/bench/common/stats.sh"
+needs tally_xls_bench
+scratch xls-blocks
 printf '| blocks | paste s | µs per block | write s | peak MB |\n|---:|---:|---:|---:|---:|\n'
 for N in $NS; do
   pastes="" writes="" peaks=""

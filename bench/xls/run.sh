@@ -3,12 +3,11 @@
 # 12 cells: numbers, texts, two formulas per row) with the codec; xlrd reads the same file
 # for comparison. Each phase runs in its own process so its peak memory is its own.
 set -eu
-HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
-BUILD="${1:-$HERE/../../build}"
+. "$(dirname "$(readlink -f "$0")")/../common/preamble.sh"
 BENCH="$BUILD/bin/tally_xls_bench"
 ROWS="${ROWS:-60000}"
-[ -x "$BENCH" ] || { echo "build $BENCH first (cmake --build $BUILD --target tally_xls_bench)"; exit 1; }
-WORK="$(mktemp -d /tmp/tally-xls-bench.XXXXXX)"
+needs tally_xls_bench
+scratch xls-bench kept
 "$BENCH" write "$HERE/../../tests/spreadsheet/xls/fixtures/xlwt_template.xls" "$WORK/big.xls" "$ROWS"
 "$BENCH" read "$WORK/big.xls"
 "$BENCH" copy "$WORK/big.xls" "$WORK/copy.xls"

@@ -96,6 +96,7 @@ struct Calculator::Impl : CallContext {
   std::vector<int32_t> lastRow, lastCol;
   std::vector<NameEntry> nameEntries;
   std::vector<Outcome> outcomes;
+  bool outcomesBuilt = false;
   std::vector<Token> tokens;
   std::vector<Shape> shapes;
   std::unordered_map<std::string, uint32_t> shapeByKey;
@@ -791,6 +792,14 @@ void Calculator::Run() {
   m.Collect();
   for (uint32_t id : m.Order()) m.Evaluate(id);
   m.outcomes.clear();
+  m.outcomesBuilt = false;
+}
+
+// Made when asked for: a save only applies the results, and a report's outcomes would be
+// another copy of every formula's result beside the nodes.
+const std::vector<Outcome>& Calculator::Outcomes() const {
+  Impl& m = *impl_;
+  if (m.outcomesBuilt) return m.outcomes;
   m.outcomes.reserve(m.nodes.size());
   for (const Impl::Node& n : m.nodes) {
     Outcome o;
@@ -825,10 +834,8 @@ void Calculator::Run() {
     }
     m.outcomes.push_back(std::move(o));
   }
-}
-
-const std::vector<Outcome>& Calculator::Outcomes() const {
-  return impl_->outcomes;
+  m.outcomesBuilt = true;
+  return m.outcomes;
 }
 
 namespace {

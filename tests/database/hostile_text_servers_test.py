@@ -12,18 +12,21 @@ as it was: the guard table keeps its row and no table of the attacks exists. A r
 not read UserInfo, Dict_Pub or the result table sees the database's refusal.
 """
 
-import json
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import openpyxl
 
-TALLYHOST = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tallyhost_tests import (begin, events, read_servers, run_cases, tallyhost,  # noqa: E402
+                             write_sample)
+
+# A session that hangs fails by itself, well inside the test's own time.
+SESSION_TIMEOUT = 240
 SERVERS = {}  # name -> connection text of the run's own database
 SPECS = {}  # name -> connection text of this test's database
 TMP = None
@@ -31,21 +34,6 @@ APPS = {}
 PASSWORD = "tally-test-pw"
 DATABASE = "hostile_%d" % os.getpid()
 DEPT = "品管部"
-
-
-def env():
-    e = dict(os.environ)
-    e["QT_QPA_PLATFORM"] = "offscreen"
-    e["TALLY_UI_LANG"] = "1028"
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
-    return e
-
-
-def tallyhost(*args, script=None):
-    return subprocess.run([TALLYHOST] + list(args), input=script, capture_output=True,
-                          text=True, env=env(), timeout=240)
 
 
 def port_of(spec):
@@ -70,17 +58,13 @@ def sql(server, statement, database=DATABASE):
     return [line for line in proc.stdout.splitlines() if line]
 
 
-def events(proc):
-    return [json.loads(line) for line in proc.stdout.splitlines() if line.strip()]
-
-
 def session(server, script, app=None, table="AttenResult", title="考勤月報表",
             progid="Tallymonth.KQ", db=None):
     args = ["run", progid, "--app", app or APPS[server], "--user", "admin", "--title", title,
             "--table", table, "--date", "2024-02-01", "--script", "-"]
     if db:
         args += ["--db", db]
-    proc = tallyhost(*args, script=script)
+    proc = tallyhost(*args, script=script, timeout=SESSION_TIMEOUT)
     return proc, events(proc)
 
 
@@ -246,7 +230,7 @@ class HostileText(unittest.TestCase):
         app, path = self.hostile_template(server, "template%d-%s" % (i, plugin["table"]),
                                           expression, plugin["title"])
         check = tallyhost("template", "check", path, "--db", SPECS[server], "--table",
-                          plugin["table"])
+                          plugin["table"], timeout=SESSION_TIMEOUT)
         self.assertNotIn("Traceback", check.stderr)
         proc, shown = session(server, "node Root.0\nanswer 0\nconfirm\ndump\n", app=app,
                               **plugin)
@@ -270,7 +254,8 @@ class HostileText(unittest.TestCase):
                     # The template check names the table in statements of its own too.
                     check = tallyhost("template", "check",
                                       os.path.join(APPS[server], "Model", "考勤月報表.xlsx"),
-                                      "--db", SPECS[server], "--table", table)
+                                      "--db", SPECS[server], "--table", table,
+                                      timeout=SESSION_TIMEOUT)
                     self.assertNotIn("Traceback", check.stderr)
                     if table != "AttenResult":
                         self.assertNotEqual(check.returncode, 0, check.stdout)
@@ -309,19 +294,12 @@ def make_hostile(server):
 
 
 def main():
-    global TALLYHOST, TMP
+    global TMP
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    TALLYHOST = os.path.abspath(sys.argv[1])
-    with open(sys.argv[2], encoding="utf-8") as f:
-        for line in f:
-            key, _, value = line.strip().partition("=")
-            if key == "TALLY_TEST_POSTGRES":
-                SERVERS["postgresql"] = "odbc:" + value
-            elif key == "TALLY_TEST_MARIADB":
-                SERVERS["mariadb"] = "odbc:" + value
-    TMP = tempfile.mkdtemp(prefix="hostile-text.", dir=os.environ.get("TALLY_TEST_TMP") or None)
+    SERVERS.update(read_servers(sys.argv[2]))
+    TMP = begin("hostile-text.", sys.argv[1])
     try:
         for server, spec in SERVERS.items():
             admin = "postgres" if server == "postgresql" else "mysql"
@@ -329,15 +307,11 @@ def main():
                 (" CHARACTER SET utf8mb4" if server == "mariadb" else ""), database=admin)
             SPECS[server] = re.sub(r"Database=[^;]*", "Database=" + DATABASE, spec)
             app = os.path.join(TMP, "app-" + server)
-            proc = tallyhost("sample", app, "--employees", "40", "--no-register", "--db",
-                             SPECS[server])
-            if proc.returncode != 0:
-                print(proc.stdout, proc.stderr)
-                return 1
+            write_sample(app, 40, "--no-register", "--db", SPECS[server],
+                         timeout=SESSION_TIMEOUT)
             APPS[server] = app
             make_hostile(server)
-        result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-        return 0 if result.wasSuccessful() else 1
+        run_cases(argv=sys.argv[:1])
     finally:
         for server in SPECS:
             admin = "postgres" if server == "postgresql" else "mysql"
@@ -346,7 +320,6 @@ def main():
                     (" WITH (FORCE)" if server == "postgresql" else ""), database=admin)
             except AssertionError as error:
                 print(error)
-        shutil.rmtree(TMP, ignore_errors=True)
 
 
 if __name__ == "__main__":

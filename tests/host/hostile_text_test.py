@@ -15,14 +15,15 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tallyhost_tests import (TEMPLATES, begin, copy_with_empty_model, env, export,  # noqa: E402
+                             run_cases, write_sample)
 
 TALLYHOST = None
 TMP = None
 SAMPLE = None
-TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
-                         "templates")
 
 BAD = "\ufffd+"  # ill-formed bytes: one or more replacement characters, nothing else
 
@@ -49,37 +50,18 @@ RUNS = [
 ]
 
 
-def env():
-    e = dict(os.environ)
-    e["QT_QPA_PLATFORM"] = "offscreen"
-    e["TALLY_UI_LANG"] = "1028"
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
-    return e
-
-
 def make_app(name, template):
-    app = os.path.join(TMP, name)
-    shutil.copytree(SAMPLE, app)
-    shutil.rmtree(os.path.join(app, "Model"))
-    os.makedirs(os.path.join(app, "Model"))
+    app = copy_with_empty_model(SAMPLE, name)
     shutil.copy(os.path.join(TEMPLATES, template), os.path.join(app, "Model", template))
     return app
 
 
-def export(app, progid, title, table, date, period):
+def report_of(app, run):
     """Runs the export of every employee; returns the report's path."""
-    proc = subprocess.run(
-        [TALLYHOST, "run", progid, "--app", app, "--user", "admin", "--title", title,
-         "--table", table, "--date", date, "--script", "-"],
-        input=(period + "node Root\nconfirm\nclose\n").encode(), capture_output=True,
-        env=env(), timeout=600)
-    events = [json.loads(line) for line in
-              proc.stdout.decode("utf-8", "replace").splitlines() if line.strip()]
-    reports = [e for e in events if e["event"] == "report"]
+    proc, shown = export(app, run)
+    reports = [e for e in shown if e["event"] == "report"]
     assert proc.returncode == 0 and len(reports) == 1 and reports[0]["result"] > 0, (
-        proc.returncode, proc.stderr.decode("utf-8", "replace"), events[-3:])
+        proc.returncode, proc.stderr, shown[-3:])
     return reports[0]["path"]
 
 
@@ -128,10 +110,11 @@ class HostileNames(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        for progid, title, table, date, period in RUNS:
+        for run in RUNS:
+            progid, title = run[:2]
             for ext in (".xlsx", ".xls"):
                 app = make_app(progid + ext, title + ext)
-                cls.reports.append((progid, ext, export(app, progid, title, table, date, period)))
+                cls.reports.append((progid, ext, report_of(app, run)))
 
     def test_openpyxl_and_xlrd_open_every_report_and_show_the_names(self):
         for progid, ext, path in self.reports:
@@ -168,25 +151,18 @@ class HostileNames(unittest.TestCase):
 def main():
     global TALLYHOST, TMP, SAMPLE
     TALLYHOST = os.path.abspath(sys.argv.pop(1))
-    TMP = tempfile.mkdtemp(prefix="tally-hostile-text-")
-    try:
-        SAMPLE = os.path.join(TMP, "sample")
-        proc = subprocess.run([TALLYHOST, "sample", SAMPLE, "--employees", "12"],
-                              capture_output=True, text=True, env=env(), timeout=600)
-        if proc.returncode != 0:
-            sys.exit("tallyhost sample failed: " + proc.stderr)
-        import sqlite3
-        db = sqlite3.connect(os.path.join(SAMPLE, "host.db"))
-        for table in ("PersInfo", "AttenResult", "AttenSum"):
-            for number, name, _, _ in CASES:
-                db.execute("UPDATE %s SET Employee = CAST(? AS TEXT) WHERE EmpID = ?" % table,
-                           (name, number))
-        db.commit()
-        db.close()
-        result = unittest.main(verbosity=2, exit=False).result
-        sys.exit(0 if result.wasSuccessful() else 1)
-    finally:
-        shutil.rmtree(TMP, ignore_errors=True)
+    TMP = begin("tally-hostile-text-", TALLYHOST)
+    SAMPLE = os.path.join(TMP, "sample")
+    write_sample(SAMPLE, 12)
+    import sqlite3
+    db = sqlite3.connect(os.path.join(SAMPLE, "host.db"))
+    for table in ("PersInfo", "AttenResult", "AttenSum"):
+        for number, name, _, _ in CASES:
+            db.execute("UPDATE %s SET Employee = CAST(? AS TEXT) WHERE EmpID = ?" % table,
+                       (name, number))
+    db.commit()
+    db.close()
+    run_cases()
 
 
 if __name__ == "__main__":

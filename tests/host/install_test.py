@@ -11,8 +11,10 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tallyhost_tests import begin, env, run_cases  # noqa: E402
 
 BUILD = None
 TMP = None
@@ -24,16 +26,6 @@ def runpaths(path):
                          check=True).stdout
     return [line.split("[", 1)[1].rstrip("]") for line in out.splitlines()
             if "RUNPATH" in line or "RPATH" in line]
-
-
-def env():
-    e = dict(os.environ)
-    e.update(QT_QPA_PLATFORM="offscreen", TALLY_UI_LANG="1028",
-             TALLY_REGISTRY=os.path.join(TMP, "registry.reg"),
-             XDG_STATE_HOME=os.path.join(TMP, "state"))
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    return e
 
 
 class Installed(unittest.TestCase):
@@ -116,18 +108,14 @@ class Installed(unittest.TestCase):
 def main():
     global BUILD, TMP, PREFIX
     BUILD = os.path.abspath(sys.argv.pop(1))
-    TMP = tempfile.mkdtemp(prefix="tally-install.")
-    try:
-        first = os.path.join(TMP, "prefix")
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", first], check=True,
-                       capture_output=True)
-        PREFIX = os.path.join(TMP, "moved", "elsewhere")
-        os.makedirs(os.path.dirname(PREFIX))
-        shutil.move(first, PREFIX)
-        result = unittest.main(verbosity=2, exit=False).result
-    finally:
-        shutil.rmtree(TMP, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    TMP = begin("tally-install.")
+    first = os.path.join(TMP, "prefix")
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", first], check=True,
+                   capture_output=True)
+    PREFIX = os.path.join(TMP, "moved", "elsewhere")
+    os.makedirs(os.path.dirname(PREFIX))
+    shutil.move(first, PREFIX)
+    run_cases()
 
 
 if __name__ == "__main__":

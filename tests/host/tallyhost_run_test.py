@@ -16,15 +16,14 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tallyhost_tests import TEMPLATES, begin, env, run_cases, write_sample  # noqa: E402
+
 TALLYHOST = None
 SAMPLE = None  # the sample application folder written once
-# The sample templates, from the source tree.
-TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
-                         "templates")
 TMP = None
 
 TITLE = "考勤月報表"
@@ -43,18 +42,6 @@ MSG = {
     1032: "沒有紀錄可輸出！",
     101: "提示信息",
 }
-
-
-def env():
-    e = dict(os.environ)
-    e["QT_QPA_PLATFORM"] = "offscreen"
-    e["TALLY_UI_LANG"] = "1028"
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    # The user's component registry and export log are never touched by these runs.
-    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
-    e["XDG_STATE_HOME"] = os.path.join(TMP, "state")
-    return e
 
 
 class Run:
@@ -826,21 +813,10 @@ class ShowOnADisplay(unittest.TestCase):
 def main():
     global TALLYHOST, SAMPLE, TMP
     TALLYHOST = os.path.abspath(sys.argv.pop(1))
-    root = os.environ.get("TALLY_TEST_TMP")
-    if root:
-        os.makedirs(root, exist_ok=True)
-    TMP = tempfile.mkdtemp(prefix="tallyhost-run.", dir=root or None)
+    TMP = begin("tallyhost-run.", TALLYHOST)
     SAMPLE = os.path.join(TMP, "sample")
-    proc = subprocess.run([TALLYHOST, "sample", SAMPLE, "--employees", "40"], capture_output=True,
-                          text=True, env=env())
-    if proc.returncode != 0:
-        shutil.rmtree(TMP, ignore_errors=True)
-        sys.exit("tallyhost sample failed:\n" + proc.stdout + proc.stderr)
-    try:
-        result = unittest.main(verbosity=2, exit=False).result
-    finally:
-        shutil.rmtree(TMP, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    write_sample(SAMPLE, 40)
+    run_cases()
 
 
 if __name__ == "__main__":

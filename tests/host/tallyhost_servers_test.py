@@ -17,35 +17,18 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-TALLYHOST = None
+COMMON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common")
+sys.path.insert(0, COMMON)
+from tallyhost_tests import (begin, events, read_servers, run_cases, tallyhost,  # noqa: E402
+                             write_sample)
+
 SERVERS = {}  # name -> connection text
 TMP = None
 APPS = {}  # server -> sample application folder on that server
-COMPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
-                       "compare_workbooks.py")
+COMPARE = os.path.join(COMMON, "compare_workbooks.py")
 PASSWORD = "tally-test-pw"
-
-
-def env():
-    e = dict(os.environ)
-    e["QT_QPA_PLATFORM"] = "offscreen"
-    e["TALLY_UI_LANG"] = "1028"
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
-    return e
-
-
-def tallyhost(*args, script=None):
-    return subprocess.run([TALLYHOST] + list(args), input=script, capture_output=True,
-                          text=True, env=env(), timeout=600)
-
-
-def events(proc):
-    return [json.loads(line) for line in proc.stdout.splitlines() if line.strip()]
 
 
 def session(app, db, progid, title, table, date, script):
@@ -340,35 +323,20 @@ class OverServers(unittest.TestCase):
 
 
 def main():
-    global TALLYHOST, TMP
+    global TMP
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    TALLYHOST = os.path.abspath(sys.argv[1])
-    with open(sys.argv[2], encoding="utf-8") as f:
-        for line in f:
-            key, _, value = line.strip().partition("=")
-            if key == "TALLY_TEST_POSTGRES":
-                SERVERS["postgresql"] = "odbc:" + value
-            elif key == "TALLY_TEST_MARIADB":
-                SERVERS["mariadb"] = "odbc:" + value
-    TMP = tempfile.mkdtemp(prefix="tallyhost-servers.",
-                           dir=os.environ.get("TALLY_TEST_TMP") or None)
-    try:
-        for server, spec in SERVERS.items():
-            app = os.path.join(TMP, "app-" + server)
-            proc = tallyhost("sample", app, "--employees", "40", "--no-register", "--db", spec)
-            if proc.returncode != 0:
-                print(proc.stdout, proc.stderr)
-                return 1
-            if PASSWORD in proc.stdout + proc.stderr:
-                print("the sample command showed the password")
-                return 1
-            APPS[server] = app
-        result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-        return 0 if result.wasSuccessful() else 1
-    finally:
-        shutil.rmtree(TMP, ignore_errors=True)
+    SERVERS.update(read_servers(sys.argv[2]))
+    TMP = begin("tallyhost-servers.", sys.argv[1])
+    for server, spec in SERVERS.items():
+        app = os.path.join(TMP, "app-" + server)
+        proc = write_sample(app, 40, "--no-register", "--db", spec)
+        if PASSWORD in proc.stdout + proc.stderr:
+            print("the sample command showed the password")
+            return 1
+        APPS[server] = app
+    run_cases(argv=sys.argv[:1])
 
 
 if __name__ == "__main__":

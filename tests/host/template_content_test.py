@@ -10,44 +10,25 @@ and the cause; the template check says the same. A value the run wrote from the 
 named as the report's cell with the employee and the field it came from.
 """
 
-import json
 import os
 import re
 import shutil
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tallyhost_tests import (TEMPLATES, begin, copy_with_empty_model, env, export,  # noqa: E402
+                             run_cases, write_sample)
+
 TALLYHOST = None
-TMP = None
 SAMPLE = None
-TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
-                         "templates")
 
 LONG = "y" * 40000
 MONTHLY = ("Tallymonth.KQ", "考勤月報表", "AttenResult", "2024-02-01", "year 2024\nmonth 2\n")
 SUMMARY = ("Tallysum.KQ", "考勤匯總報表", "AttenSum", "2024-03-01", "")
-
-
-def env():
-    e = dict(os.environ)
-    e["QT_QPA_PLATFORM"] = "offscreen"
-    e["TALLY_UI_LANG"] = "1028"
-    e.pop("DISPLAY", None)
-    e.pop("WAYLAND_DISPLAY", None)
-    e["TALLY_REGISTRY"] = os.path.join(TMP, "unused-registry.reg")
-    return e
-
-
-def make_app(name):
-    app = os.path.join(TMP, name)
-    shutil.copytree(SAMPLE, app)
-    shutil.rmtree(os.path.join(app, "Model"))
-    os.makedirs(os.path.join(app, "Model"))
-    return app
 
 
 def with_long_cell(source, target, cell):
@@ -67,16 +48,10 @@ def with_long_cell(source, target, cell):
             zout.writestr(item, data)
 
 
-def export(app, run):
-    progid, title, table, date, period = run
-    proc = subprocess.run(
-        [TALLYHOST, "run", progid, "--app", app, "--user", "admin", "--title", title,
-         "--table", table, "--date", date, "--script", "-"],
-        input=(period + "node Root\nconfirm\nclose\n").encode(), capture_output=True,
-        env=env(), timeout=600)
-    events = [json.loads(line) for line in
-              proc.stdout.decode("utf-8", "replace").splitlines() if line.strip()]
-    return [e["text"] for e in events if e["event"] == "msgbox"]
+def boxes_of(app, run):
+    """Runs the export of every employee; gives the texts of the boxes it showed."""
+    _, shown = export(app, run)
+    return [e["text"] for e in shown if e["event"] == "msgbox"]
 
 
 def check(app, template, run):
@@ -100,13 +75,13 @@ class TemplateCells(unittest.TestCase):
     def test_the_run_and_the_check_name_the_template_file_and_its_cell(self):
         for n, (run, name, cell, sheet) in enumerate(self.CASES):
             with self.subTest(template=name, cell=cell):
-                app = make_app("template-%d" % n)
+                app = copy_with_empty_model(SAMPLE, "template-%d" % n)
                 template = os.path.join(app, "Model", name)
                 with_long_cell(os.path.join(TEMPLATES, name), template, cell)
                 expected = ("模版 %s 的內容無法存入報表，請在模版中修改。\n工作表「%s」的儲存格 %s："
                             "text longer than the 32767 characters a cell holds" %
                             (template, sheet, cell))
-                boxes = export(app, run)
+                boxes = boxes_of(app, run)
                 self.assertIn("1004:" + expected, boxes)
                 self.assertFalse([b for b in boxes if "Excel" + os.sep in b], boxes)
                 code, out = check(app, template, run)
@@ -131,12 +106,12 @@ class WrittenCells(unittest.TestCase):
     def test_a_database_value_is_named_by_the_report_cell_employee_and_field(self):
         for n, (run, name, value, field, cell, cause) in enumerate(self.CASES):
             with self.subTest(template=name, value=value[:12]):
-                app = make_app("written-%d" % n)
+                app = copy_with_empty_model(SAMPLE, "written-%d" % n)
                 shutil.copy(os.path.join(TEMPLATES, name), os.path.join(app, "Model", name))
                 with sqlite3.connect(os.path.join(app, "host.db")) as db:
                     db.execute("UPDATE %s SET Employee = ? WHERE EmpID = 'A00001'" % run[2],
                                (value,))
-                boxes = export(app, run)
+                boxes = boxes_of(app, run)
                 named = [b for b in boxes if "寫入的是員工 A00001 的 %s 資料" % field in b]
                 self.assertEqual(len(named), 1, boxes)
                 self.assertRegex(named[0], r"^1004:報表 .*%s.* 無法儲存：工作表「%s」的儲存格 %s "
@@ -145,22 +120,13 @@ class WrittenCells(unittest.TestCase):
 
 
 def main():
-    global TALLYHOST, TMP, SAMPLE
+    global TALLYHOST, SAMPLE
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     TALLYHOST = os.path.abspath(sys.argv.pop(1))
-    TMP = tempfile.mkdtemp(prefix="template-content.")
-    SAMPLE = os.path.join(TMP, "sample")
-    proc = subprocess.run([TALLYHOST, "sample", SAMPLE, "--employees", "3"], capture_output=True,
-                          text=True, env=env())
-    if proc.returncode != 0:
-        shutil.rmtree(TMP, ignore_errors=True)
-        sys.exit("tallyhost sample failed:\n" + proc.stdout + proc.stderr)
-    try:
-        result = unittest.main(verbosity=2, exit=False).result
-    finally:
-        shutil.rmtree(TMP, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    SAMPLE = os.path.join(begin("template-content.", TALLYHOST), "sample")
+    write_sample(SAMPLE, 3)
+    run_cases()
 
 
 if __name__ == "__main__":
