@@ -1,8 +1,10 @@
 #include "spreadsheet/cell_value.h"
 
 #include <charconv>
+#include <vector>
 
 #include "automation/error.h"
+#include "spreadsheet/formula/shift.h"
 #include "spreadsheet/formula/tokenizer.h"
 
 namespace tally::sheet {
@@ -51,10 +53,11 @@ bool PlainNumber(const std::string& s, double* out) {
 }
 
 // What a spreadsheet refuses to take as a formula: text it cannot lex, parentheses or
-// array braces that do not pair up.
-void CheckFormula(std::string_view body) {
+// array braces that do not pair up. Its tokens are left in `tokens`.
+void CheckFormula(std::string_view body, std::vector<formula::Token>& tokens) {
   int depth = 0, braces = 0;
-  for (const formula::Token& t : formula::Tokenize(body)) {
+  formula::Tokenize(body, tokens);
+  for (const formula::Token& t : tokens) {
     if (t.kind == formula::TokenKind::OpenParen) ++depth;
     if (t.kind == formula::TokenKind::CloseParen && --depth < 0) break;
     if (t.kind == formula::TokenKind::ArrayOpen) ++braces;
@@ -86,7 +89,7 @@ void ClearCellValue(Cell& cell) {
   cell.formula.reset();
 }
 
-bool AssignCell(Cell& cell, const Variant& value) {
+bool AssignCell(Cell& cell, const Variant& value, formula::Reach* reach) {
   switch (value.GetType()) {
     case Variant::Type::Empty:
     case Variant::Type::Null:
@@ -116,7 +119,10 @@ bool AssignCell(Cell& cell, const Variant& value) {
       if (s.size() > 1 && s[0] == '=') {
         std::string_view body(s);
         body.remove_prefix(1);
-        CheckFormula(body);
+        // Reused from formula to formula: a report writes tens of thousands of them.
+        thread_local std::vector<formula::Token> tokens;
+        CheckFormula(body, tokens);
+        if (reach) *reach = formula::ReachOf(tokens);
         auto f = MakeFormula(std::string(body));
         ClearCellValue(cell);
         cell.kind = CellKind::Formula;

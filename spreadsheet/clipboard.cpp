@@ -37,6 +37,10 @@ bool Inside(const Area& inner, const Area& outer) {
 
 void CaptureRange(Clipboard& clip, const Worksheet& ws, const Area& area, RangeKind kind) {
   const SheetData& s = ws.Data();
+  // The rows of the last copy lend their storage: a report copies its block thousands of
+  // times, and each copy would allocate every row again.
+  std::vector<RowData> rows = std::move(clip.rows);
+  size_t used = 0;
   clip = Clipboard{};
   clip.empty = false;
   clip.kind = kind;
@@ -47,19 +51,24 @@ void CaptureRange(Clipboard& clip, const Worksheet& ws, const Area& area, RangeK
   auto it = std::lower_bound(s.rows.begin(), s.rows.end(), area.firstRow,
                              [](const RowData& r, int32_t n) { return r.index < n; });
   for (; it != s.rows.end() && it->index <= area.lastRow; ++it) {
-    RowData row;
+    if (used == rows.size()) rows.emplace_back();
+    RowData& row = rows[used];
     if (kind == RangeKind::Rows) {
       row = *it;
     } else {
+      std::vector<Cell> cells = std::move(row.cells);
+      row = RowData{};
       row.index = it->index;
-      auto from = FirstCellFrom(it->cells, area.firstColumn);
-      auto to = FirstCellFrom(it->cells, area.lastColumn + 1);
-      row.cells.assign(from, to);
+      cells.assign(FirstCellFrom(it->cells, area.firstColumn),
+                   FirstCellFrom(it->cells, area.lastColumn + 1));
+      row.cells = std::move(cells);
       row.blanks = BlanksIn(*it, area.firstColumn, area.lastColumn);
       if (!row.HasCells()) continue;
     }
-    clip.rows.push_back(std::move(row));
+    ++used;
   }
+  rows.resize(used);
+  clip.rows = std::move(rows);
   for (const Area& m : s.merged)
     if (Inside(m, area)) clip.merged.push_back(m);
   if (s.extras) clip.extras = s.extras->CaptureArea(area);

@@ -10,7 +10,7 @@ std::optional<size_t> MaxPageBreaksOf(FileFormat) {
 std::optional<size_t> MaxCellTextOf(FileFormat) {
   // Both formats: .xls records cannot hold more, and spreadsheet applications refuse or cut
   // longer .xlsx cells, so a report would not show what was written.
-  return 32767;
+  return kCellTextFitsEveryFormat;
 }
 
 size_t Utf16Units(const std::string& text) {

@@ -1,9 +1,12 @@
 #include "spreadsheet/formula_index.h"
 
-#include "spreadsheet/formula/shift.h"
-
 namespace tally::sheet {
 namespace {
+
+void Add(FormulaIndex& index, int32_t row, int32_t column, const formula::Reach& reach) {
+  if (reach.lastRow > row) index.reachingDown.push_back({row, column});
+  if (reach.otherSheets) index.otherSheets.push_back({row, column});
+}
 
 void Add(FormulaIndex& index, int32_t row, int32_t column, std::string_view text) {
   formula::Reach reach;
@@ -12,8 +15,7 @@ void Add(FormulaIndex& index, int32_t row, int32_t column, std::string_view text
   } catch (...) {
     return;  // a formula that does not parse has no references to move
   }
-  if (reach.lastRow > row) index.reachingDown.push_back({row, column});
-  if (reach.otherSheets) index.otherSheets.push_back({row, column});
+  Add(index, row, column, reach);
 }
 
 }  // namespace
@@ -32,6 +34,10 @@ void EnsureFormulaIndex(SheetData& sheet) {
 
 void NoteFormula(SheetData& sheet, int32_t row, int32_t column, std::string_view text) {
   if (sheet.formulaIndex.built) Add(sheet.formulaIndex, row, column, text);
+}
+
+void NoteFormula(SheetData& sheet, int32_t row, int32_t column, const formula::Reach& reach) {
+  if (sheet.formulaIndex.built) Add(sheet.formulaIndex, row, column, reach);
 }
 
 }  // namespace tally::sheet

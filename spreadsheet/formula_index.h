@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "spreadsheet/formula/shift.h"
 #include "spreadsheet/model.h"
 
 namespace tally::sheet {
@@ -13,5 +14,7 @@ namespace tally::sheet {
 void EnsureFormulaIndex(SheetData& sheet);
 // Records a formula just written at (row, column).
 void NoteFormula(SheetData& sheet, int32_t row, int32_t column, std::string_view text);
+// The same for a formula whose reach is known already (it was tokenized to be checked).
+void NoteFormula(SheetData& sheet, int32_t row, int32_t column, const formula::Reach& reach);
 
 }  // namespace tally::sheet

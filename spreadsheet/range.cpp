@@ -54,7 +54,7 @@ std::string Range::Formula() const {
 
 void Range::SetValue(const Variant& value) {
   sheet_->Parent().ThrowIfClosed();
-  if (value.IsText() && (value.Text().empty() || value.Text()[0] != '=')) {
+  if (value.IsText() && value.Text().size() > kCellTextFitsEveryFormat && value.Text()[0] != '=') {
     const auto limit = MaxCellTextOf(sheet_->Parent().Format());
     // A text has no more UTF-16 units than bytes: only long ones are counted.
     if (limit && value.Text().size() > *limit && Utf16Units(value.Text()) > *limit)
@@ -77,7 +77,8 @@ void Range::SetValue(const Variant& value) {
   }
   if (area_.firstRow == area_.lastRow && area_.firstColumn == area_.lastColumn) {
     Cell& cell = s.CellAt(area_.firstRow, area_.firstColumn);
-    if (AssignCell(cell, value)) NoteFormula(s, area_.firstRow, cell.column, cell.formula->text);
+    formula::Reach reach;
+    if (AssignCell(cell, value, &reach)) NoteFormula(s, area_.firstRow, cell.column, reach);
     if (value.GetType() == Variant::Type::Date) GiveDateStyle(cell, value);
     return;
   }
@@ -87,13 +88,14 @@ void Range::SetValue(const Variant& value) {
   for (int32_t r = area_.firstRow; r <= area_.lastRow; ++r)
     for (int32_t c = area_.firstColumn; c <= area_.lastColumn; ++c) {
       Cell& cell = s.CellAt(r, c);
+      formula::Reach reach;
       if (!base.empty() && (r != area_.firstRow || c != area_.firstColumn)) {
         Variant moved("=" + formula::OffsetFormula(std::string_view(base).substr(1),
                                                    r - area_.firstRow, c - area_.firstColumn,
                                                    sheet_->MaxRows(), sheet_->MaxColumns()));
-        if (AssignCell(cell, moved)) NoteFormula(s, r, c, cell.formula->text);
-      } else if (AssignCell(cell, value)) {
-        NoteFormula(s, r, c, cell.formula->text);
+        if (AssignCell(cell, moved, &reach)) NoteFormula(s, r, c, reach);
+      } else if (AssignCell(cell, value, &reach)) {
+        NoteFormula(s, r, c, reach);
       }
       if (value.GetType() == Variant::Type::Date) GiveDateStyle(cell, value);
     }

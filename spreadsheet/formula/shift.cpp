@@ -185,8 +185,12 @@ bool RenameSheetInFormula(std::string_view formula, std::string_view oldName,
 }
 
 Reach ReachOf(std::string_view formula) {
+  return ReachOf(Tokenize(formula));
+}
+
+Reach ReachOf(const std::vector<Token>& tokens) {
   Reach reach;
-  for (const Token& t : Tokenize(formula)) {
+  for (const Token& t : tokens) {
     if (t.kind != TokenKind::Reference) continue;
     const Ref& ref = t.ref;
     if (ref.hasSheet) {

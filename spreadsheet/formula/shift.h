@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spreadsheet/formula/tokenizer.h"
 #include "spreadsheet/range.h"
@@ -65,5 +66,7 @@ struct Reach {
   bool otherSheets = false;  // refers into another sheet
 };
 Reach ReachOf(std::string_view formula);
+// The same of a formula tokenized already.
+Reach ReachOf(const std::vector<Token>& tokens);
 
 }  // namespace tally::sheet::formula
