@@ -14,12 +14,21 @@ uint64_t TagOf(size_t hash) {
 
 }  // namespace
 
-uint32_t ColumnValues::Add(Variant&& value) {
+void ColumnValues::Offer() {
   ++offered_;
   if (sharing_ && offered_ == kTrialValues && count_ > kTrialValues / 2) {
     sharing_ = false;
     std::vector<uint64_t>().swap(slots_);
   }
+}
+
+uint32_t ColumnValues::AddLast() {
+  Offer();
+  return last_;
+}
+
+uint32_t ColumnValues::Add(Variant&& value) {
+  Offer();
   // Rows of one employee repeat the column's last value: no hashing for those.
   if (count_ > 0 && At(last_).Identical(value)) return last_;
   if (!sharing_ || value.GetType() == Variant::Type::Object)

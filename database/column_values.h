@@ -14,6 +14,9 @@ class ColumnValues {
  public:
   // The index of a value identical to this one (same type, same bits), kept before or now.
   uint32_t Add(Variant&& value);
+  // The value the last Add gave (nullptr before any), and Add of that same value again.
+  const Variant* Last() const { return count_ > 0 ? &At(last_) : nullptr; }
+  uint32_t AddLast();
   // Stable: later additions never move a value.
   const Variant& At(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
   size_t Count() const { return count_; }
@@ -21,6 +24,7 @@ class ColumnValues {
  private:
   static constexpr uint32_t kChunk = 256;
 
+  void Offer();
   uint32_t Append(Variant&& value);
   bool Lookup(const Variant& value, uint64_t tag, uint32_t& index) const;
   void Insert(uint64_t tag, uint32_t index);

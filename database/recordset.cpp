@@ -85,9 +85,19 @@ void Recordset::ReserveRows(size_t rows) {
 std::span<Variant> Recordset::AddRow() {
   Settle();
   filling_.assign(columns_.size(), Variant());
+  keeping_.assign(columns_.size(), 0);
   pending_ = true;
   ++count_;
   return filling_;
+}
+
+const Variant* Recordset::PreviousValue(size_t column) const {
+  if (!pending_ || count_ < 2 || column >= values_.size()) return nullptr;
+  return values_[column].Last();
+}
+
+void Recordset::KeepPreviousValue(size_t column) {
+  if (PreviousValue(column)) keeping_[column] = 1;
 }
 
 void Recordset::Settle() const {
@@ -100,7 +110,8 @@ void Recordset::Settle() const {
     chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunkRows * width));
   }
   uint32_t* indices = chunks_[row / kChunkRows].get() + (row % kChunkRows) * width;
-  for (size_t c = 0; c < width; ++c) indices[c] = values_[c].Add(std::move(filling_[c]));
+  for (size_t c = 0; c < width; ++c)
+    indices[c] = keeping_[c] ? values_[c].AddLast() : values_[c].Add(std::move(filling_[c]));
 }
 
 const Variant& Recordset::ValueAt(size_t row, size_t column) const {

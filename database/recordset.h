@@ -53,6 +53,12 @@ class Recordset {
   // A new last row of empty values for the driver to fill in place; valid until the next
   // call of any member. Its values are taken in at that call.
   std::span<Variant> AddRow();
+  // For the row being filled: the value `column` holds in the row before it (nullptr for
+  // the first row), and the same value taken again. A driver that reads what the row before
+  // held (a statement repeats names and dates row after row) keeps it so, without building
+  // the value anew; the column's slot in the row is then not read.
+  const Variant* PreviousValue(size_t column) const;
+  void KeepPreviousValue(size_t column);
 
   int32_t RecordCount() const { return static_cast<int32_t>(count_); }
   bool AtEnd() const { return position_ >= count_; }
@@ -88,6 +94,7 @@ class Recordset {
   // released, so a chunk before the first kept row may be null.
   mutable std::vector<std::unique_ptr<uint32_t[]>> chunks_;
   mutable std::vector<Variant> filling_;
+  std::vector<uint8_t> keeping_;  // per column of the row being filled: 1 = previous value
   mutable bool pending_ = false;
   size_t count_ = 0;     // rows, the one being filled included
   size_t released_ = 0;  // rows before this one hold no values

@@ -160,6 +160,18 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn) {
   }
 }
 
+// The column holds the very text `previous` holds: reading it would give an identical value.
+// An ill-formed text never matches, as what was kept of one is repaired.
+bool RepeatsText(sqlite3_stmt* statement, int column, const Variant* previous) {
+  if (!previous || !previous->IsText() || sqlite3_column_type(statement, column) != SQLITE_TEXT)
+    return false;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  const int size = sqlite3_column_bytes(statement, column);
+  const std::string_view raw =
+      bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+  return raw == previous->Text();
+}
+
 }  // namespace
 
 void SqliteConnection::Closer::operator()(sqlite3* db) const {
@@ -245,7 +257,13 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
     }
     if (rc != SQLITE_ROW) ThrowDatabaseError(db, sql);
     const std::span<Variant> row = rows.AddRow();
-    for (int c = 0; c < count; ++c) row[c] = ReadColumn(statement.get(), c, dateColumns[c]);
+    for (int c = 0; c < count; ++c) {
+      if (!dateColumns[c] && RepeatsText(statement.get(), c, rows.PreviousValue(c))) {
+        rows.KeepPreviousValue(c);
+        continue;
+      }
+      row[c] = ReadColumn(statement.get(), c, dateColumns[c]);
+    }
   }
   return rows;
 }

@@ -184,6 +184,38 @@ TEST(Recordset, SharedValuesReadBackAsEachRowHeldThem) {
   EXPECT_NE(&rs.At(5, 0), &rs.At(6, 0));   // 0 and -0 compare equal yet stay apart
 }
 
+// A driver keeping the previous row's value, column by column, among values it sets: each
+// row reads back what it was given, and a kept value is the one value of the row before.
+TEST(Recordset, ValuesKeptFromThePreviousRowReadBackAsThatRow) {
+  Recordset rs({"A", "B"});
+  rs.AddRow()[0] = Variant("x");
+  EXPECT_EQ(rs.PreviousValue(0), nullptr);  // no row before the first
+  rs.KeepPreviousValue(1);                  // nothing to keep: the slot is read
+  rs.AddRow()[1] = Variant(int32_t{7});
+  ASSERT_NE(rs.PreviousValue(0), nullptr);
+  EXPECT_EQ(*rs.PreviousValue(0), Variant("x"));
+  EXPECT_EQ(*rs.PreviousValue(1), Variant());
+  rs.KeepPreviousValue(0);
+  rs.AddRow()[1] = Variant("ignored");  // kept below: the slot is not read
+  rs.KeepPreviousValue(0);
+  rs.KeepPreviousValue(1);
+  rs.AddRow()[0] = Variant("y");
+  rs.KeepPreviousValue(1);
+  const Variant want[][2] = {{Variant("x"), Variant()},
+                             {Variant("x"), Variant(int32_t{7})},
+                             {Variant("x"), Variant(int32_t{7})},
+                             {Variant("y"), Variant(int32_t{7})}};
+  ASSERT_EQ(rs.RecordCount(), 4);
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(rs.At(r, c).GetType(), want[r][c].GetType()) << r << "," << c;
+      EXPECT_EQ(rs.At(r, c), want[r][c]) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(&rs.At(0, 0), &rs.At(2, 0));
+  EXPECT_EQ(&rs.At(1, 1), &rs.At(3, 1));
+}
+
 // Thousands of rows over chunks of indices: a column of few values and one where each value
 // is new (a free-text column), released part way, read after more rows came in.
 TEST(Recordset, ManyRowsReleasedPartWayKeepTheirValuesAndPlaces) {

@@ -102,6 +102,40 @@ TEST_F(SqliteDriverTest, EveryRowKeepsItsValuesConversions) {
   }
 }
 
+// A column repeating the row before's text, among values of other storage types that read
+// as the same bytes: each row comes back as it is stored, a repeat as the text before it.
+TEST_F(SqliteDriverTest, TextsRepeatedFromRowToRowComeBackAsStored) {
+  auto db = Writable();
+  db->Execute("CREATE TABLE T (k INTEGER, v, d DATE)");
+  db->Execute(
+      "INSERT INTO T VALUES (1, 'a', '2024-01-05'), (2, 'a', '2024-01-05'), (3, NULL, NULL), "
+      "(4, 'a', 'soon'), (5, 1, 'soon'), (6, '1', '2024-01-05'), "
+      "(7, CAST(X'41FF' AS TEXT), '2024-01-05'), (8, CAST(X'41FF' AS TEXT), NULL), "
+      "(9, X'61', NULL), (10, 'a', NULL), (11, '', NULL), (12, '', NULL)");
+  const Recordset rs = db->Execute("SELECT v, d FROM T ORDER BY k");
+  const Variant expected[][2] = {
+      {Variant("a"), Variant(Date{45296.0})},
+      {Variant("a"), Variant(Date{45296.0})},
+      {Variant(Null{}), Variant(Null{})},
+      {Variant("a"), Variant("soon")},
+      {Variant(int32_t{1}), Variant("soon")},
+      {Variant("1"), Variant(Date{45296.0})},
+      {Variant("A\xEF\xBF\xBD"), Variant(Date{45296.0})},
+      {Variant("A\xEF\xBF\xBD"), Variant(Null{})},
+      {Variant("a"), Variant(Null{})},  // a blob reads as its bytes
+      {Variant("a"), Variant(Null{})},
+      {Variant(""), Variant(Null{})},
+      {Variant(""), Variant(Null{})},
+  };
+  ASSERT_EQ(rs.RecordCount(), 12);
+  for (size_t r = 0; r < 12; ++r) {
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(rs.At(r, c).GetType(), expected[r][c].GetType()) << r << "," << c;
+      EXPECT_EQ(rs.At(r, c), expected[r][c]) << r << "," << c;
+    }
+  }
+}
+
 // A reader meets a file another connection keeps locked: one error after the busy timeout,
 // told as a lock on that file, not as a fault of the statement.
 TEST_F(SqliteDriverTest, ALockHeldElsewhereIsReportedAsALock) {
