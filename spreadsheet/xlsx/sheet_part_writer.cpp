@@ -1,9 +1,11 @@
 // Model to worksheet part: a hand-rolled writer, since sheets run to millions of cells.
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "spreadsheet/formula/tokenizer.h"
@@ -74,6 +76,46 @@ const char* TypeAttr(CellKind kind, bool formula) {
   }
 }
 
+// A cell's markup gathered on the stack and added to the part in one step: a sheet has
+// millions of cells, and each addition to the part is a call. Pieces too long for the room
+// left go through to the part directly.
+class CellMarkup {
+ public:
+  explicit CellMarkup(std::string& out) : out_(out) {}
+  void Put(std::string_view text) {
+    if (text.size() > Room()) {
+      Flush();
+      if (text.size() > sizeof buf_) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+  void Int(int64_t value) {
+    if (Room() < kDigits) Flush();
+    end_ = std::to_chars(end_, buf_ + sizeof buf_, value).ptr;
+  }
+  void Number(double value) {
+    if (!std::isfinite(value)) value = 0;  // as AppendNumber writes it
+    if (Room() < kDigits) Flush();
+    end_ = std::to_chars(end_, buf_ + sizeof buf_, value).ptr;
+  }
+  void Flush() {
+    out_.append(buf_, end_);
+    end_ = buf_;
+  }
+
+ private:
+  static constexpr size_t kDigits = 32;  // the longest a number or an integer prints
+  size_t Room() const { return static_cast<size_t>(buf_ + sizeof buf_ - end_); }
+
+  std::string& out_;
+  char buf_[128];
+  char* end_ = buf_;
+};
+
 // Hands the buffer on once it holds a chunk, keeping room for the next one.
 void Spill(std::string& out, ChunkSink& sink) {
   if (out.size() < kChunkBytes) return;
@@ -130,16 +172,18 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
       const bool isFormula = cell.kind == CellKind::Formula && cell.formula;
       if (cell.kind == CellKind::Empty && cell.style == 0) continue;
       // Every cell carries its reference: several readers drop or misplace a cell without one.
-      out += "<c r=\"";
-      out += lettersOf(cell.column);
-      out += rowText;
-      out += '"';
+      CellMarkup markup(out);
+      markup.Put("<c r=\"");
+      markup.Put(lettersOf(cell.column));
+      markup.Put(rowText);
+      markup.Put("\"");
       if (cell.style) {
-        out += " s=\"";
-        AppendInt(out, cell.style);
-        out += '"';
+        markup.Put(" s=\"");
+        markup.Int(cell.style);
+        markup.Put("\"");
       }
       if (isFormula) {
+        markup.Flush();
         *hasFormulas = true;
         // The result the model holds: calculated at save, none when it cannot be.
         const CellKind cached = cell.result;
@@ -159,13 +203,27 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
         continue;
       }
       if (cell.kind == CellKind::Empty) {
-        out += "/>";
+        markup.Put("/>");
+        markup.Flush();
         continue;
       }
-      out += TypeAttr(cell.kind, false);
-      out += '>';
-      WriteValueOf(out, cell.kind, cell, strings, false);
-      out += "</c>";
+      markup.Put(TypeAttr(cell.kind, false));
+      markup.Put(">");
+      // Numbers and shared texts, nearly every cell, as WriteValueOf writes them.
+      if (cell.kind == CellKind::Number) {
+        markup.Put("<v>");
+        markup.Number(cell.number);
+        markup.Put("</v>");
+      } else if (cell.kind == CellKind::Text) {
+        markup.Put("<v>");
+        markup.Int(strings.Index(cell.text, RichOf(cell)));
+        markup.Put("</v>");
+      } else {
+        markup.Flush();
+        WriteValueOf(out, cell.kind, cell, strings, false);
+      }
+      markup.Put("</c>");
+      markup.Flush();
     }
     out += "</row>";
     Spill(out, sink);
