@@ -212,6 +212,47 @@ TEST_F(ObjectModel, WholeRowPasteBringsHeights) {
   EXPECT_THROW(other.Paste(other.Range("B10")), Error);
 }
 
+// Copy after copy without clearing, as a report copies its block: each copy holds its own
+// rows only, whatever the one before held (whole rows with heights, more rows, formulas).
+TEST_F(ObjectModel, EachCopyHoldsItsOwnRowsOnly) {
+  for (int32_t r = 1; r <= 3; ++r) Set(tpl, r, 1, "row" + std::to_string(r));
+  Set(tpl, 3, 2, "=A1+1");
+  tpl.Rows(2).SetRowHeight(25);
+  tpl.Rows("1:3").Copy();
+  other.Paste(other.Range("A10"));
+  tpl.Range("B3:B3").Copy();
+  other.Paste(other.Range("B20"));
+  tpl.Range("A1:A2").Copy();
+  other.Paste(other.Range("C30"));
+  EXPECT_EQ(other.Rows(11).RowHeight(), 25);
+  EXPECT_EQ(F(other, 12, 2), "=A10+1");
+  EXPECT_EQ(F(other, 20, 2), "=A18+1");
+  EXPECT_TRUE(other.Cells(21, 2).Value().IsEmpty());
+  EXPECT_TRUE(other.Cells(20, 1).Value().IsEmpty());
+  EXPECT_EQ(other.Cells(30, 3).Value(), Variant("row1"));
+  EXPECT_EQ(other.Cells(31, 3).Value(), Variant("row2"));
+  EXPECT_TRUE(other.Cells(32, 3).Value().IsEmpty()) << "no row of an earlier copy comes along";
+  EXPECT_EQ(other.Rows(31).RowHeight(), other.Data().defaultRowHeight);
+}
+
+// Formulas written after a row edit built the sheet's formula index are known to it: the
+// next edit moves those that reach below their row, in this sheet and from another.
+TEST_F(ObjectModel, FormulasWrittenAfterARowEditFollowTheNextOne) {
+  Set(tpl, 1, 1, "=A9");
+  tpl.Rows(5).Insert(Shift::Down);
+  Set(tpl, 2, 1, "=SUM(B8:B9)");
+  Set(tpl, 3, 1, "=B1");
+  Set(other, 1, 1, "=Tpl!B8");
+  tpl.Range("C2:C3").SetValue(Variant("=D7"));
+  tpl.Rows(5).Insert(Shift::Down);
+  EXPECT_EQ(F(tpl, 1, 1), "=A11");
+  EXPECT_EQ(F(tpl, 2, 1), "=SUM(B9:B10)");
+  EXPECT_EQ(F(tpl, 3, 1), "=B1");
+  EXPECT_EQ(F(other, 1, 1), "=Tpl!B9");
+  EXPECT_EQ(F(tpl, 2, 3), "=D8");
+  EXPECT_EQ(F(tpl, 3, 3), "=D9");
+}
+
 TEST_F(ObjectModel, CellsShiftWithinTheirColumnsOnly) {
   Set(tpl, 5, 2, "b5");
   Set(tpl, 5, 4, "d5");
