@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 #include "automation/calendar.h"
@@ -160,16 +162,34 @@ Variant ReadColumn(sqlite3_stmt* statement, int column, bool dateColumn) {
   }
 }
 
-// The column holds the very text `previous` holds: reading it would give an identical value.
-// An ill-formed text never matches, as what was kept of one is repaired.
-bool RepeatsText(sqlite3_stmt* statement, int column, const Variant* previous) {
-  if (!previous || !previous->IsText() || sqlite3_column_type(statement, column) != SQLITE_TEXT)
-    return false;
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  const int size = sqlite3_column_bytes(statement, column);
-  const std::string_view raw =
-      bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
-  return raw == previous->Text();
+// The column holds what `previous` holds, so that reading it would give an identical value
+// (same type, same bits). Texts of date columns are left to ReadColumn, which makes dates of
+// them; an ill-formed text never matches, as what was kept of one is repaired.
+bool RepeatsPrevious(sqlite3_stmt* statement, int column, bool dateColumn,
+                     const Variant* previous) {
+  if (!previous) return false;
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+      return previous->IsNull();
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+      return previous->GetType() == Variant::Type::Int32 && previous->ToInt32() == value;
+    }
+    case SQLITE_FLOAT:
+      return previous->GetType() == Variant::Type::Double &&
+             std::bit_cast<uint64_t>(previous->Double()) ==
+                 std::bit_cast<uint64_t>(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+      if (dateColumn || !previous->IsText()) return false;
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      const int size = sqlite3_column_bytes(statement, column);
+      const std::string_view raw =
+          bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+      return raw == previous->Text();
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -258,7 +278,7 @@ Recordset SqliteConnection::Run(std::string_view sql, const std::vector<Variant>
     if (rc != SQLITE_ROW) ThrowDatabaseError(db, sql);
     const std::span<Variant> row = rows.AddRow();
     for (int c = 0; c < count; ++c) {
-      if (!dateColumns[c] && RepeatsText(statement.get(), c, rows.PreviousValue(c))) {
+      if (RepeatsPrevious(statement.get(), c, dateColumns[c], rows.PreviousValue(c))) {
         rows.KeepPreviousValue(c);
         continue;
       }

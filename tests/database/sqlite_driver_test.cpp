@@ -102,16 +102,18 @@ TEST_F(SqliteDriverTest, EveryRowKeepsItsValuesConversions) {
   }
 }
 
-// A column repeating the row before's text, among values of other storage types that read
-// as the same bytes: each row comes back as it is stored, a repeat as the text before it.
-TEST_F(SqliteDriverTest, TextsRepeatedFromRowToRowComeBackAsStored) {
+// Columns repeating the row before's value, among values of other storage types that read
+// as the same text or number: each row comes back as it is stored, a repeat as the row before.
+TEST_F(SqliteDriverTest, ValuesRepeatedFromRowToRowComeBackAsStored) {
   auto db = Writable();
   db->Execute("CREATE TABLE T (k INTEGER, v, d DATE)");
   db->Execute(
       "INSERT INTO T VALUES (1, 'a', '2024-01-05'), (2, 'a', '2024-01-05'), (3, NULL, NULL), "
       "(4, 'a', 'soon'), (5, 1, 'soon'), (6, '1', '2024-01-05'), "
       "(7, CAST(X'41FF' AS TEXT), '2024-01-05'), (8, CAST(X'41FF' AS TEXT), NULL), "
-      "(9, X'61', NULL), (10, 'a', NULL), (11, '', NULL), (12, '', NULL)");
+      "(9, X'61', NULL), (10, 'a', NULL), (11, '', NULL), (12, '', NULL), (13, 1.0, 1), "
+      "(14, 1, 1), (15, 1, 1.5), (16, NULL, 1.5), (17, 2.5, NULL), (18, 2.5, NULL), "
+      "(19, 5000000000, NULL), (20, 5000000000, NULL)");
   const Recordset rs = db->Execute("SELECT v, d FROM T ORDER BY k");
   const Variant expected[][2] = {
       {Variant("a"), Variant(Date{45296.0})},
@@ -126,9 +128,17 @@ TEST_F(SqliteDriverTest, TextsRepeatedFromRowToRowComeBackAsStored) {
       {Variant("a"), Variant(Null{})},
       {Variant(""), Variant(Null{})},
       {Variant(""), Variant(Null{})},
+      {Variant(1.0), Variant(int32_t{1})},
+      {Variant(int32_t{1}), Variant(int32_t{1})},
+      {Variant(int32_t{1}), Variant(1.5)},
+      {Variant(Null{}), Variant(1.5)},
+      {Variant(2.5), Variant(Null{})},
+      {Variant(2.5), Variant(Null{})},
+      {Variant(5000000000.0), Variant(Null{})},
+      {Variant(5000000000.0), Variant(Null{})},
   };
-  ASSERT_EQ(rs.RecordCount(), 12);
-  for (size_t r = 0; r < 12; ++r) {
+  ASSERT_EQ(rs.RecordCount(), 20);
+  for (size_t r = 0; r < 20; ++r) {
     for (size_t c = 0; c < 2; ++c) {
       EXPECT_EQ(rs.At(r, c).GetType(), expected[r][c].GetType()) << r << "," << c;
       EXPECT_EQ(rs.At(r, c), expected[r][c]) << r << "," << c;
