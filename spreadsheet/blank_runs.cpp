@@ -1,5 +1,6 @@
 // Runs of empty styled cells in a row (RowData::blanks): split, moved and shown as cells.
 #include <algorithm>
+#include <memory>
 
 #include "spreadsheet/model.h"
 
@@ -16,7 +17,39 @@ auto RunFrom(const std::vector<BlankRun>& runs, int32_t column) {
                           [](const BlankRun& r, int32_t c) { return r.last < c; });
 }
 
+const std::vector<BlankRun> kNoRuns;
+
 }  // namespace
+
+BlankRuns::BlankRuns(std::vector<BlankRun> runs) {
+  if (!runs.empty()) runs_ = std::make_unique<std::vector<BlankRun>>(std::move(runs));
+}
+
+BlankRuns::BlankRuns(const BlankRuns& o)
+    : runs_(o.empty() ? nullptr : std::make_unique<std::vector<BlankRun>>(*o.runs_)) {}
+
+BlankRuns& BlankRuns::operator=(const BlankRuns& o) {
+  if (this != &o) *this = BlankRuns(o);
+  return *this;
+}
+
+BlankRuns::~BlankRuns() = default;
+
+const std::vector<BlankRun>& BlankRuns::List() const noexcept {
+  return runs_ ? *runs_ : kNoRuns;
+}
+
+std::vector<BlankRun>& BlankRuns::Edit() {
+  if (!runs_) runs_ = std::make_unique<std::vector<BlankRun>>();
+  return *runs_;
+}
+
+void BlankRuns::shrink_to_fit() {
+  if (empty())
+    runs_.reset();
+  else
+    runs_->shrink_to_fit();
+}
 
 int32_t RowData::FirstColumn() const {
   if (cells.empty()) return blanks.empty() ? 0 : blanks.front().first;
@@ -51,17 +84,18 @@ const std::vector<Cell>& CellsOf(const RowData& row, std::vector<Cell>& scratch)
 
 void AppendBlanks(RowData& row, int32_t first, int32_t last, uint32_t style) {
   if (first > last) return;
-  if (!row.blanks.empty() && row.blanks.back().last + 1 == first &&
-      row.blanks.back().style == style) {
-    row.blanks.back().last = last;
+  std::vector<BlankRun>& runs = row.blanks.Edit();
+  if (!runs.empty() && runs.back().last + 1 == first && runs.back().style == style) {
+    runs.back().last = last;
     return;
   }
-  row.blanks.push_back(BlankRun{first, last, style});
+  runs.push_back(BlankRun{first, last, style});
 }
 
 std::vector<BlankRun> BlanksIn(const RowData& row, int32_t first, int32_t last) {
   std::vector<BlankRun> pieces;
-  for (auto it = RunFrom(row.blanks, first); it != row.blanks.end() && it->first <= last; ++it)
+  const std::vector<BlankRun>& runs = row.blanks.List();
+  for (auto it = RunFrom(runs, first); it != runs.end() && it->first <= last; ++it)
     pieces.push_back(BlankRun{std::max(it->first, first), std::min(it->last, last), it->style});
   return pieces;
 }
@@ -69,32 +103,34 @@ std::vector<BlankRun> BlanksIn(const RowData& row, int32_t first, int32_t last) 
 std::vector<BlankRun> TakeBlanks(RowData& row, int32_t first, int32_t last) {
   std::vector<BlankRun> pieces = BlanksIn(row, first, last);
   if (pieces.empty()) return pieces;
-  auto from = RunFrom(row.blanks, first);
+  std::vector<BlankRun>& runs = row.blanks.Edit();
+  auto from = RunFrom(runs, first);
   auto to = from;
-  while (to != row.blanks.end() && to->first <= last) ++to;
+  while (to != runs.end() && to->first <= last) ++to;
   // What stays of the first and last runs touched: their parts outside [first, last].
   std::vector<BlankRun> kept;
   if (from->first < first) kept.push_back(BlankRun{from->first, first - 1, from->style});
   if (std::prev(to)->last > last)
     kept.push_back(BlankRun{last + 1, std::prev(to)->last, std::prev(to)->style});
-  auto at = row.blanks.erase(from, to);
-  row.blanks.insert(at, kept.begin(), kept.end());
+  auto at = runs.erase(from, to);
+  runs.insert(at, kept.begin(), kept.end());
+  if (runs.empty()) row.blanks.shrink_to_fit();
   return pieces;
 }
 
 void PutBlanks(RowData& row, const std::vector<BlankRun>& runs, int32_t columnShift) {
   if (runs.empty()) return;
+  std::vector<BlankRun>& to = row.blanks.Edit();
   // A pasted row gets exactly its runs.
-  if (row.blanks.empty()) row.blanks.reserve(runs.size());
-  const bool after =
-      row.blanks.empty() || row.blanks.back().last < runs.front().first + columnShift;
+  if (to.empty()) to.reserve(runs.size());
+  const bool after = to.empty() || to.back().last < runs.front().first + columnShift;
   for (BlankRun r : runs) {
     r.first += columnShift;
     r.last += columnShift;
-    row.blanks.push_back(r);
+    to.push_back(r);
   }
   if (!after)
-    std::sort(row.blanks.begin(), row.blanks.end(),
+    std::sort(to.begin(), to.end(),
               [](const BlankRun& a, const BlankRun& b) { return a.first < b.first; });
 }
 
@@ -102,23 +138,27 @@ uint32_t SheetData::StyleAt(int32_t row, int32_t column) const {
   if (const Cell* c = FindCell(row, column)) return c->style;
   const RowData* r = FindRow(row);
   if (!r) return 0;
-  auto it = RunFrom(r->blanks, column);
-  return it != r->blanks.end() && it->first <= column ? it->style : 0;
+  const std::vector<BlankRun>& runs = r->blanks.List();
+  auto it = RunFrom(runs, column);
+  return it != runs.end() && it->first <= column ? it->style : 0;
 }
 
 std::optional<uint32_t> TakeBlank(RowData& row, int32_t column) {
-  auto it = RunFrom(row.blanks, column);
-  if (it == row.blanks.end() || it->first > column) return std::nullopt;
+  if (row.blanks.empty()) return std::nullopt;
+  std::vector<BlankRun>& runs = row.blanks.Edit();
+  auto it = RunFrom(runs, column);
+  if (it == runs.end() || it->first > column) return std::nullopt;
   const BlankRun run = *it;
   if (run.first == run.last) {
-    row.blanks.erase(it);
+    runs.erase(it);
+    if (runs.empty()) row.blanks.shrink_to_fit();
   } else if (column == run.first) {
     ++it->first;
   } else if (column == run.last) {
     --it->last;
   } else {
     it->last = column - 1;
-    row.blanks.insert(it + 1, BlankRun{column + 1, run.last, run.style});
+    runs.insert(it + 1, BlankRun{column + 1, run.last, run.style});
   }
   return run.style;
 }

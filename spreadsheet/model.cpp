@@ -29,6 +29,16 @@ size_t HintedRow(const std::vector<RowData>& rows, size_t hint, int32_t row) {
   return rows.size();
 }
 
+// Room for one more cell in a full row. Report rows hold a handful of cells and mostly get
+// one or a few more after a paste gave them exact room, so doubling would waste much of the
+// new room; a long row (a reader filling 16,384 columns) still grows geometrically.
+void MakeRoomForCell(std::vector<Cell>& cells) {
+  if (cells.size() < cells.capacity()) return;
+  constexpr size_t kSmallRow = 32;
+  const size_t n = cells.size();
+  cells.reserve(n < kSmallRow ? n + 1 + n / 4 : n + n / 2);
+}
+
 }  // namespace
 
 uint16_t StoredColumn(int32_t column) {
@@ -108,16 +118,21 @@ Cell& SheetData::CellAt(int32_t row, int32_t column) {
   RowData& r = RowAt(row);
   auto& cells = r.cells;
   // A blank of a run becomes a cell of its own, keeping its style.
-  const std::optional<uint32_t> blank = r.blanks.empty() ? std::nullopt : TakeBlank(r, column);
+  const uint32_t style = TakeBlank(r, column).value_or(0);
   auto made = [&](Cell& c) -> Cell& {
     c.column = stored;
-    if (blank) c.style = *blank;
+    c.style = style;
     return c;
   };
-  if (cells.empty() || cells.back().column < column) return made(cells.emplace_back());
+  if (cells.empty() || cells.back().column < column) {
+    MakeRoomForCell(cells);
+    return made(cells.emplace_back());
+  }
   auto it = CellIterator(cells, column);
   if (it != cells.end() && it->column == column) return *it;
-  return made(*cells.emplace(it));
+  const auto at = it - cells.begin();
+  MakeRoomForCell(cells);
+  return made(*cells.emplace(cells.begin() + at));
 }
 
 int32_t SheetData::MergedBottom() {

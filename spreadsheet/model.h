@@ -115,6 +115,51 @@ struct BlankRun {
   friend bool operator==(const BlankRun&, const BlankRun&) = default;
 };
 
+// A row's blank runs, sorted, apart from each other and from the row's cells. Most rows have
+// none, so the list is held out of line and costs one pointer until a run comes. Reads go
+// through List() (or the vector-like accessors); edits through Edit().
+class BlankRuns {
+ public:
+  using value_type = BlankRun;
+  using iterator = BlankRun*;
+  using const_iterator = const BlankRun*;
+
+  BlankRuns() noexcept = default;
+  BlankRuns(std::vector<BlankRun> runs);  // none kept when `runs` is empty
+  BlankRuns(const BlankRuns& o);
+  BlankRuns(BlankRuns&&) noexcept = default;
+  BlankRuns& operator=(const BlankRuns& o);
+  BlankRuns& operator=(BlankRuns&&) noexcept = default;
+  ~BlankRuns();
+
+  // The runs; an empty list when there are none.
+  const std::vector<BlankRun>& List() const noexcept;
+  operator const std::vector<BlankRun>&() const noexcept { return List(); }
+  // The list to change, made on first use.
+  std::vector<BlankRun>& Edit();
+  // Drops the list when it was emptied, else gives back room beyond its runs.
+  void shrink_to_fit();
+
+  bool empty() const noexcept { return !runs_ || runs_->empty(); }
+  size_t size() const noexcept { return runs_ ? runs_->size() : 0; }
+  size_t capacity() const noexcept { return runs_ ? runs_->capacity() : 0; }
+  const BlankRun& operator[](size_t i) const { return (*runs_)[i]; }
+  const BlankRun& front() const { return runs_->front(); }
+  const BlankRun& back() const { return runs_->back(); }
+  iterator begin() noexcept { return runs_ ? runs_->data() : nullptr; }
+  iterator end() noexcept { return runs_ ? runs_->data() + runs_->size() : nullptr; }
+  const_iterator begin() const noexcept { return runs_ ? runs_->data() : nullptr; }
+  const_iterator end() const noexcept { return runs_ ? runs_->data() + runs_->size() : nullptr; }
+
+  friend bool operator==(const BlankRuns& a, const BlankRuns& b) { return a.List() == b.List(); }
+  friend bool operator==(const BlankRuns& a, const std::vector<BlankRun>& b) {
+    return a.List() == b;
+  }
+
+ private:
+  std::unique_ptr<std::vector<BlankRun>> runs_;
+};
+
 // A report holds hundreds of thousands of rows: the fields are ordered to leave no gaps.
 struct RowData {
   int32_t index = 0;  // row number
@@ -125,14 +170,14 @@ struct RowData {
   bool hasStyle = false;  // style applies to the row's empty cells
   uint8_t outlineLevel = 0;
   bool collapsed = false;
-  std::vector<Cell> cells;       // sorted by column, no duplicates
-  std::vector<BlankRun> blanks;  // sorted, apart from each other and from the cells
+  std::vector<Cell> cells;  // sorted by column, no duplicates
+  BlankRuns blanks;
   bool HasCells() const { return !cells.empty() || !blanks.empty(); }
   // Columns of the first and last cell, blanks included (0 when there is none).
   int32_t FirstColumn() const;
   int32_t LastColumn() const;
 };
-static_assert(sizeof(RowData) <= 72);
+static_assert(sizeof(RowData) <= 56, "a report holds hundreds of thousands of rows");
 
 // The row's cells with its blank runs as cells, in column order: the row's own list when it
 // has no runs, else `scratch` filled with them.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <unordered_map>
 
 #include "automation/ascii_case.h"
@@ -50,15 +51,21 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
 }  // namespace
 
 struct Calculator::Impl : CallContext {
+  // A report has one node per formula cell, so the result is held as a cell holds its value:
+  // kind, error, number and text. Array results and the reason a formula has none are rare
+  // and kept beside the nodes (arrays, whyOf).
   struct Node {
-    int32_t sheet = 0, row = 0, col = 0;
     Cell* cell = nullptr;
+    int32_t sheet = 0, row = 0, col = 0;
+    uint32_t shape = kNoShape;
     enum class State : uint8_t { Pending, Busy, Done } state = State::Pending;
     bool circular = false, isVolatile = false, unknown = false;
-    uint32_t shape = kNoShape;
-    Value result;
-    std::string why;
+    Value::Kind kind = Value::Kind::Blank;  // Array: the value is in `arrays`
+    Err err = Err::Value;
+    double num = 0;
+    CellText text;
   };
+  static_assert(sizeof(Node) <= 48, "one node per formula cell of a report");
   // Copies of one formula (a template's row pasted down) differ only in their relative
   // references: they share one parsed tree, whose references are moved by the copy's offset
   // from the first one's cell when evaluated.
@@ -79,6 +86,8 @@ struct Calculator::Impl : CallContext {
   std::vector<SheetData*> sheets;
   const std::vector<DefinedName>& names;
   std::vector<Node> nodes;
+  std::map<uint32_t, Value> arrays;                 // by node, results of Kind::Array
+  std::unordered_map<uint32_t, std::string> whyOf;  // by node, why an unknown one has no result
   // Per sheet, which cells hold a formula node, by the cell's place in the model
   // (rowBase[sheet][row position] + the cell's position in its row): one bit a cell and a
   // count per 64 of them, so a report's millions of cells cost a few hundred KB. Nodes are
@@ -468,20 +477,48 @@ struct Calculator::Impl : CallContext {
     evalStack.pop_back();
     Node& m = nodes[id];
     if (m.shape != kNoShape && --shapes[m.shape].pending == 0) shapes[m.shape].expr = Expr();
-    m.result = std::move(result);
     m.unknown = unknown;
     m.isVolatile = isVolatile;
-    m.why = std::move(why);
     // Every formula on a circle gets the error the spreadsheet application gives it.
     if (m.circular) {
-      m.result = Value::Error(Err::Value);
+      result = Value::Error(Err::Value);
       m.unknown = false;
     }
+    SetResult(id, std::move(result));
+    if (m.unknown) whyOf[id] = std::move(why);
     m.state = Node::State::Done;
     bool innerVolatile = isVolatile;
     std::tie(current, unknown, isVolatile, why, arrayMode, CallContext::sheet, CallContext::row,
              CallContext::col, shiftRow, shiftCol) = std::move(saved);
     isVolatile = isVolatile || innerVolatile;
+  }
+
+  void SetResult(uint32_t id, Value v) {
+    Node& n = nodes[id];
+    n.kind = v.kind;
+    n.err = v.err;
+    n.num = v.num;
+    if (v.IsText()) n.text = v.str;
+    if (v.IsArray()) arrays[id] = std::move(v);
+  }
+
+  // A node's result, an array's as its first element (as a cell that reads it sees it).
+  Value ScalarResult(uint32_t id) const {
+    const Node& n = nodes[id];
+    switch (n.kind) {
+      case Value::Kind::Number:
+        return Value::Number(n.num);
+      case Value::Kind::Text:
+        return Value::Text(n.text.str());
+      case Value::Kind::Bool:
+        return Value::Bool(n.num != 0);
+      case Value::Kind::Error:
+        return Value::Error(n.err);
+      case Value::Kind::Array:
+        return arrays.at(id).At(0, 0);
+      default:
+        return Value();
+    }
   }
 
   // A formula's value as a cell holds it.
@@ -532,8 +569,7 @@ struct Calculator::Impl : CallContext {
       return Value();
     }
     if (d.isVolatile) isVolatile = true;
-    if (d.result.IsArray()) return d.result.At(0, 0);
-    return d.result;
+    return ScalarResult(id);
   }
 
   uint32_t NodeOf(int32_t s, uint32_t at) const {
@@ -801,15 +837,16 @@ const std::vector<Outcome>& Calculator::Outcomes() const {
   Impl& m = *impl_;
   if (m.outcomesBuilt) return m.outcomes;
   m.outcomes.reserve(m.nodes.size());
-  for (const Impl::Node& n : m.nodes) {
+  for (uint32_t id = 0; id < m.nodes.size(); ++id) {
+    const Impl::Node& n = m.nodes[id];
     Outcome o;
     o.sheet = n.sheet, o.row = n.row, o.column = n.col;
     o.isVolatile = n.isVolatile;
     o.circular = n.circular;
     if (n.unknown) {
-      o.why = n.why;
+      o.why = m.whyOf.at(id);
     } else {
-      Value v = n.result.IsArray() ? n.result.At(0, 0) : n.result;
+      Value v = m.ScalarResult(id);
       switch (v.kind) {
         case Value::Kind::Number:
           o.kind = CellKind::Number;
@@ -840,30 +877,31 @@ const std::vector<Outcome>& Calculator::Outcomes() const {
 
 namespace {
 
+void StoreNumber(Cell& c, CellKind kind, double number) {
+  c.result = kind;
+  c.number = number;
+  c.text.clear();
+}
+
+void StoreText(Cell& c, CellKind kind, CellText text) {
+  c.result = kind;
+  c.number = 0;
+  c.text = std::move(text);
+}
+
 void Store(Cell& c, const Value& v) {
-  Value s = v;
-  if (s.IsBlank() || s.kind == Value::Kind::Missing) s = Value::Number(0);
-  switch (s.kind) {
+  switch (v.kind) {
+    case Value::Kind::Blank:
+    case Value::Kind::Missing:
+      return StoreNumber(c, CellKind::Number, 0);
     case Value::Kind::Number:
-      c.result = CellKind::Number;
-      c.number = s.num;
-      c.text.clear();
-      break;
+      return StoreNumber(c, CellKind::Number, v.num);
     case Value::Kind::Text:
-      c.result = CellKind::Text;
-      c.number = 0;
-      c.text = s.str;
-      break;
+      return StoreText(c, CellKind::Text, v.str);
     case Value::Kind::Bool:
-      c.result = CellKind::Bool;
-      c.number = s.num;
-      c.text.clear();
-      break;
+      return StoreNumber(c, CellKind::Bool, v.num);
     default:
-      c.result = CellKind::Error;
-      c.number = 0;
-      c.text = std::string(ErrText(s.IsError() ? s.err : Err::Value));
-      break;
+      return StoreText(c, CellKind::Error, ErrText(v.IsError() ? v.err : Err::Value));
   }
 }
 
@@ -874,40 +912,61 @@ void StoreValue(Cell& c, const Value& v) {
   c.result = CellKind::Empty;
 }
 
+// The area an array formula covers, nullopt when its text is not one reference.
+std::optional<Area> ArrayArea(const Cell& c) {
+  try {
+    std::vector<Token> t = Tokenize(c.formula->arrayRef);
+    if (t.size() != 1 || t[0].kind != TokenKind::Reference) return std::nullopt;
+    const Ref& r = t[0].ref;
+    return Area{r.row1, r.col1, r.kind == Ref::Kind::Area ? r.row2 : r.row1,
+                r.kind == Ref::Kind::Area ? r.col2 : r.col1};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void Calculator::Apply(bool keepStored) {
   Impl& m = *impl_;
-  for (const Impl::Node& n : m.nodes) {
+  for (uint32_t id = 0; id < m.nodes.size(); ++id) {
+    const Impl::Node& n = m.nodes[id];
     Cell& c = *n.cell;
     if (n.unknown) {
-      if (!keepStored) {
-        c.result = CellKind::Empty;
-        c.number = 0;
-        c.text.clear();
-      }
+      if (!keepStored) StoreNumber(c, CellKind::Empty, 0);
       continue;
     }
-    if (!n.result.IsArray()) {
-      Store(c, n.result);
-      continue;
+    switch (n.kind) {
+      case Value::Kind::Number:
+        StoreNumber(c, CellKind::Number, n.num);
+        break;
+      case Value::Kind::Text:
+        StoreText(c, CellKind::Text, n.text);  // shares the node's buffer
+        break;
+      case Value::Kind::Bool:
+        StoreNumber(c, CellKind::Bool, n.num);
+        break;
+      case Value::Kind::Array:
+        Store(c, m.arrays.at(id).At(0, 0));
+        break;
+      default:
+        Store(c, m.ScalarResult(id));
+        break;
     }
-    Store(c, n.result.At(0, 0));
-    Area a;
-    try {
-      std::vector<Token> t = Tokenize(c.formula->arrayRef);
-      if (t.size() != 1 || t[0].kind != TokenKind::Reference) continue;
-      const Ref& r = t[0].ref;
-      a = Area{r.row1, r.col1, r.kind == Ref::Kind::Area ? r.row2 : r.row1,
-               r.kind == Ref::Kind::Area ? r.col2 : r.col1};
-    } catch (const Error&) {
-      continue;
-    }
+  }
+  // Filling an array's other cells may make cells, which moves the cells of their rows:
+  // done after every node's own cell was written, and each formula cell looked up again.
+  for (const auto& [id, result] : m.arrays) {
+    const Impl::Node& n = m.nodes[id];
     SheetData& sh = *m.sheets[n.sheet];
-    for (int32_t r = a.firstRow; r <= a.lastRow; ++r) {
-      for (int32_t col = a.firstColumn; col <= a.lastColumn; ++col) {
+    const Cell* own = sh.FindCell(n.row, n.col);
+    if (!own || own->kind != CellKind::Formula || !own->formula) continue;
+    const std::optional<Area> a = ArrayArea(*own);
+    if (!a) continue;
+    for (int32_t r = a->firstRow; r <= a->lastRow; ++r) {
+      for (int32_t col = a->firstColumn; col <= a->lastColumn; ++col) {
         if (r == n.row && col == n.col) continue;
-        Value e = n.result.At(r - a.firstRow, col - a.firstColumn);
+        Value e = result.At(r - a->firstRow, col - a->firstColumn);
         Cell& other = sh.CellAt(r, col);
         if (other.kind == CellKind::Formula) continue;
         StoreValue(other, e.IsBlank() ? Value::Number(0) : e);

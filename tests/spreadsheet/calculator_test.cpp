@@ -320,6 +320,31 @@ TEST(Calculator, WhatCannotBeCalculatedHasNoResultAndSaysWhy) {
   EXPECT_EQ(b.book.sheets[0]->CellAt(6, 1).result, CellKind::Number);
 }
 
+// An array formula's other cells are made when its results are applied; making one moves
+// the cells of its row, formulas among them, whose results are applied as well.
+TEST(Calculator, ArrayResultsFillCellsMadeBesideOtherFormulas) {
+  SmallBook b({{"B1", "1"}, {"B2", "2"}, {"C2", "=B2*10"}, {"D2", "=\"text of some length\""}});
+  SheetData& s = *b.book.sheets[0];
+  Cell& a1 = s.CellAt(1, 1);
+  a1.kind = CellKind::Formula;
+  a1.formula = MakeFormula("B1:B2*2", "A1:A2");
+  ASSERT_EQ(s.FindCell(2, 1), nullptr);
+  formula::Calculator calc(Sheets(b.book), b.book.names, false);
+  calc.Run();
+  calc.Apply(false);
+  const Cell* a2 = s.FindCell(2, 1);
+  ASSERT_NE(a2, nullptr);
+  EXPECT_EQ(a2->kind, CellKind::Number);
+  EXPECT_EQ(a2->number, 4);
+  EXPECT_EQ(s.FindCell(1, 1)->result, CellKind::Number);
+  EXPECT_EQ(s.FindCell(1, 1)->number, 2);
+  EXPECT_EQ(s.FindCell(2, 3)->result, CellKind::Number);
+  EXPECT_EQ(s.FindCell(2, 3)->number, 20);
+  EXPECT_EQ(s.FindCell(2, 4)->result, CellKind::Text);
+  EXPECT_EQ(s.FindCell(2, 4)->text, "text of some length");
+  EXPECT_EQ(b.At(calc, 1, 1).number, 2);
+}
+
 // Counts, positions and dates far out of range end in the error a spreadsheet gives, without
 // walking day by day to them or converting them past an integer's range.
 TEST(Calculator, HugeArgumentsEndInErrors) {

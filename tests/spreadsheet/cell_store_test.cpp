@@ -168,6 +168,56 @@ TEST(BlankRuns, AWriteIntoARunMakesOneCellAndKeepsTheRestOfTheRun) {
                                         {9, 5, CellKind::Empty}}));
 }
 
+// Runs are held out of line: a copied row has runs of its own, and a row whose runs were all
+// taken reads as one without any.
+TEST(BlankRuns, CopiesAreIndependentAndTakenRunsLeaveNone) {
+  SheetData s;
+  RowData& row = s.RowAt(1);
+  EXPECT_FALSE(row.HasCells());
+  EXPECT_EQ(row.FirstColumn(), 0);
+  AppendBlanks(row, 2, 3, 4);
+  RowData copy = row;
+  s.CellAt(1, 2);
+  EXPECT_EQ(copy.blanks, (std::vector<BlankRun>{{2, 3, 4}}));
+  EXPECT_EQ(row.blanks, (std::vector<BlankRun>{{3, 3, 4}}));
+  copy = row;
+  EXPECT_EQ(copy.blanks, row.blanks);
+  EXPECT_EQ(TakeBlank(row, 3), 4u);
+  EXPECT_TRUE(row.blanks.empty());
+  EXPECT_EQ(row.LastColumn(), 2);
+  EXPECT_EQ(s.StyleAt(1, 3), 0u);
+  EXPECT_EQ(TakeBlanks(copy, 1, 10), (std::vector<BlankRun>{{3, 3, 4}}));
+  EXPECT_TRUE(copy.blanks.empty());
+  std::vector<Cell> scratch;
+  EXPECT_EQ(&CellsOf(copy, scratch), &copy.cells);
+  AppendBlanks(copy, 5, 6, 1);  // a row emptied of runs takes new ones
+  EXPECT_EQ(copy.LastColumn(), 6);
+}
+
+// A cell written into a row a paste gave exact room adds a little room, not as much again;
+// a row filled cell by cell across the widest sheet still moves its cells a few dozen times.
+TEST(CellStore, RowsGrowByALittleAndLongRowsGeometrically) {
+  SheetData s;
+  RowData& row = s.RowAt(1);
+  row.cells.resize(8);
+  for (int32_t c = 1; c <= 8; ++c) row.cells[size_t(c - 1)].column = StoredColumn(c * 2);
+  row.cells.shrink_to_fit();
+  s.CellAt(1, 3);
+  EXPECT_EQ(row.cells.size(), 9u);
+  EXPECT_LE(row.cells.capacity(), 11u);
+  EXPECT_EQ(row.cells[1].column, 3);
+
+  RowData& wide = s.RowAt(2);
+  int moves = 0;
+  for (int32_t c = 1; c <= 16384; ++c) {
+    const Cell* before = wide.cells.data();
+    s.CellAt(2, c);
+    moves += wide.cells.data() != before;
+  }
+  EXPECT_EQ(wide.cells.size(), 16384u);
+  EXPECT_LE(moves, 40);
+}
+
 TEST_F(Paste, CopiesBlankRunsClippedToTheAreaAndClearsThoseOfTheDestination) {
   SheetData& s = ws.Data();
   AppendBlanks(s.RowAt(1), 1, 100, 4);
