@@ -2,11 +2,17 @@
 // wait ends within the connection's timeout plus a few seconds, with a message naming the
 // server. The servers are a private pair of this test (CTest starts and stops them), so
 // stopping them disturbs no other test; every stopped process is resumed before a test ends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,20 +87,54 @@ bool AllThreadsStopped(pid_t pid) {
   return !error;
 }
 
+// Whether a new connection to the port hears the server within the time. MariaDB speaks
+// first (its greeting), so a stopped one stays silent; the probe waits in its queue.
+bool Greets(const std::string& port, std::chrono::milliseconds within) {
+  struct Socket {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ~Socket() {
+      if (fd >= 0) close(fd);
+    }
+  } probe;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (probe.fd < 0 ||
+      connect(probe.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return false;
+  }
+  pollfd wait{probe.fd, POLLIN, 0};
+  return poll(&wait, 1, static_cast<int>(within.count())) > 0 && (wait.revents & POLLIN) != 0;
+}
+
 // A process stopped for the life of the object.
 class Stopped {
  public:
-  explicit Stopped(pid_t pid) : pid_(pid) {
-    kill(pid_, SIGSTOP);
-    for (int i = 0; i < 1000 && !AllThreadsStopped(pid_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  explicit Stopped(pid_t pid) : pid_(pid) { Stop(); }
+  // Stops it again while a probe still hears it; false when it would not stay stopped.
+  bool Silent(const std::string& port) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!Greets(port, std::chrono::milliseconds(300))) return true;
+      std::fprintf(stderr,
+                   "process %d still answered on port %s after SIGSTOP; stopping it again\n",
+                   static_cast<int>(pid_), port.c_str());
+      Stop();
     }
+    return false;
   }
   ~Stopped() { kill(pid_, SIGCONT); }
   Stopped(const Stopped&) = delete;
   Stopped& operator=(const Stopped&) = delete;
 
  private:
+  void Stop() {
+    kill(pid_, SIGSTOP);
+    for (int i = 0; i < 1000 && !AllThreadsStopped(pid_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   pid_t pid_;
 };
 
@@ -139,6 +179,10 @@ TEST_P(FrozenServerTest, ALoginToAStoppedServerEndsNamingIt) {
   Error e(0, "");
   {
     Stopped stopped(servers_->MainProcess(server));
+    // Only MariaDB speaks first; a login must meet a server that says nothing.
+    if (server == "mariadb") {
+      ASSERT_TRUE(stopped.Silent(servers_->Port(server))) << "the server kept answering";
+    }
     e = ErrorOf([&] { OpenConnection(servers_->Text(server, "LoginTimeout=1;"), true); });
   }
   const std::string where = "127.0.0.1:" + servers_->Port(server);
