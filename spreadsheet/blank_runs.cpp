@@ -7,12 +7,9 @@
 namespace tally::sheet {
 namespace {
 
-// The first run that ends at or after `column`.
-auto RunFrom(std::vector<BlankRun>& runs, int32_t column) {
-  return std::lower_bound(runs.begin(), runs.end(), column,
-                          [](const BlankRun& r, int32_t c) { return r.last < c; });
-}
-auto RunFrom(const std::vector<BlankRun>& runs, int32_t column) {
+// The first run that ends at or after `column`; Runs is a list of runs, const or not.
+template <class Runs>
+auto RunFrom(Runs& runs, int32_t column) {
   return std::lower_bound(runs.begin(), runs.end(), column,
                           [](const BlankRun& r, int32_t c) { return r.last < c; });
 }

@@ -11,11 +11,9 @@
 namespace tally::sheet {
 namespace {
 
-auto FirstCellFrom(std::vector<Cell>& cells, int32_t column) {
-  return std::lower_bound(cells.begin(), cells.end(), column,
-                          [](const Cell& c, int32_t n) { return c.column < n; });
-}
-auto FirstCellFrom(const std::vector<Cell>& cells, int32_t column) {
+// Cells is a row's cells, const or not.
+template <class Cells>
+auto FirstCellFrom(Cells& cells, int32_t column) {
   return std::lower_bound(cells.begin(), cells.end(), column,
                           [](const Cell& c, int32_t n) { return c.column < n; });
 }

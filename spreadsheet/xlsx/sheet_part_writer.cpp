@@ -34,48 +34,6 @@ void AttrNum(std::string& out, const char* name, double value) {
   out += '"';
 }
 
-void WriteValueOf(std::string& out, CellKind kind, const Cell& cell, StringTable& strings,
-                  bool formula) {
-  switch (kind) {
-    case CellKind::Number:
-      out += "<v>";
-      AppendNumber(out, cell.number);
-      out += "</v>";
-      break;
-    case CellKind::Text:
-      out += "<v>";
-      if (formula)
-        AppendEscaped(out, cell.text);
-      else
-        AppendInt(out, strings.Index(cell.text, RichOf(cell)));
-      out += "</v>";
-      break;
-    case CellKind::Bool:
-      out += cell.number != 0 ? "<v>1</v>" : "<v>0</v>";
-      break;
-    case CellKind::Error:
-      out += "<v>";
-      AppendEscaped(out, cell.text);
-      out += "</v>";
-      break;
-    default:
-      break;
-  }
-}
-
-const char* TypeAttr(CellKind kind, bool formula) {
-  switch (kind) {
-    case CellKind::Text:
-      return formula ? " t=\"str\"" : " t=\"s\"";
-    case CellKind::Bool:
-      return " t=\"b\"";
-    case CellKind::Error:
-      return " t=\"e\"";
-    default:
-      return "";
-  }
-}
-
 // A cell's markup gathered on the stack and added to the part in one step: a sheet has
 // millions of cells, and each addition to the part is a call. Pieces too long for the room
 // left go through to the part directly.
@@ -94,13 +52,16 @@ class CellMarkup {
     end_ += text.size();
   }
   void Int(int64_t value) {
-    if (Room() < kDigits) Flush();
-    end_ = std::to_chars(end_, buf_ + sizeof buf_, value).ptr;
+    if (Room() < kPrintedNumberBytes) Flush();
+    end_ = PrintInt(end_, buf_ + sizeof buf_, value);
   }
   void Number(double value) {
-    if (!std::isfinite(value)) value = 0;  // as AppendNumber writes it
-    if (Room() < kDigits) Flush();
-    end_ = std::to_chars(end_, buf_ + sizeof buf_, value).ptr;
+    if (Room() < kPrintedNumberBytes) Flush();
+    end_ = PrintNumber(end_, buf_ + sizeof buf_, value);
+  }
+  void Escaped(std::string_view text) {
+    Flush();
+    AppendEscaped(out_, text);
   }
   void Flush() {
     out_.append(buf_, end_);
@@ -108,13 +69,54 @@ class CellMarkup {
   }
 
  private:
-  static constexpr size_t kDigits = 32;  // the longest a number or an integer prints
   size_t Room() const { return static_cast<size_t>(buf_ + sizeof buf_ - end_); }
 
   std::string& out_;
   char buf_[128];
   char* end_ = buf_;
 };
+
+void WriteValueOf(CellMarkup& out, CellKind kind, const Cell& cell, StringTable& strings,
+                  bool formula) {
+  switch (kind) {
+    case CellKind::Number:
+      out.Put("<v>");
+      out.Number(cell.number);
+      out.Put("</v>");
+      break;
+    case CellKind::Text:
+      out.Put("<v>");
+      if (formula)
+        out.Escaped(cell.text);
+      else
+        out.Int(strings.Index(cell.text, RichOf(cell)));
+      out.Put("</v>");
+      break;
+    case CellKind::Bool:
+      out.Put(cell.number != 0 ? "<v>1</v>" : "<v>0</v>");
+      break;
+    case CellKind::Error:
+      out.Put("<v>");
+      out.Escaped(cell.text);
+      out.Put("</v>");
+      break;
+    default:
+      break;
+  }
+}
+
+const char* TypeAttr(CellKind kind, bool formula) {
+  switch (kind) {
+    case CellKind::Text:
+      return formula ? " t=\"str\"" : " t=\"s\"";
+    case CellKind::Bool:
+      return " t=\"b\"";
+    case CellKind::Error:
+      return " t=\"e\"";
+    default:
+      return "";
+  }
+}
 
 // Hands the buffer on once it holds a chunk, keeping room for the next one.
 void Spill(std::string& out, ChunkSink& sink) {
@@ -183,23 +185,23 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
         markup.Put("\"");
       }
       if (isFormula) {
-        markup.Flush();
         *hasFormulas = true;
         // The result the model holds: calculated at save, none when it cannot be.
         const CellKind cached = cell.result;
-        out += TypeAttr(cached, true);
-        out += '>';
+        markup.Put(TypeAttr(cached, true));
+        markup.Put(">");
         if (!cell.formula->arrayRef.empty()) {
-          out += "<f t=\"array\"";
-          Attr(out, "ref", cell.formula->arrayRef);
-          out += '>';
+          markup.Put("<f t=\"array\" ref=\"");
+          markup.Escaped(cell.formula->arrayRef);
+          markup.Put("\">");
         } else {
-          out += "<f>";
+          markup.Put("<f>");
         }
-        AppendEscaped(out, cell.formula->text);
-        out += "</f>";
-        WriteValueOf(out, cached, cell, strings, true);
-        out += "</c>";
+        markup.Escaped(cell.formula->text);
+        markup.Put("</f>");
+        WriteValueOf(markup, cached, cell, strings, true);
+        markup.Put("</c>");
+        markup.Flush();
         continue;
       }
       if (cell.kind == CellKind::Empty) {
@@ -209,19 +211,7 @@ void WriteSheetData(std::string& out, ChunkSink& sink, const SheetData& sheet, S
       }
       markup.Put(TypeAttr(cell.kind, false));
       markup.Put(">");
-      // Numbers and shared texts, nearly every cell, as WriteValueOf writes them.
-      if (cell.kind == CellKind::Number) {
-        markup.Put("<v>");
-        markup.Number(cell.number);
-        markup.Put("</v>");
-      } else if (cell.kind == CellKind::Text) {
-        markup.Put("<v>");
-        markup.Int(strings.Index(cell.text, RichOf(cell)));
-        markup.Put("</v>");
-      } else {
-        markup.Flush();
-        WriteValueOf(out, cell.kind, cell, strings, false);
-      }
+      WriteValueOf(markup, cell.kind, cell, strings, false);
       markup.Put("</c>");
       markup.Flush();
     }

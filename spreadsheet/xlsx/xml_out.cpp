@@ -155,17 +155,23 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + plain, text.size() - plain);
 }
 
-void AppendNumber(std::string& out, double value) {
+char* PrintNumber(char* at, char* end, double value) {
   if (!std::isfinite(value)) value = 0;
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+  return std::to_chars(at, end, value).ptr;
+}
+
+char* PrintInt(char* at, char* end, int64_t value) {
+  return std::to_chars(at, end, value).ptr;
+}
+
+void AppendNumber(std::string& out, double value) {
+  char buf[kPrintedNumberBytes];
+  out.append(buf, PrintNumber(buf, buf + sizeof buf, value));
 }
 
 void AppendInt(std::string& out, int64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+  char buf[kPrintedNumberBytes];
+  out.append(buf, PrintInt(buf, buf + sizeof buf, value));
 }
 
 void AppendCellRef(std::string& out, int32_t row, int32_t column) {
